@@ -1,0 +1,31 @@
+#pragma once
+// The built-in bench: simulated interface board with the monitor's devices, test jig and PQS
+// host, plugged in where the hardware goes.
+#include <memory>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace bench {
+
+class Bench {
+public:
+    // settings: the text after "--sim=" (empty for plain --sim). Returns null and sets error
+    // when the settings are wrong.
+    static std::unique_ptr<Bench> create(const std::string& settings, platform::Clock& clock, std::string& error);
+    virtual ~Bench() = default;
+
+    virtual platform::ParallelPort& lpt() = 0;
+    virtual platform::Uart& com1() = 0;
+    virtual platform::Uart& com2() = 0;
+
+    // A script line for the bench ("jig start", "monitor new", ...); false when the verb is not
+    // the bench's. error is set for a bench verb with wrong arguments.
+    virtual bool script_verb(const std::string& verb, const std::string& args, std::string& error) = 0;
+    // A key the terminal front end offers the bench first (F11 jig start, F12 new monitor).
+    virtual bool terminal_key(uint16_t key_word) = 0;
+    // One line of bench state for the terminal's status row.
+    virtual std::string status_line() = 0;
+};
+
+}  // namespace bench

@@ -1,0 +1,18 @@
+#pragma once
+// The four programs of the family and the common entry that sets up the machine for them.
+#include "station/build.h"
+
+namespace station {
+
+extern const Build kStamperBuild;
+extern const Build kStamp440Build;
+extern const Build kQcStampBuild;
+extern const Build kStamper2Build;
+
+// Option letter of argument i: the first character in upper case; 0 for a missing argument.
+int option_letter(int argc, const char* const* argv, int i);
+
+// Parses the platform options, builds the machine, runs the program; returns the exit code.
+int program_main(const Build& build, int argc, char** argv);
+
+}  // namespace station

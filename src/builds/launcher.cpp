@@ -1,0 +1,198 @@
+// The common entry of the four programs: platform options first, then the machine is put
+// together (terminal or script front end; hardware or the bench), then the program runs.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+#include "builds/builds.h"
+#include "platform/headless/script.h"
+#include "platform/terminal/terminal.h"
+#include "station/station.h"
+
+namespace station {
+
+namespace {
+
+const char kPlatformHelp[] =
+    "Platform options (before the station's own options):\n"
+    "  --sim[=SETTINGS]  run against the built-in bench instead of hardware\n"
+    "  --lpt DEV         parallel port of the interface board (default /dev/parport0)\n"
+    "  --com1 DEV        serial line of the test jig (default /dev/ttyS0)\n"
+    "  --com2 DEV        serial line of the PQS host (default /dev/ttyS1)\n"
+    "  --ddc PATH        EDID source of the video card (a DRM connector's edid file or /dev/i2c-N)\n"
+    "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
+    "  --trace FILE      record the bus lines as a VCD file\n"
+    "  --help            this text\n";
+
+struct PlatformOptions {
+    bool sim = false;
+    std::string sim_settings;
+    std::string lpt = "/dev/parport0";
+    std::string com1 = "/dev/ttyS0";
+    std::string com2 = "/dev/ttyS1";
+    std::string ddc;
+    std::string script;
+    bool has_script = false;
+    std::string trace;
+    bool help = false;
+};
+
+// Takes the leading "--" options; returns the index of the first station argument, or -1
+// after printing a message for a wrong option.
+int parse_platform(int argc, char** argv, PlatformOptions& o, const char* prog) {
+    int i = 1;
+    auto value = [&](const char* name, std::string& into) -> bool {
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s: option %s needs a value\n", prog, name);
+            return false;
+        }
+        into = argv[++i];
+        return true;
+    };
+    for (; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strncmp(a, "--", 2) != 0) break;
+        if (std::strcmp(a, "--") == 0) { ++i; break; }
+        std::string opt = a;
+        std::string inline_value;
+        bool has_inline = false;
+        if (size_t eq = opt.find('='); eq != std::string::npos) {
+            inline_value = opt.substr(eq + 1);
+            opt = opt.substr(0, eq);
+            has_inline = true;
+        }
+        auto take = [&](std::string& into) -> bool {
+            if (has_inline) { into = inline_value; return true; }
+            return value(opt.c_str(), into);
+        };
+        if (opt == "--sim") {
+            o.sim = true;
+            o.sim_settings = inline_value;
+        } else if (opt == "--lpt") {
+            if (!take(o.lpt)) return -1;
+        } else if (opt == "--com1") {
+            if (!take(o.com1)) return -1;
+        } else if (opt == "--com2") {
+            if (!take(o.com2)) return -1;
+        } else if (opt == "--ddc") {
+            if (!take(o.ddc)) return -1;
+        } else if (opt == "--script") {
+            if (!take(o.script)) return -1;
+            o.has_script = true;
+        } else if (opt == "--trace") {
+            if (!take(o.trace)) return -1;
+        } else if (opt == "--help") {
+            o.help = true;
+        } else {
+            std::fprintf(stderr, "%s: unknown option %s (try --help)\n", prog, a);
+            return -1;
+        }
+    }
+    return i;
+}
+
+}  // namespace
+
+int program_main(const Build& build, int argc, char** argv) {
+    PlatformOptions o;
+    int first = parse_platform(argc, argv, o, build.name);
+    if (first < 0) return 1;
+    if (o.help) {
+        std::printf("Usage: %s [platform options] [station options]\n\n%s", build.name, kPlatformHelp);
+        return 1;
+    }
+
+    platform::Machine m;
+    platform::install_exit_signals();
+
+    std::unique_ptr<platform::ScriptRunner> script;
+    std::unique_ptr<platform::Terminal> terminal;
+    platform::HeadlessFrontEnd headless;
+    if (o.has_script) {
+        std::vector<std::string> lines;
+        std::string error;
+        if (!platform::ScriptRunner::load(o.script, lines, error)) {
+            std::fprintf(stderr, "%s: %s\n", build.name, error.c_str());
+            return 1;
+        }
+        m.clock = m.make<platform::VirtualClock>();
+        script = std::make_unique<platform::ScriptRunner>(m, std::move(lines));
+        m.keyboard = &script->keyboard();
+        m.mouse = &script->mouse();
+        m.front = &headless;
+        m.video = m.make<platform::FixedVideoBios>(3);
+    } else {
+        m.clock = m.make<platform::RealClock>();
+        terminal = std::make_unique<platform::Terminal>();
+        m.keyboard = &terminal->keyboard();
+        m.mouse = &terminal->mouse();
+        m.front = terminal.get();
+        m.video = m.make<platform::TerminalVideoBios>(*terminal);
+    }
+
+    std::unique_ptr<bench::Bench> bench;
+    if (o.sim) {
+        std::string error;
+        bench = bench::Bench::create(o.sim_settings, *m.clock, error);
+        if (!bench) {
+            std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
+            return 1;
+        }
+        m.lpt = &bench->lpt();
+        m.com1 = &bench->com1();
+        m.com2 = &bench->com2();
+        if (script) {
+            bench::Bench* b = bench.get();
+            script->add_verbs([b](const std::string& verb, const std::string& args, std::string& err) {
+                return b->script_verb(verb, args, err);
+            });
+        }
+        if (terminal) {
+            bench::Bench* b = bench.get();
+            terminal->intercept = [b](uint16_t w) { return b->terminal_key(w); };
+            terminal->status_line = [b] { return b->status_line(); };
+        }
+    } else {
+        // Hardware backends come with their devices; until then the lines stay idle.
+        m.lpt = m.make<platform::IdleParallelPort>();
+        m.com1 = m.make<platform::IdleUart>();
+        m.com2 = m.make<platform::IdleUart>();
+    }
+
+    Station* sp = nullptr;
+    auto st = std::make_unique<Station>(m, build);
+    sp = st.get();
+    std::vector<const char*> args;
+    for (int i = first; i < argc; ++i) args.push_back(argv[i]);
+    int code = 1;
+    auto shut_down = [&] {
+        if (!sp->shutdown_armed) return;
+        sp->shutdown_armed = false;
+        try {
+            build.shutdown(*sp);
+        } catch (...) {
+            // The lines are left as far as the shut-down got; the terminal is restored below.
+        }
+    };
+    try {
+        build.run(*sp, static_cast<int>(args.size()), args.data());
+    } catch (const platform::ProgramExit& e) {
+        code = e.code;
+    } catch (const platform::ScriptFinished&) {
+        shut_down();
+        code = 1;
+    } catch (const platform::SignalExit&) {
+        shut_down();
+        code = 1;
+    } catch (const platform::ScriptFailed& f) {
+        code = f.status;
+    }
+    if (terminal) terminal->restore();
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace station

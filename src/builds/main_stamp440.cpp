@@ -1,0 +1,3 @@
+#include "builds/builds.h"
+
+int main(int argc, char** argv) { return station::program_main(station::kStamp440Build, argc, argv); }

@@ -1,0 +1,58 @@
+// The quality-control build of release 4.40.11.
+#include "builds/builds.h"
+#include "station/ddc.h"
+#include "station/station.h"
+#include "station/video.h"
+
+namespace station {
+
+void parse_qcstamp_options(Station& s, int argc, const char* const* argv);
+
+namespace {
+const char kQcUsage[] =
+    "This program is DDC for input or verify EDID\n"
+    "Usage : DDC [option1] [option2] [option3]\n\n"
+    "           <option1>  R[r]  : Read only  by using I/F B'D.\n"
+    "                      W[w]  : Write only by using I/F B'D.\n"
+    "                      Q[q]  : Verify for QC by using I/F B'D.\n"
+    "                      V[v]  : Verify EEPROM by using Video Card.\n\n"
+    "           <option2>  1     : The Scanner read a one time\n"
+    "           <option3>  P[p]  : Use when connect the DDC-Program by PQS.\n"
+    "                            : Only use <option1> R[r]";
+
+constexpr uint8_t kQcKeys[][2] = {{0x3B, 29}, {0x3D, 33}, {0x3F, 24}, {0x40, 4},  {0x41, 80}, {0x42, 88},
+                                  {0x43, 99}, {0x44, 34}, {0x47, 32}, {0x49, 22}, {0x51, 23}};
+
+void run_qcstamp(Station& s, int argc, const char* const* argv) {
+    clrscr(s);
+    if (argc < 1) {
+        console_print(s, s.build.usage);
+        exit_program(s, 1);
+    }
+    s.build.parse_options(s, argc, argv);
+    s.shutdown_armed = true;
+    Station_Startup(s);
+    Main_Loop(s);
+    Station_Shutdown(s);
+    exit_program(s, 1);
+}
+}  // namespace
+
+const Build kQcStampBuild = {
+    .program = Program::QcStamp,
+    .name = "qcstamp",
+    .release = "<Ver 4.40.11%c>",
+    .usage = kQcUsage,
+    .parse_options = parse_qcstamp_options,
+    .run = run_qcstamp,
+    .shutdown = Station_Shutdown,
+    .function_keys = kQcKeys,
+    .function_key_count = 11,
+    .has_mode_op = true,
+    .mouse_required = false,
+    .menu = Build::Menu::Stamper,
+    .serial_params = 0xFA,
+    .raise_com2_dtr = false,
+};
+
+}  // namespace station

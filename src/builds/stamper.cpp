@@ -1,0 +1,81 @@
+// The production station, release 4.45.11, and its earlier release 4.40.11: one start-up.
+#include "builds/builds.h"
+#include "station/ddc.h"
+#include "station/station.h"
+#include "station/video.h"
+
+namespace station {
+
+void parse_stamper_options(Station& s, int argc, const char* const* argv);
+
+namespace {
+const char kStamperUsage[] =
+    "This program is DDC for input or verify EDID\n"
+    "Usage : DDC [option1] [option2]\n\n"
+    "           <option1>  R[r]  : Read only  by using I/F B'D.\n"
+    "                      W[w]  : Write only by using I/F B'D.\n"
+    "                      Q[q]  : Verify for AUTO by using I/F B'D.\n"
+    "                      V[v]  : Verify EEPROM by using Video Card.\n\n"
+    "           <option2>  S[s]  : No check serial no.(ex.: STAMPER W S <enter>)\n"
+    "                      A[a]  : Use all s/no. Mismatch. function for VANT.\n"
+    "                      M[M]  : No use s/no. Mismatch. function for UK.\n"
+    "                      P[p]  : Use when connect the DDC-Program by PQS.\n"
+    "                            : (ex. : STAMPER Q P <enter>)\n\n"
+    "           <option3>  N[n]  : No check PO serial no.\n"
+    "                            : Use when connect the DDC-Program by PQS.\n"
+    "                            : (ex. : STAMPER Q P N<enter>)";
+
+// F1 29, F3 33, F5 24, F6 4, F7 80, F8 88, F9 99, F10 34, Home 32, PgUp 22, PgDn 23.
+constexpr uint8_t kStamperKeys[][2] = {{0x3B, 29}, {0x3D, 33}, {0x3F, 24}, {0x40, 4},  {0x41, 80}, {0x42, 88},
+                                       {0x43, 99}, {0x44, 34}, {0x47, 32}, {0x49, 22}, {0x51, 23}};
+
+void run_stamper(Station& s, int argc, const char* const* argv) {
+    clrscr(s);
+    if (argc < 1) {
+        console_print(s, s.build.usage);
+        exit_program(s, 1);
+    }
+    s.build.parse_options(s, argc, argv);
+    s.shutdown_armed = true;
+    Station_Startup(s);
+    Main_Loop(s);
+    Station_Shutdown(s);
+    exit_program(s, 1);
+}
+}  // namespace
+
+const Build kStamperBuild = {
+    .program = Program::Stamper,
+    .name = "stamper",
+    .release = "<Ver 4.45.11%c>",
+    .usage = kStamperUsage,
+    .parse_options = parse_stamper_options,
+    .run = run_stamper,
+    .shutdown = Station_Shutdown,
+    .function_keys = kStamperKeys,
+    .function_key_count = 11,
+    .has_mode_op = true,
+    .mouse_required = false,
+    .menu = Build::Menu::Stamper,
+    .serial_params = 0xE3,
+    .raise_com2_dtr = true,
+};
+
+const Build kStamp440Build = {
+    .program = Program::Stamp440,
+    .name = "stamp440",
+    .release = "<Ver 4.40.11%c>",
+    .usage = kStamperUsage,
+    .parse_options = parse_stamper_options,
+    .run = run_stamper,
+    .shutdown = Station_Shutdown,
+    .function_keys = kStamperKeys,
+    .function_key_count = 11,
+    .has_mode_op = true,
+    .mouse_required = false,
+    .menu = Build::Menu::Stamper,
+    .serial_params = 0xE3,
+    .raise_com2_dtr = true,
+};
+
+}  // namespace station

@@ -1,0 +1,75 @@
+// The EDID 2.0 build, release 1.20.
+#include "builds/builds.h"
+#include "data/modelinf.h"
+#include "data/param.h"
+#include "link/pciic.h"
+#include "station/ddc.h"
+#include "station/station.h"
+#include "station/video.h"
+
+namespace station {
+
+void parse_stamper2_options(Station& s, int argc, const char* const* argv);
+
+namespace {
+const char kStamper2Usage[] =
+    "This program is DDC for input or verify EDID\n"
+    "Usage : DDC [option1] \n\n"
+    "           <option1>  R[r]  : Read only  by using I/F B'D.\n"
+    "                      W[w]  : Write only by using I/F B'D.\n"
+    "                      Q[q]  : Verify for QC by using I/F B'D.\n"
+    "                      V[v]  : Verify EEPROM by using Video Card.\n\n";
+
+// F1 29, F3 33, F5 24, F6 4, F10 34, PgUp 22, PgDn 23.
+constexpr uint8_t kStamper2Keys[][2] = {{0x3B, 29}, {0x3D, 33}, {0x3F, 24}, {0x40, 4},
+                                        {0x44, 34}, {0x49, 22}, {0x51, 23}};
+
+void shutdown_stamper2(Station& s) {
+    Port_init(s);
+    clrscr(s);
+}
+
+void run_stamper2(Station& s, int argc, const char* const* argv) {
+    clrscr(s);
+    if (argc < 1) {
+        console_print(s, s.build.usage);
+        exit_program(s, 1);
+    }
+    s.build.parse_options(s, argc, argv);
+    SetSegment(s);
+    MouseReset(s);
+    CursorOn(s);
+    s.shutdown_armed = true;
+    GetSpeed(s);
+    Count_ModelInfo(s);
+    s.tno = 1;
+    s.T = 1;
+    Init_Buffers(s, 255);
+    for (int i = 0; i < 256; ++i) s.data2[i] = (i >= 38) ? 1 : 0;
+    clrscr(s);
+    Display_data(s, s.tno);
+    s.key = 0;
+    Main_Loop(s);
+    shutdown_stamper2(s);
+    exit_program(s, 1);
+}
+}  // namespace
+
+const Build kStamper2Build = {
+    .program = Program::Stamper2,
+    .name = "stamper2",
+    .release = "<Ver 1.20.%c>",
+    .usage = kStamper2Usage,
+    .parse_options = parse_stamper2_options,
+    .run = run_stamper2,
+    .shutdown = shutdown_stamper2,
+    .function_keys = kStamper2Keys,
+    .function_key_count = 7,
+    .has_mode_op = false,
+    .mouse_required = true,
+    .menu = Build::Menu::Stamper2,
+    .serial_params = 0xE3,
+    .raise_com2_dtr = false,
+};
+
+}  // namespace station

@@ -1,0 +1,69 @@
+#pragma once
+// Time for the station: millisecond delays, the BIOS tick counter (18.2 per second, used to
+// calibrate the bus delay unit), the run-time clock() count and the local time.
+// RealClock follows the monotonic clock; VirtualClock advances only when the program waits
+// (delays, port accesses, polls), so a scripted run takes milliseconds however long it "lasts".
+#include <cstdint>
+#include <ctime>
+
+namespace platform {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Microseconds since the clock started.
+    virtual uint64_t now_ns() = 0;
+    uint64_t now_us() { return now_ns() / 1000; }
+    // The run-time library's delay(): a pause of ms milliseconds (sleeps on the real clock).
+    virtual void delay_ms(unsigned ms) = 0;
+    // A busy wait of ns nanoseconds, never shorter (bus timing).
+    virtual void busy_wait_ns(uint64_t ns) = 0;
+    // Time that passes by itself on a virtual clock (a port access, a poll); nothing on a real one.
+    virtual void spend_ns(uint64_t ns) = 0;
+    virtual bool is_virtual() const = 0;
+
+    // BIOS tick counter: ticks since midnight at 1193180/65536 per second; it can be set.
+    uint32_t bios_ticks();
+    void set_bios_ticks(uint32_t ticks);
+    // clock(): ticks since the program started, 18.2 per second (CLK_TCK of the run-time library).
+    long clock_ticks();
+    static constexpr double kClockTicksPerSecond = 18.2;
+    virtual std::tm local_time() = 0;
+
+private:
+    int64_t tick_offset_ns_ = 0;
+    bool tick_offset_set_ = false;
+};
+
+class RealClock final : public Clock {
+public:
+    RealClock();
+    uint64_t now_ns() override;
+    void delay_ms(unsigned ms) override;
+    void busy_wait_ns(uint64_t ns) override;
+    void spend_ns(uint64_t) override {}
+    bool is_virtual() const override { return false; }
+    std::tm local_time() override;
+
+private:
+    uint64_t start_ns_;
+};
+
+class VirtualClock final : public Clock {
+public:
+    // start: the local time at which the virtual run begins (a fixed date for repeatable runs).
+    explicit VirtualClock(std::time_t start = 1767225600 /* 2026-01-01 00:00 UTC */);
+    uint64_t now_ns() override { return ns_; }
+    void delay_ms(unsigned ms) override { ns_ += uint64_t(ms) * 1000000u; }
+    void busy_wait_ns(uint64_t ns) override { ns_ += ns; }
+    void spend_ns(uint64_t ns) override { ns_ += ns; }
+    bool is_virtual() const override { return true; }
+    std::tm local_time() override;
+    void set_start(std::time_t t) { start_ = t; }
+
+private:
+    uint64_t ns_ = 0;
+    std::time_t start_;
+};
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+#pragma once
+// Headless front end: a script of keys, typed text, clicks, waits, screen dumps and
+// expectations drives the program on the virtual clock.
+//
+// A script line is taken whenever the program polls for input and everything the previous
+// lines gave it has been consumed, so an expectation sees the screen as the program left it
+// before asking for more. When the script has run out and the program has gone on polling for
+// input for a second of virtual time with nothing changing on the screen, the run ends with
+// the program's normal shut-down.
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+class ScriptRunner;
+
+class ScriptKeyboard final : public Keyboard {
+public:
+    explicit ScriptKeyboard(ScriptRunner& r) : runner_(r) {}
+    bool key_waiting() override;
+    uint16_t read_key() override;
+    void push(uint16_t w) { queue_.push_back(w); }
+    bool empty() const { return queue_.empty(); }
+
+private:
+    ScriptRunner& runner_;
+    std::deque<uint16_t> queue_;
+};
+
+// A click holds the button down until the program has seen it down, then lets it go.
+class ScriptMouse final : public Mouse {
+public:
+    explicit ScriptMouse(ScriptRunner& r) : runner_(r) {}
+    bool reset() override { return present_; }
+    void show_pointer() override {}
+    int buttons() override;
+    void position(int& x, int& y) override { x = x_; y = y_; }
+    void click(int x, int y, int button_bit) { x_ = x; y_ = y; held_ = button_bit; seen_ = false; }
+    bool idle() const { return held_ == 0; }
+    void set_present(bool p) { present_ = p; }
+
+private:
+    ScriptRunner& runner_;
+    int x_ = 0, y_ = 0, held_ = 0;
+    bool seen_ = false, present_ = true;
+};
+
+class ScriptRunner {
+public:
+    // A verb that another part (the bench) understands: returns true when it took the line;
+    // error is set when it took it but the line is wrong.
+    using VerbHandler = std::function<bool(const std::string& verb, const std::string& args, std::string& error)>;
+
+    ScriptRunner(Machine& m, std::vector<std::string> lines, std::FILE* out = stdout, std::FILE* err = stderr);
+    static bool load(const std::string& path, std::vector<std::string>& lines, std::string& error);
+
+    void add_verbs(VerbHandler h) { handlers_.push_back(std::move(h)); }
+    ScriptKeyboard& keyboard() { return keyboard_; }
+    ScriptMouse& mouse() { return mouse_; }
+
+    // Called by every input poll of the program (keyboard, mouse, serial status).
+    // found_input: the poll found something for the program.
+    void on_input_poll(bool found_input);
+    bool finished() const { return next_ >= lines_.size(); }
+
+private:
+    void run_line(const std::string& line);
+    [[noreturn]] void fail(const std::string& why);
+    bool consumed() const { return keyboard_.empty() && mouse_.idle(); }
+
+    Machine& m_;
+    std::vector<std::string> lines_;
+    size_t next_ = 0;
+    size_t current_line_ = 0;
+    std::FILE* out_;
+    std::FILE* err_;
+    ScriptKeyboard keyboard_;
+    ScriptMouse mouse_;
+    std::vector<VerbHandler> handlers_;
+    uint64_t wait_until_ns_ = 0;
+    uint64_t last_activity_ns_ = 0;
+    uint64_t last_version_ = 0;
+    bool in_poll_ = false;
+};
+
+// The headless front end: output goes straight to standard output, nothing is rendered.
+class HeadlessFrontEnd final : public FrontEnd {
+public:
+    void idle(const TextScreen&) override { check_signals(); }
+    void console_write(std::string_view text) override {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+};
+
+// A video BIOS with a fixed text mode (3 unless told otherwise) and no DDC.
+class FixedVideoBios final : public VideoBios {
+public:
+    explicit FixedVideoBios(int mode = 3) : mode_(mode) {}
+    int get_mode() override { return mode_; }
+    void set_mode(int mode) override { mode_ = mode; }
+    bool ddc_capabilities(uint8_t&, uint8_t&) override { return false; }
+    bool ddc_read_edid(std::array<uint8_t, 128>&) override { return false; }
+
+private:
+    int mode_;
+};
+
+}  // namespace platform

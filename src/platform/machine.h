@@ -1,0 +1,67 @@
+#pragma once
+// The machine the station runs on: one text screen and the devices, each behind its interface,
+// plus the front end that shows the screen and owns the console.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/parallel_port.h"
+#include "platform/text_screen.h"
+#include "platform/uart.h"
+#include "platform/video_bios.h"
+
+namespace platform {
+
+// Ways out of the program that unwind the station's stack to the entry point, so that the
+// shut-down and the terminal restore run on every path.
+struct ProgramExit { int code; };          // exit(code) from anywhere
+struct SignalExit { int signal; };         // SIGINT, SIGTERM or SIGHUP arrived
+struct ScriptFinished {};                  // the script ran out while the program waited for input
+struct ScriptFailed { int status; };       // an expectation failed: end at once with this status
+
+// What the station sees of its front end besides the devices.
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+    // Called whenever the program waits (key polls, delays): show what changed, check signals.
+    virtual void idle(const TextScreen& screen) = 0;
+    // Standard output of the program (usage text, fatal start-up messages).
+    virtual void console_write(std::string_view text) = 0;
+    // Give the terminal back (idempotent).
+    virtual void restore() {}
+};
+
+// Set by the signal handlers; checked at every idle point, which then throws SignalExit.
+int pending_signal();
+void install_exit_signals();
+void check_signals();  // throws SignalExit when a signal is pending
+
+struct Machine {
+    TextScreen screen;
+    Keyboard* keyboard = nullptr;
+    Mouse* mouse = nullptr;
+    Clock* clock = nullptr;
+    ParallelPort* lpt = nullptr;
+    Uart* com1 = nullptr;
+    Uart* com2 = nullptr;
+    VideoBios* video = nullptr;
+    FrontEnd* front = nullptr;
+
+    void idle() { if (front) front->idle(screen); }
+    void console(std::string_view text) { if (front) front->console_write(text); }
+
+    // Devices the machine owns (whatever the backends made), released in reverse order.
+    std::vector<std::shared_ptr<void>> owned;
+    template <class T, class... A> T* make(A&&... a) {
+        auto p = std::make_shared<T>(std::forward<A>(a)...);
+        owned.push_back(p);
+        return p.get();
+    }
+    ~Machine() { while (!owned.empty()) owned.pop_back(); }
+};
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#include <atomic>
+#include <csignal>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+std::atomic<int> g_signal{0};
+
+extern "C" void on_exit_signal(int sig) {
+    if (g_signal.exchange(sig) != 0) {
+        // A second signal while the first is being handled: leave at once.
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+}
+}  // namespace
+
+int pending_signal() { return g_signal.load(); }
+
+void install_exit_signals() {
+    struct sigaction sa{};
+    sa.sa_handler = on_exit_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+}
+
+void check_signals() {
+    if (int s = g_signal.load()) throw SignalExit{s};
+}
+
+}  // namespace platform

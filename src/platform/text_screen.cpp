@@ -1,0 +1,91 @@
+#include "platform/text_screen.h"
+
+namespace platform {
+
+void TextScreen::put(int col, int row, uint8_t ch, uint8_t attr) {
+    if (col < 0 || col >= kCols || row < 0 || row >= kRows) return;
+    Cell c{ch, attr};
+    if (cells_[row][col] != c) {
+        cells_[row][col] = c;
+        ++version_;
+    }
+}
+
+void TextScreen::write_string(int col, int row, std::string_view text, uint8_t attr) {
+    for (size_t i = 0; i < text.size(); ++i) put(col + static_cast<int>(i), row, static_cast<uint8_t>(text[i]), attr);
+}
+
+void TextScreen::gotoxy(int col1, int row1) {
+    // Out-of-range positions are ignored, as the run-time library's gotoxy does.
+    if (col1 < 1 || col1 > kCols || row1 < 1 || row1 > kRows) return;
+    cur_col_ = col1 - 1;
+    cur_row_ = row1 - 1;
+    ++version_;
+}
+
+void TextScreen::scroll_up() {
+    for (int r = 1; r < kRows; ++r) cells_[r - 1] = cells_[r];
+    for (auto& c : cells_[kRows - 1]) c = Cell{' ', normal_attr_};
+    ++version_;
+}
+
+void TextScreen::put_char(uint8_t ch) {
+    switch (ch) {
+    case '\n':
+        cur_col_ = 0;
+        if (++cur_row_ >= kRows) { cur_row_ = kRows - 1; scroll_up(); }
+        return;
+    case '\r': cur_col_ = 0; return;
+    case '\t': {
+        int next = (cur_col_ / 8 + 1) * 8;
+        while (cur_col_ < next && cur_col_ < kCols) put_char(' ');
+        return;
+    }
+    case '\b': if (cur_col_ > 0) --cur_col_; return;
+    case '\a': return;
+    default: break;
+    }
+    put(cur_col_, cur_row_, ch, normal_attr_);
+    if (++cur_col_ >= kCols) {
+        cur_col_ = 0;
+        if (++cur_row_ >= kRows) { cur_row_ = kRows - 1; scroll_up(); }
+    }
+}
+
+void TextScreen::put_text(std::string_view text) {
+    for (char c : text) put_char(static_cast<uint8_t>(c));
+}
+
+void TextScreen::clear() {
+    for (auto& row : cells_)
+        for (auto& c : row) c = Cell{' ', normal_attr_};
+    cur_col_ = cur_row_ = 0;
+    ++version_;
+}
+
+std::string TextScreen::row_bytes(int row) const {
+    std::string s;
+    if (row < 0 || row >= kRows) return s;
+    for (const auto& c : cells_[row]) s.push_back(static_cast<char>(c.ch));
+    return s;
+}
+
+std::string TextScreen::row_utf8(int row) const {
+    std::string b = row_bytes(row);
+    size_t end = b.find_last_not_of(' ');
+    b.resize(end == std::string::npos ? 0 : end + 1);
+    std::string out;
+    for (char c : b) out += cp437_to_utf8(static_cast<uint8_t>(c));
+    return out;
+}
+
+std::string TextScreen::dump_utf8() const {
+    std::string out;
+    for (int r = 0; r < kRows; ++r) {
+        out += row_utf8(r);
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace platform

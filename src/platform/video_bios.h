@@ -1,0 +1,20 @@
+#pragma once
+// The video BIOS: the current text mode, setting a mode, and the VESA DDC service
+// (capabilities and a read of EDID block 0).
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+class VideoBios {
+public:
+    virtual ~VideoBios() = default;
+    virtual int get_mode() = 0;
+    virtual void set_mode(int mode) = 0;
+    // VESA DDC function 00h: true when DDC is supported (AX 0x004F); level and seconds per block.
+    virtual bool ddc_capabilities(uint8_t& level, uint8_t& seconds) = 0;
+    // VESA DDC function 01h: reads EDID block 0; false when no EDID could be read.
+    virtual bool ddc_read_edid(std::array<uint8_t, 128>& block) = 0;
+};
+
+}  // namespace platform

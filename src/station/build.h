@@ -1,0 +1,34 @@
+#pragma once
+// What distinguishes one program of the family from another: the data it carries and the
+// points where its flow differs. One descriptor per program lives in builds/.
+#include <cstdint>
+
+namespace station {
+
+struct Station;
+
+enum class Program { Stamper, Stamp440, QcStamp, Stamper2 };
+
+struct Build {
+    Program program;
+    const char* name;          // program name, lower case
+    const char* release;       // release text as the title shows it, e.g. "<Ver 4.45.11%c>"
+    const char* usage;         // text printed when no argument is given
+    // Reads the station's own arguments (after the platform options) into the options.
+    void (*parse_options)(Station& s, int argc, const char* const* argv);
+    // The whole run: usage text, options, start-up, main loop, shut-down (ends by exit_program).
+    void (*run)(Station& s, int argc, const char* const* argv);
+    // The shut-down alone, for the ways out that bypass the loop's end (signals, script end).
+    void (*shutdown)(Station& s);
+    // Function keys this program knows (GetFunctionKey), as scan code -> command pairs.
+    const uint8_t (*function_keys)[2];
+    int function_key_count;
+    bool has_mode_op;          // the video BIOS set-mode call exists (not in the EDID 2.0 build)
+    bool mouse_required;       // the program ends when no mouse answers
+    // Click layout of the menu row: which table Sel_key uses.
+    enum class Menu { Stamper, Stamper2 } menu;
+    uint8_t serial_params;     // BIOS parameter byte for both serial ports
+    bool raise_com2_dtr;       // DTR of the PQS line on after the set-up
+};
+
+}  // namespace station
