@@ -4,6 +4,13 @@
 
 namespace station {
 
+void Display_title(Station& s);
+void Display_main(Station& s);
 void Display_data(Station& s, int digital_data);
+void Erase(Station& s);
+void OK_MSG(Station& s, const char* msg_title);
+void ERROR(Station& s, const char* msg_title);  // also pulses the jig's NG line
+void WARNING(Station& s, const char* msg_title);
+void OK(Station& s);
 
 }  // namespace station

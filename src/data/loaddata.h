@@ -1,0 +1,10 @@
+#pragma once
+// The EDID data file and the production week.
+#include "station/station.h"
+
+namespace station {
+
+int Load_File(Station& s);   // 1 when new data files were loaded
+int Week_Input(Station& s);  // -1 when the entry was abandoned
+
+}  // namespace station

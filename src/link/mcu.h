@@ -1,0 +1,10 @@
+#pragma once
+// The MCU transfer protocol.
+#include "station/station.h"
+
+namespace station {
+
+int SaveEDIDtoMCU(Station& s);       // 1 written, -8 to -1 the frame field that failed
+int ReadMcuDataN_Check(Station& s);  // 1 the MCU copy is right, negative otherwise (shown)
+
+}  // namespace station

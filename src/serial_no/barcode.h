@@ -1,0 +1,10 @@
+#pragma once
+// Label entry and the serial-number fields of the EDID.
+#include "station/station.h"
+
+namespace station {
+
+// Reads the rating label and leaves the next command in key; Old_Key takes the pending one.
+void Read_Barcode(Station& s, int what_model);
+
+}  // namespace station
