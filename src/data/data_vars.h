@@ -5,6 +5,10 @@
 namespace station {
 
 struct DataVars {
+    char szDataFileName[13] = {};   // analog data file; empty: none loaded
+    char szDataFileName2[13] = {};  // digital data file
+    int iVeltrinus_Option = 0;      // option byte after a 128-byte file's data
+    int nWhiteLowBit = 0;
 };
 
 }  // namespace station

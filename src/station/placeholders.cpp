@@ -28,6 +28,8 @@ WEAK void OK(Station& s) { OK_MSG(s, " GOOD "); }
 
 WEAK int Load_File(Station&) { return 0; }
 WEAK int Week_Input(Station&) { return -1; }
+WEAK int R_file(Station&, const char*, int) { return -1; }
+WEAK int R_Model_Info(Station&) { return 1; }
 WEAK int Count_ModelInfo(Station& s) { s.ModelCount = 0; return 0; }
 WEAK void InfoView(Station&) {}
 WEAK int ComapreProductCode(Station&) { return 1; }
