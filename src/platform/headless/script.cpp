@@ -1,5 +1,6 @@
 #include "platform/headless/script.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,10 @@ namespace platform {
 namespace {
 constexpr uint64_t kPollCostNs = 1000000;       // an empty input poll lets 1 ms pass
 constexpr uint64_t kQuietEndNs = 1000000000;    // script done and a quiet second: the run ends
+// Once the program has taken everything a line gave it, it gets this long (of polls that find
+// nothing) to act on it before the next line runs: a released button is read back with the
+// pointer position, a key may open a prompt that polls again at once.
+constexpr uint64_t kSettleNs = 20000000;
 
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
@@ -78,6 +83,10 @@ void ScriptRunner::on_input_poll(bool found_input) {
         last_activity_ns_ = now;
         return;
     }
+    if (pending_ && consumed()) {
+        pending_ = false;
+        wait_until_ns_ = std::max(wait_until_ns_, now + kSettleNs);
+    }
     if (now < wait_until_ns_) {
         m_.clock->spend_ns(kPollCostNs);
         return;
@@ -85,6 +94,7 @@ void ScriptRunner::on_input_poll(bool found_input) {
     while (next_ < lines_.size() && consumed()) {
         current_line_ = next_ + 1;
         run_line(lines_[next_++]);
+        if (!consumed()) pending_ = true;
         if (!consumed() || m_.clock->now_ns() < wait_until_ns_) {
             last_activity_ns_ = m_.clock->now_ns();
             return;

@@ -87,6 +87,7 @@ private:
     uint64_t last_activity_ns_ = 0;
     uint64_t last_version_ = 0;
     bool in_poll_ = false;
+    bool pending_ = false;  // a line's input is still with the program
 };
 
 // The headless front end: output goes straight to standard output, nothing is rendered.

@@ -1,0 +1,67 @@
+#pragma once
+// A headless machine for station tests: virtual clock, queued keys, a mouse driven by the
+// test, fixed text mode, idle ports unless a test plugs its own in.
+#include <deque>
+#include <string>
+
+#include "builds/builds.h"
+#include "platform/headless/script.h"
+#include "platform/machine.h"
+#include "station/station.h"
+
+namespace testing_support {
+
+class QueueKeyboard final : public platform::Keyboard {
+public:
+    bool key_waiting() override { return !q.empty(); }
+    uint16_t read_key() override {
+        if (q.empty()) throw platform::ScriptFinished{};
+        uint16_t w = q.front();
+        q.pop_front();
+        return w;
+    }
+    void type(const std::string& s) {
+        for (unsigned char c : s) q.push_back(platform::key_word_for_char(c));
+    }
+    std::deque<uint16_t> q;
+};
+
+class TestMouse final : public platform::Mouse {
+public:
+    bool reset() override { return present; }
+    void show_pointer() override { ++shown; }
+    int buttons() override { return held; }
+    void position(int& px, int& py) override { px = x; py = y; }
+    bool present = true;
+    int held = 0, x = 0, y = 0, shown = 0;
+};
+
+struct TestMachine {
+    platform::Machine m;
+    platform::VirtualClock clock;
+    QueueKeyboard keyboard;
+    TestMouse mouse;
+    platform::FixedVideoBios video{3};
+    platform::IdleParallelPort lpt;
+    platform::IdleUart com1, com2;
+    platform::HeadlessFrontEnd front;
+
+    TestMachine() {
+        m.clock = &clock;
+        m.keyboard = &keyboard;
+        m.mouse = &mouse;
+        m.video = &video;
+        m.lpt = &lpt;
+        m.com1 = &com1;
+        m.com2 = &com2;
+        m.front = &front;
+    }
+};
+
+// Path of a program built beside the tests.
+inline std::string program_path(const char* name) { return std::string(STATION_BINARY_DIR) + "/" + name; }
+
+// Runs a shell command; returns its exit status and fills out with its standard output.
+int run_command(const std::string& cmd, std::string& out);
+
+}  // namespace testing_support

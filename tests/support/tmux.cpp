@@ -1,0 +1,65 @@
+#include "support/tmux.h"
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+#include "support/test_machine.h"
+
+namespace testing_support {
+
+namespace {
+int counter = 0;
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+}  // namespace
+
+bool TmuxSession::available() {
+    std::string out;
+    return run_command("command -v tmux >/dev/null 2>&1 && echo yes", out) == 0 && out == "yes\n";
+}
+
+TmuxSession::TmuxSession(const std::string& command, int cols, int rows) {
+    name_ = "stationtest" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+    std::string inner = command + "; echo rc=$?; stty -a | tr ' ' '\\n' | grep -x -e echo -e -echo; sleep 60";
+    std::string out;
+    run_command("tmux new-session -d -s " + name_ + " -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+                    " " + quote("TERM=xterm-256color; export TERM; " + inner) + " 2>&1",
+                out);
+}
+
+TmuxSession::~TmuxSession() {
+    std::string out;
+    run_command("tmux kill-session -t " + name_ + " 2>/dev/null", out);
+}
+
+std::string TmuxSession::screen(bool with_escapes) const {
+    std::string out;
+    run_command("tmux capture-pane -p " + std::string(with_escapes ? "-e " : "") + "-t " + name_ + " 2>/dev/null", out);
+    return out;
+}
+
+void TmuxSession::send_keys(const std::string& keys) const {
+    std::string out;
+    run_command("tmux send-keys -t " + name_ + " " + keys + " 2>/dev/null", out);
+}
+
+bool TmuxSession::wait_for(const std::string& text, int timeout_ms) const {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (screen().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+int TmuxSession::program_pid() const {
+    std::string out;
+    run_command("pgrep -P $(tmux list-panes -t " + name_ + " -F '#{pane_pid}') | head -1", out);
+    return std::atoi(out.c_str());
+}
+
+}  // namespace testing_support

@@ -1,0 +1,27 @@
+#pragma once
+// A program in a real terminal: a detached tmux session of a given size, keys sent to it,
+// its screen read back.
+#include <string>
+
+namespace testing_support {
+
+class TmuxSession {
+public:
+    static bool available();
+    // Starts `command` in a shell inside a cols x rows terminal; after the command the shell
+    // prints "rc=<status>" and the terminal's echo setting, then idles.
+    TmuxSession(const std::string& command, int cols = 80, int rows = 25);
+    ~TmuxSession();
+    std::string screen(bool with_escapes = false) const;
+    void send_keys(const std::string& keys) const;  // tmux key names, e.g. "F10", "Enter"
+    // Polls the screen until it contains text; false after timeout_ms.
+    bool wait_for(const std::string& text, int timeout_ms = 5000) const;
+    // Process id of the program (the shell's child), 0 when none.
+    int program_pid() const;
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+}  // namespace testing_support
