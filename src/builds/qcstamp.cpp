@@ -53,6 +53,9 @@ const Build kQcStampBuild = {
     .menu = Build::Menu::Stamper,
     .serial_params = 0xFA,
     .raise_com2_dtr = false,
+    .eeprom_settle_ms = 0,
+    .loop_waits_by_model = false,
+    .start_reads_label = false,
 };
 
 }  // namespace station

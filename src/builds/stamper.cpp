@@ -59,6 +59,9 @@ const Build kStamperBuild = {
     .menu = Build::Menu::Stamper,
     .serial_params = 0xE3,
     .raise_com2_dtr = true,
+    .eeprom_settle_ms = 800,
+    .loop_waits_by_model = false,
+    .start_reads_label = true,
 };
 
 const Build kStamp440Build = {
@@ -76,6 +79,9 @@ const Build kStamp440Build = {
     .menu = Build::Menu::Stamper,
     .serial_params = 0xE3,
     .raise_com2_dtr = true,
+    .eeprom_settle_ms = 0,
+    .loop_waits_by_model = true,
+    .start_reads_label = false,
 };
 
 }  // namespace station

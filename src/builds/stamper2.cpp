@@ -70,6 +70,9 @@ const Build kStamper2Build = {
     .menu = Build::Menu::Stamper2,
     .serial_params = 0xE3,
     .raise_com2_dtr = false,
+    .eeprom_settle_ms = 0,
+    .loop_waits_by_model = false,
+    .start_reads_label = false,
 };
 
 }  // namespace station

@@ -6,5 +6,7 @@ namespace station {
 
 // Reads the rating label and leaves the next command in key; Old_Key takes the pending one.
 void Read_Barcode(Station& s, int what_model);
+// Forgets the last good label (a new data file starts a new lot).
+void Empty_OldBarcode(Station& s);
 
 }  // namespace station

@@ -29,6 +29,13 @@ struct Build {
     enum class Menu { Stamper, Stamper2 } menu;
     uint8_t serial_params;     // BIOS parameter byte for both serial ports
     bool raise_com2_dtr;       // DTR of the PQS line on after the set-up
+    // Write cycle: the pause after a good EEPROM-only write before the read-back (the
+    // production station waits inside the write step; release 4.40 waits in the loop instead,
+    // by the model's read-back wait choice).
+    unsigned eeprom_settle_ms;
+    bool loop_waits_by_model;
+    // Read-only mode without PQS: a start signal reads the label first (else reads at once).
+    bool start_reads_label;
 };
 
 }  // namespace station

@@ -1,10 +1,17 @@
 #include "station/ddc.h"
 
+#include <cstdio>
+
+#include "data/loaddata.h"
 #include "data/modelinf.h"
 #include "data/param.h"
+#include "link/iic_com.h"
 #include "link/pciic.h"
 #include "pqs/serial.h"
+#include "serial_no/barcode.h"
 #include "station/video.h"
+#include "station/write_cycle.h"
+#include "viewer/decoding.h"
 
 namespace station {
 
@@ -38,6 +45,78 @@ void Station_Startup(Station& s) {
     s.key = 0;
 }
 
+namespace {
+
+bool no_model_loaded(const Station& s) { return s.EepromSave_FG != 0xA0 && s.McuSave_FG != 0xA0; }
+
+void redraw(Station& s) { Display_data(s, s.analog_digital); }
+
+// After a failed step: the printer port (not after a video-card read), the board tested again
+// at the next cycle, the keyboard emptied, and the station held until the jig is reset.
+void after_failure(Station& s, bool reinit_port) {
+    if (reinit_port) Port_init(s);
+    s.nFirstCheck = 0;
+    Clr_buffer(s);
+    while (InSignal_Reset(s, 0) == 0) {
+    }
+}
+
+// Release 4.40: the wait before the read-back is the model's.
+void wait_by_model(Station& s) {
+    if (s.flag_Morvat == 1) {
+        gotoxy(s, 21, 12);
+        cprintf(s, "Wait for Read EEPROM(1.5sec)......  !!!                    ");
+        delay(s, 1500);
+    } else if (s.flag_Morvat == 2) {
+        gotoxy(s, 21, 12);
+        cprintf(s, "Wait for Read EEPROM(3.0sec)......  !!!                    ");
+        delay(s, 3000);
+    }
+}
+
+void standby(Station& s) {
+    char line[81];
+    std::snprintf(line, sizeof line, "%-80s",
+                  " '3' Key press and Enter to Show menu / [F5] to File Load, [F6] to change Weeks");
+    WriteString(s, 0, 24, line, 0x74);
+    int r = InSignal_Reset_OR_SendDataToPQS(s, 0);
+    if (r == 1) {
+        s.Old_Key = 33;
+        Clr_buffer(s);
+        s.start_t = clock(s);
+        switch (s.work_method) {
+        case 2:
+            s.key = 30;
+            break;
+        case 0:
+            if (s.Use_PQS_Count == 1) {
+                gotoxy(s, 60, 2);
+                cprintf(s, "Wait Rating label...");
+                OutSignal_Ok_Error(s, 0, 1);
+                Read_Barcode(s, s.WhatModel);
+            } else if (s.build.start_reads_label) {
+                Read_Barcode(s, s.WhatModel);
+            } else {
+                s.key = 26;
+            }
+            break;
+        case 3:
+            s.key = 26;
+            break;
+        default:
+            break;
+        }
+    } else if (r == 3) {
+        redraw(s);
+    } else {
+        s.key = 33;
+    }
+}
+
+}  // namespace
+
+// Returns when the program is to end: F10 or the menu's Exit (key 34), or the right button
+// while a command is pending.
 void Main_Loop(Station& s) {
     for (;;) {
         if (s.nUseMouse == 1) {
@@ -47,26 +126,125 @@ void Main_Loop(Station& s) {
                 int x = 0, y = 0;
                 MousePosition(s, &x, &y);
                 Sel_key(s, x, y);
-                if ((s.key == 33 || s.key == 29) && s.EepromSave_FG != 0xA0 && s.McuSave_FG != 0xA0) s.key = 0;
+                if ((s.key == 33 || s.key == 29) && no_model_loaded(s)) s.key = 0;
+            } else if (RightbPressed(s) && !no_model_loaded(s)) {
+                while (RightbPressed(s)) {
+                }
+                if (s.key != 0) return;
+                s.Old_Key = 0;
+                if (s.work_method == 1 && (s.WhatModel == 0 || s.flag_SN == 0)) s.key = 27;
             }
         }
         for (int i = 0; i < 256; ++i) s.data[i] &= 0xFF;
+
         switch (s.key) {
         case 0: {
             int r = GetFunctionKey(s);
             if (r == 1) {
-                if ((s.key == 33 || s.key == 29) && s.EepromSave_FG != 0xA0 && s.McuSave_FG != 0xA0) s.key = 0;
-            } else if (r == 2) {
-                Clr_buffer(s);
-                s.key = 0;
+                if ((s.key == 33 || s.key == 29) && no_model_loaded(s)) s.key = 0;
             } else {
+                if (r == 2) Clr_buffer(s);
                 s.key = 0;
             }
             break;
         }
+        case 4:
+            clrscr(s);
+            Week_Input(s);
+            redraw(s);
+            s.key = 0;
+            break;
+        case 22:
+        case 23:
+            s.tno += (s.key == 22) ? 1 : -1;
+            redraw(s);
+            s.key = 0;
+            break;
+        case 24:
+            if (Load_File(s) == 1) {
+                s.nFirstCheck = 0;
+                Empty_OldBarcode(s);
+            }
+            s.key = (s.work_method == 1 && s.nUseMismatch == 0 && s.MISMATCH_CHECK != 0) ? 99 : 0;
+            break;
+        case 26:
+            if (Read_eeprom(s) < 0) after_failure(s, true);
+            s.key = s.Old_Key;
+            redraw(s);
+            break;
+        case 27:
+            clrscr(s);
+            if (WriteEDID(s) == 1) {
+                s.key = 26;
+                if (s.build.loop_waits_by_model) wait_by_model(s);
+            } else {
+                after_failure(s, true);
+                redraw(s);
+                s.key = s.Old_Key;
+            }
+            break;
+        case 29:
+            InfoView(s);
+            redraw(s);
+            s.key = 0;
+            break;
+        case 30:
+            if (Read_ddc1_2b(s) < 0) {
+                Clr_buffer(s);
+                while (InSignal_Reset(s, 0) == 0) {
+                }
+            }
+            s.key = s.Old_Key;
+            redraw(s);
+            break;
+        case 32:
+            D_stn_timing(s);
+            s.key = 0;
+            break;
+        case 33:
+            if (s.work_method == 1)
+                Read_Barcode(s, s.WhatModel);
+            else
+                standby(s);
+            break;
+        case 80:
+            gotoxy(s, 45, 20);
+            if (s.Chk_Pcode == 1) {
+                s.Chk_Pcode = 0;
+                cprintf(s, "Now Disable Product code Check!!");
+            } else {
+                s.Chk_Pcode = 1;
+                cprintf(s, "Now Enable Product code Check!!");
+            }
+            delay(s, 1000);
+            redraw(s);
+            s.key = 0;
+            break;
+        case 88:
+            if (s.nUseJigPortNo == 3) {
+                s.analog_digital = s.analog_digital ? 0 : 1;
+                redraw(s);
+            } else {
+                s.analog_digital = 0;
+            }
+            s.key = 0;
+            break;
+        case 99:
+            if (s.work_method == 1) {
+                if (s.push_cnt < 1) {
+                    ++s.push_cnt;
+                } else {
+                    s.push_cnt = 0;
+                    s.MISMATCH_CHECK = (s.MISMATCH_CHECK == 1) ? 0 : 1;
+                    redraw(s);
+                }
+            }
+            s.key = 0;
+            break;
         case 34:
             break;
         default:
+            // Not a command of this loop: back to idle.
             s.key = 0;
             break;
         }

@@ -48,9 +48,10 @@ WEAK int ReadMcuDataN_Check(Station&) { return -1; }
 
 WEAK void D_stn_timing(Station&) {}
 WEAK void Read_Barcode(Station& s, int) { s.Old_Key = s.key; s.key = 0; }
+WEAK void Empty_OldBarcode(Station&) {}
 
 WEAK int OutSignal_Ok_Error(Station&, int, int) { return 0; }
 WEAK int InSignal_Reset(Station&, int) { return 1; }
-WEAK int InSignal_Reset_OR_SendDataToPQS(Station&, int) { return 0; }
+WEAK int InSignal_Reset_OR_SendDataToPQS(Station& s, int) { kbhit(s); return 0; }
 
 }  // namespace station

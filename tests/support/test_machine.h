@@ -2,6 +2,8 @@
 // A headless machine for station tests: virtual clock, queued keys, a mouse driven by the
 // test, fixed text mode, idle ports unless a test plugs its own in.
 #include <deque>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "builds/builds.h"
@@ -34,6 +36,29 @@ public:
     void position(int& px, int& py) override { px = x; py = y; }
     bool present = true;
     int held = 0, x = 0, y = 0, shown = 0;
+};
+
+// A machine driven by script lines (the same verbs as --script), for whole-loop tests.
+struct ScriptedMachine {
+    platform::Machine m;
+    platform::VirtualClock clock;
+    platform::FixedVideoBios video{3};
+    platform::IdleParallelPort lpt;
+    platform::IdleUart com1, com2;
+    platform::HeadlessFrontEnd front;
+    std::unique_ptr<platform::ScriptRunner> script;
+
+    explicit ScriptedMachine(std::vector<std::string> lines, std::FILE* out = stdout) {
+        m.clock = &clock;
+        script = std::make_unique<platform::ScriptRunner>(m, std::move(lines), out, stderr);
+        m.keyboard = &script->keyboard();
+        m.mouse = &script->mouse();
+        m.video = &video;
+        m.lpt = &lpt;
+        m.com1 = &com1;
+        m.com2 = &com2;
+        m.front = &front;
+    }
 };
 
 struct TestMachine {

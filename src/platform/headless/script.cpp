@@ -39,13 +39,17 @@ uint16_t ScriptKeyboard::read_key() {
 int ScriptMouse::buttons() {
     runner_.on_input_poll(held_ != 0);
     if (held_ == 0) return 0;
-    if (seen_) {  // the program saw the button down once: now it is released
+    const uint64_t now = runner_.now_ns();
+    if (!seen_) {  // held until the program has seen it down, then for a short press
+        seen_ = true;
+        seen_at_ = now;
+    } else if (now - seen_at_ >= kClickHoldNs) {
         held_ = 0;
-        return 0;
     }
-    seen_ = true;
     return held_;
 }
+
+uint64_t ScriptRunner::now_ns() const { return m_.clock->now_ns(); }
 
 ScriptRunner::ScriptRunner(Machine& m, std::vector<std::string> lines, std::FILE* out, std::FILE* err)
     : m_(m), lines_(std::move(lines)), out_(out), err_(err), keyboard_(*this), mouse_(*this) {}
@@ -81,6 +85,7 @@ void ScriptRunner::on_input_poll(bool found_input) {
     }
     if (found_input) {
         last_activity_ns_ = now;
+        m_.clock->spend_ns(kPollCostNs);
         return;
     }
     if (pending_ && consumed()) {

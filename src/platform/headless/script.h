@@ -33,7 +33,9 @@ private:
     std::deque<uint16_t> queue_;
 };
 
-// A click holds the button down until the program has seen it down, then lets it go.
+// A click holds the button down until the program has seen it down, and then for a short
+// press of 30 ms of virtual time, so every check of one pass (left, then right) sees the same
+// state and a "wait for the release" loop ends.
 class ScriptMouse final : public Mouse {
 public:
     explicit ScriptMouse(ScriptRunner& r) : runner_(r) {}
@@ -47,8 +49,10 @@ public:
 
 private:
     ScriptRunner& runner_;
+    static constexpr uint64_t kClickHoldNs = 30000000;
     int x_ = 0, y_ = 0, held_ = 0;
     bool seen_ = false, present_ = true;
+    uint64_t seen_at_ = 0;
 };
 
 class ScriptRunner {
@@ -68,6 +72,7 @@ public:
     // found_input: the poll found something for the program.
     void on_input_poll(bool found_input);
     bool finished() const { return next_ >= lines_.size(); }
+    uint64_t now_ns() const;
 
 private:
     void run_line(const std::string& line);

@@ -1,0 +1,14 @@
+#pragma once
+// The EDID write cycle of the production station.
+#include "station/station.h"
+
+namespace station {
+
+// Writes the loaded EDID into every store of the model; 1 written and checked, -1 otherwise
+// (the failure has been shown).
+int WriteEDID(Station& s);
+
+// Name of the MCU write frame's field that failed, for an error -1 to -8 ("" otherwise).
+const char* Mcu_Field_Name(int error);
+
+}  // namespace station
