@@ -204,9 +204,21 @@ void Terminal::drain_input() {
     start();
     render();
     if (!started_) return;
+    if (!read_pending() && ++empty_polls_ >= kEmptyPollsBeforeSleep) {
+        // The program is polling in a loop with nothing arriving: let it wait for the terminal
+        // instead of spinning (input ends the wait at once).
+        wait_input(kIdleSleepMs);
+        read_pending();
+    }
+}
+
+bool Terminal::read_pending() {
+    bool any = false;
     for (;;) {
         int ch = getch();
         if (ch == ERR) break;
+        any = true;
+        empty_polls_ = 0;
         if (ch == KEY_MOUSE) {
             MEVENT ev;
             while (getmouse(&ev) == OK) {
@@ -233,6 +245,7 @@ void Terminal::drain_input() {
         if (intercept && intercept(w)) continue;
         queue_.push_back(w);
     }
+    return any || !queue_.empty();
 }
 
 void Terminal::wait_input(int ms) {

@@ -69,10 +69,14 @@ public:
     const TextScreen* screen() const { return screen_; }
 
 private:
+    static constexpr int kEmptyPollsBeforeSleep = 3;
+    static constexpr int kIdleSleepMs = 10;
+    bool read_pending();  // true when anything arrived or keys are queued
     void start();
     void render();
     short pair_for(uint8_t attr);
 
+    int empty_polls_ = 0;
     bool started_ = false;
     bool restored_ = false;
     int colors_ = 0;
