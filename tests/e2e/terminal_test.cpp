@@ -34,6 +34,14 @@ TEST(Terminal, DrawsTheStationAndF10GivesTheTerminalBack) {
     expect_restored(t);
 }
 
+TEST(Terminal, MonochromeTerminalRunsInModeSeven) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession t(stamper() + " --sim W", 80, 25, "vt100");
+    ASSERT_TRUE(t.wait_for("Exit[F10]")) << t.screen();
+    t.send_keys("F10");
+    expect_restored(t);
+}
+
 TEST(Terminal, SmallTerminalIsRefusedByTheVideoModeCheck) {
     SKIP_WITHOUT_TMUX();
     TmuxSession t(stamper() + " --sim W", 60, 20);

@@ -22,12 +22,12 @@ bool TmuxSession::available() {
     return run_command("command -v tmux >/dev/null 2>&1 && echo yes", out) == 0 && out == "yes\n";
 }
 
-TmuxSession::TmuxSession(const std::string& command, int cols, int rows) {
+TmuxSession::TmuxSession(const std::string& command, int cols, int rows, const std::string& term) {
     name_ = "stationtest" + std::to_string(getpid()) + "_" + std::to_string(++counter);
     std::string inner = command + "; echo rc=$?; stty -a | tr ' ' '\\n' | grep -x -e echo -e -echo; sleep 60";
     std::string out;
     run_command("tmux new-session -d -s " + name_ + " -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-                    " " + quote("TERM=xterm-256color; export TERM; " + inner) + " 2>&1",
+                    " " + quote("TERM=" + term + "; export TERM; " + inner) + " 2>&1",
                 out);
 }
 

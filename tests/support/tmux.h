@@ -10,7 +10,7 @@ public:
     static bool available();
     // Starts `command` in a shell inside a cols x rows terminal; after the command the shell
     // prints "rc=<status>" and the terminal's echo setting, then idles.
-    TmuxSession(const std::string& command, int cols = 80, int rows = 25);
+    TmuxSession(const std::string& command, int cols = 80, int rows = 25, const std::string& term = "xterm-256color");
     ~TmuxSession();
     std::string screen(bool with_escapes = false) const;
     void send_keys(const std::string& keys) const;  // tmux key names, e.g. "F10", "Enter"

@@ -106,7 +106,7 @@ int Terminal::video_mode() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col < 80 || ws.ws_row < 25) return 0x12;
     if (!started_) {
         int colors = terminfo_colors(STDOUT_FILENO);
-        if (colors < 0) return 0x12;
+        if (colors == -2) return 0x12;
         return colors >= 8 ? 3 : 7;
     }
     return colors_ >= 8 ? 3 : 7;

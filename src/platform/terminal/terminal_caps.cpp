@@ -5,10 +5,12 @@
 
 namespace platform {
 
+// -2 when the terminal is unknown to terminfo; 0 for a terminal without colours.
 int terminfo_colors(int fd) {
     int err = 0;
-    if (setupterm(nullptr, fd, &err) != OK) return -1;
-    return tigetnum(const_cast<char*>("colors"));
+    if (setupterm(nullptr, fd, &err) != OK) return -2;
+    int n = tigetnum(const_cast<char*>("colors"));
+    return n < 0 ? 0 : n;
 }
 
 }  // namespace platform
