@@ -36,7 +36,7 @@ TEST(Terminal, DrawsTheStationAndF10GivesTheTerminalBack) {
 
 TEST(Terminal, MonochromeTerminalRunsInModeSeven) {
     SKIP_WITHOUT_TMUX();
-    TmuxSession t(stamper() + " --sim W", 80, 25, "vt100");
+    TmuxSession t(stamper() + " --sim W", 80, 25, "xterm-mono");
     ASSERT_TRUE(t.wait_for("Exit[F10]")) << t.screen();
     t.send_keys("F10");
     expect_restored(t);
