@@ -199,6 +199,16 @@ int R_Model_Info(Station& s) {
     return 1;
 }
 
+int Product_Code_In_List(const Station& s) {
+    const int n = s.data1[3];
+    if (s.data1[0] != 0x00 || s.data1[1] != 0xDD || s.data1[2] != 0xC0 || n < 1 || n > 15) return 0;
+    for (int j = 0; j < n; ++j) {
+        const int16_t* e = &s.data1[4 + 3 * j];
+        if (e[0] == (s.data[9] & 0xFF) && e[1] == (s.data[10] & 0xFF) && e[2] == (s.data[11] & 0xFF)) return 1;
+    }
+    return -1;
+}
+
 int ComapreProductCode(Station& s) {
     // Only a model with an MCU copy has a list to compare with.
     if (s.McuSave_FG != 0xA0) return 0;
@@ -215,18 +225,7 @@ int ComapreProductCode(Station& s) {
         receive_iic(s, 0, 128, 0);
     }
 
-    int result = 0;
-    const int n = s.data1[3];
-    if (have_list && s.data1[0] == 0x00 && s.data1[1] == 0xDD && s.data1[2] == 0xC0 && n >= 1 && n <= 15) {
-        result = -1;
-        for (int j = 0; j < n; ++j) {
-            const int16_t* e = &s.data1[4 + 3 * j];
-            if (e[0] == (s.data[9] & 0xFF) && e[1] == (s.data[10] & 0xFF) && e[2] == (s.data[11] & 0xFF)) {
-                result = 1;
-                break;
-            }
-        }
-    }
+    const int result = have_list ? Product_Code_In_List(s) : 0;
     gotoxy(s, 11, 9);
     cprintf(s, "%56s", "");
     return result;
