@@ -116,6 +116,10 @@ const size_t kBuyerIdCount = sizeof kBuyerIds / sizeof kBuyerIds[0];
 const uint8_t kArveloNoMismatchCode[2] = {0x73, 0x17};      // AV-1773
 const uint16_t kPeltraYabCodes[3] = {0x1219, 0x1319, 0x1419};  // PT-1912, PT-1913, PT-1914
 
+bool is_release_440(const Station& s) {
+    return s.build.program == Program::Stamp440 || s.build.program == Program::QcStamp;
+}
+
 int buyer_row(const Station& s, Buyer b) {
     // Rows of the 32-row buyer table; release 4.40's table lacks row 12 (JX+ARVELO).
     int row = 0;
@@ -142,8 +146,7 @@ int buyer_row(const Station& s, Buyer b) {
     case Buyer::Peltra: row = 28; break;
     case Buyer::Yab: row = 30; break;
     }
-    const bool release_440 = s.build.program == Program::Stamp440 || s.build.program == Program::QcStamp;
-    return (release_440 && row > 12) ? row - 1 : row;
+    return (is_release_440(s) && row > 12) ? row - 1 : row;
 }
 
 }  // namespace station

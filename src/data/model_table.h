@@ -15,6 +15,9 @@ enum class Buyer {
     Ruden, Orbanex, Telvano, Kastemo, Vek, Merax, Tft, Peltra, Yab,
 };
 
+// Release 4.40 (stamp440 and qcstamp): its buyer table and lookup differ from 4.45's.
+bool is_release_440(const Station& s);
+
 // The buyer's row in the program's buyer table (release 4.40 has no JX+ARVELO row, so every
 // row from JX(Korea) on is one lower there).
 int buyer_row(const Station& s, Buyer b);

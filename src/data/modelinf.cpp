@@ -16,10 +16,6 @@ namespace {
 
 constexpr int kDescriptorStart[4] = {54, 72, 90, 108};
 
-bool release_440(const Station& s) {
-    return s.build.program == Program::Stamp440 || s.build.program == Program::QcStamp;
-}
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -105,7 +101,7 @@ void buyer_rules(Station& s, Buyer buyer) {
     case Buyer::Telvano:
         // Release 4.45 keeps the call; the question itself exists only in release 4.40,
         // which asks it once for every buyer at the end of the lookup.
-        if (!release_440(s)) Chk_Morvat(s);
+        if (!is_release_440(s)) Chk_Morvat(s);
         break;
     default:
         break;
@@ -143,7 +139,7 @@ void Chk_SN_Enable(Station& s) {
             return;
         }
     }
-    if (!release_440(s) && s.WhatModel == buyer_row(s, Buyer::Foskel)) {
+    if (!is_release_440(s) && s.WhatModel == buyer_row(s, Buyer::Foskel)) {
         s.flag_SN = 1;
     } else if (s.WhatModel == buyer_row(s, Buyer::Vek)) {
         const bool zero_serial = s.data[12] == '0' && s.data[13] == '0' && s.data[14] == '0' && s.data[15] == '0';
@@ -154,7 +150,7 @@ void Chk_SN_Enable(Station& s) {
 }
 
 void Chk_Morvat(Station& s) {
-    if (!release_440(s)) return;
+    if (!is_release_440(s)) return;
     if (s.EepromSave_FG != 0xA0 || s.McuSave_FG != 0xAF || s.flag_CMS != 0) return;
     gotoxy(s, 21, 14);
     cprintf(s, "Ex) 1: 1.5 sec for Any model / 2: 3.0 sec for Old MORVAT");
@@ -177,7 +173,7 @@ int R_Model_Info(Station& s) {
     s.EepromSave_FG = 0xA0;
     s.McuSave_FG = 0xAF;
     apply_model_record(s);
-    if (release_440(s)) s.flag_Morvat = 0;
+    if (is_release_440(s)) s.flag_Morvat = 0;
     s.MISMATCH_CHECK = 0;
     s.flag_CMS = 0;
     s.flag_SN = 0;
@@ -187,7 +183,7 @@ int R_Model_Info(Station& s) {
     s.WhatModel = buyer_row(s, buyer);
     buyer_rules(s, buyer);
 
-    if (release_440(s)) {
+    if (is_release_440(s)) {
         // Release 4.40 lets the command line override the mismatch check for every buyer.
         if (s.nUseMismatch == 0) s.MISMATCH_CHECK = 0;
         if (s.nAllMismatchCheck == 1) s.MISMATCH_CHECK = 1;
@@ -219,7 +215,7 @@ int ComapreProductCode(Station& s) {
     if (s.EepromSave_FG == 0xA0) {
         // A failed MCU read leaves data1 as it was: no list then, rather than an old one.
         have_list = ReadMcuEdid(s) == 1;
-    } else if (release_440(s)) {
+    } else if (is_release_440(s)) {
         receive_iic_128(s, 0, 128);
     } else {
         receive_iic(s, 0, 128, 0);
