@@ -2,12 +2,15 @@
 // together (terminal or script front end; hardware or the bench), then the program runs.
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/preload.h"
 #include "builds/builds.h"
+#include "data/loaddata.h"
 #include "platform/headless/script.h"
 #include "platform/terminal/terminal.h"
 #include "station/station.h"
@@ -19,6 +22,7 @@ namespace {
 const char kPlatformHelp[] =
     "Platform options (before the station's own options):\n"
     "  --sim[=SETTINGS]  run against the built-in bench instead of hardware\n"
+    "                    (load=FILE[,FILE2][,date=YYYYMMDD]: start with data files loaded)\n"
     "  --lpt DEV         parallel port of the interface board (default /dev/parport0)\n"
     "  --com1 DEV        serial line of the test jig (default /dev/ttyS0)\n"
     "  --com2 DEV        serial line of the PQS host (default /dev/ttyS1)\n"
@@ -94,6 +98,16 @@ int parse_platform(int argc, char** argv, PlatformOptions& o, const char* prog) 
     return i;
 }
 
+// The bench's preload, through the station's own loader once the station has started.
+void preload_files(Station& s, const bench::Preload& p) {
+    const std::tm today = s.m.clock->local_time();
+    const bool dual = !p.digital.empty();
+    Load_Files_Direct(s, p.analog.c_str(), bench::Preload::name_of(p.analog).c_str(),
+                      dual ? p.digital.c_str() : nullptr, bench::Preload::name_of(p.digital).c_str(),
+                      p.year ? p.year : today.tm_year + 1900, p.year ? p.month : today.tm_mon + 1,
+                      p.year ? p.day : today.tm_mday);
+}
+
 }  // namespace
 
 int program_main(const Build& build, int argc, char** argv) {
@@ -134,8 +148,13 @@ int program_main(const Build& build, int argc, char** argv) {
     }
 
     std::unique_ptr<bench::Bench> bench;
+    bench::Preload preload;
     if (o.sim) {
         std::string error;
+        if (!bench::take_preload(o.sim_settings, preload, error)) {
+            std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
+            return 1;
+        }
         bench = bench::Bench::create(o.sim_settings, *m.clock, error);
         if (!bench) {
             std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
@@ -165,6 +184,11 @@ int program_main(const Build& build, int argc, char** argv) {
     Station* sp = nullptr;
     auto st = std::make_unique<Station>(m, build);
     sp = st.get();
+    std::unique_ptr<bench::FirstPollKeyboard> preload_keyboard;
+    if (preload.wanted()) {
+        preload_keyboard = std::make_unique<bench::FirstPollKeyboard>(*m.keyboard, [&] { preload_files(*sp, preload); });
+        m.keyboard = preload_keyboard.get();
+    }
     std::vector<const char*> args;
     for (int i = first; i < argc; ++i) args.push_back(argv[i]);
     int code = 1;

@@ -4,8 +4,8 @@
 
 namespace station {
 
-int Load_File(Station& s);   // 1 when new data files were loaded
-int Week_Input(Station& s);  // -1 when the entry was abandoned
+int Load_File(Station& s);   // 1 when new data files were loaded, -1 cancelled or unreadable
+int Week_Input(Station& s);  // 1 when a date was accepted; 0 no file loaded or Esc
 
 }  // namespace station
 
@@ -13,5 +13,21 @@ namespace station {
 
 // Reads a data file into data (dual 0) or data2 (dual non-zero); -1 when it cannot be opened.
 int R_file(Station& s, const char* name, int dual);
+
+// Stores the week of year (year - 1990, month, day) into byte 16 of both buffers; returns 1.
+int Cal_week(Station& s, int year, int month, int day);
+// The week number alone, as Cal_week counts it.
+int Week_Of(int year, int month, int day);
+// Bytes 131-134: the production-date block that the digital EDID's byte 131 asks for.
+void Production_Date_Block(Station& s);
+// Bytes 127 and 255 of both buffers.
+void Calc_Checksums(Station& s);
+
+// Loads data files without the dialogue (the bench's start-up preload): the same reading,
+// model lookup and date stamping as Load_File, with the date given (year as typed, e.g. 2004)
+// and the port choice 0, or 3 when a digital file is given. display_name* is what the
+// screens show (at most 12 characters). Returns 1, or -1 when a file could not be read.
+int Load_Files_Direct(Station& s, const char* analog_path, const char* analog_name, const char* digital_path,
+                      const char* digital_name, int year, int month, int day);
 
 }  // namespace station

@@ -26,18 +26,17 @@ WEAK void ERROR(Station& s, const char* t) { clrscr(s); WriteString(s, 20, 10, t
 WEAK void WARNING(Station& s, const char* t) { clrscr(s); WriteString(s, 20, 10, t, 0x74); }
 WEAK void OK(Station& s) { OK_MSG(s, " GOOD "); }
 
-WEAK int Load_File(Station&) { return 0; }
-WEAK int Week_Input(Station&) { return -1; }
-WEAK int R_file(Station&, const char*, int) { return -1; }
-WEAK int R_Model_Info(Station&) { return 1; }
-WEAK int Count_ModelInfo(Station& s) { s.ModelCount = 0; return 0; }
-WEAK void InfoView(Station&) {}
-WEAK int ComapreProductCode(Station&) { return 1; }
-
 WEAK void GetSpeed(Station& s) { s.TEN_micro_sec = 1; }
 WEAK void Port_init(Station& s) { s.m.lpt->bios_init(); }
 WEAK void Iic_Stop(Station&, int) {}
 WEAK int Find_InterfaceBoard_Type(Station&) { return -1; }
+// A read with no EEPROM on the bus: the data line stays high.
+WEAK void receive_iic(Station& s, int addr, int count, int) {
+    for (int i = addr < 0 ? 0 : addr; i < addr + count && i < 256; ++i) s.data1[i] = s.tmp_data[i] = 0xFF;
+}
+WEAK void receive_iic_128(Station& s, int, int count) {
+    for (int i = 0; i < count && i < 256; ++i) s.data1[i] = s.tmp_data[i] = 0xFF;
+}
 WEAK int Write_Eeprom(Station&) { return -1; }
 WEAK int Read_eeprom(Station&) { return -1; }
 WEAK int Read_ddc1_2b(Station&) { return -1; }
@@ -45,6 +44,7 @@ WEAK int Display_Serial_No_For_QC(Station&) { return 0; }
 // A model kept in the MCU fails its MCU step as a missing reply would.
 WEAK int SaveEDIDtoMCU(Station&) { return -1; }
 WEAK int ReadMcuDataN_Check(Station&) { return -1; }
+WEAK int ReadMcuEdid(Station&) { return -2; }
 
 WEAK void D_stn_timing(Station&) {}
 WEAK void Read_Barcode(Station& s, int) { s.Old_Key = s.key; s.key = 0; }

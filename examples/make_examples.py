@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Writes the example EDID data files of this folder (python3 make_examples.py).
+
+Each file is one EDID 1.3 block of our own making for a model of the built-in model table,
+as the station's data files are: upper-case hexadecimal digit pairs and one line end.
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def mfr(code):
+    v = ((ord(code[0]) - 64) << 10) | ((ord(code[1]) - 64) << 5) | (ord(code[2]) - 64)
+    return [v >> 8, v & 0xFF]
+
+
+def text_descriptor(tag, text):
+    body = list(text.encode("ascii"))[:13]
+    if len(body) < 13:
+        body.append(0x0A)
+    body += [0x20] * (13 - len(body))
+    return [0, 0, 0, tag, 0] + body
+
+
+# Preferred timings: 18-byte detailed timing descriptors (pixel clock, active, blanking,
+# porches, image size in mm, sync flags).
+def timing(clock_khz10, ha, hb, va, vb, hfp, hsw, vfp, vsw, hmm, vmm, flags):
+    return [clock_khz10 & 0xFF, clock_khz10 >> 8,
+            ha & 0xFF, hb & 0xFF, ((ha >> 8) << 4) | (hb >> 8),
+            va & 0xFF, vb & 0xFF, ((va >> 8) << 4) | (vb >> 8),
+            hfp & 0xFF, hsw & 0xFF, ((vfp & 0xF) << 4) | (vsw & 0xF),
+            ((hfp >> 8) << 6) | ((hsw >> 8) << 4) | ((vfp >> 4) << 2) | (vsw >> 4),
+            hmm & 0xFF, vmm & 0xFF, ((hmm >> 8) << 4) | (vmm >> 8), 0, 0, flags]
+
+
+SIZES = {
+    # size: (width cm, height cm, detailed timing, range limits, established, standard timings)
+    15: (30, 23, timing(6500, 1024, 320, 768, 38, 24, 136, 3, 6, 304, 228, 0x18),
+         [0, 0, 0, 0xFD, 0, 56, 76, 30, 62, 8, 0, 0x0A] + [0x20] * 6,
+         [0x21, 0x08, 0x00], [0x61, 0x40, 0x61, 0x4F, 0x45, 0x40, 0x31, 0x40]),
+    17: (34, 27, timing(10800, 1280, 408, 1024, 42, 48, 112, 1, 3, 338, 270, 0x1E),
+         [0, 0, 0, 0xFD, 0, 56, 76, 30, 81, 14, 0, 0x0A] + [0x20] * 6,
+         [0xBF, 0xEF, 0x80], [0x81, 0x80, 0x71, 0x4F, 0x61, 0x4F, 0x45, 0x4F]),
+    19: (38, 30, timing(10800, 1280, 408, 1024, 42, 48, 112, 1, 3, 376, 301, 0x1E),
+         [0, 0, 0, 0xFD, 0, 56, 76, 30, 81, 14, 0, 0x0A] + [0x20] * 6,
+         [0xBF, 0xEF, 0x80], [0x81, 0x80, 0x81, 0x8F, 0x71, 0x4F, 0x61, 0x4F]),
+    22: (47, 30, timing(11900, 1680, 160, 1050, 30, 48, 32, 3, 6, 474, 296, 0x1A),
+         [0, 0, 0, 0xFD, 0, 56, 76, 30, 83, 15, 0, 0x0A] + [0x20] * 6,
+         [0xA5, 0x4B, 0x00], [0xB3, 0x00, 0x81, 0x80, 0x71, 0x4F, 0x61, 0x4F]),
+}
+
+CHROMA = [0xEE, 0x91, 0xA3, 0x54, 0x4C, 0x99, 0x26, 0x0F, 0x50, 0x54]
+COLOUR = [0, 0, 0, 0x0D, 0, 0x64, 0x5A, 0x50, 0x0B, 0x0C, 0x0A, 0x01, 0x02, 0x01, 0x32, 0x30, 0x2E, 0x00]
+DUMMY = [0, 0, 0, 0x10, 0] + [0] * 13
+
+
+def edid(code, product, size, name, last, digital=False, serial=(0, 0, 0, 0)):
+    w, h, dtd, rng, est, std = SIZES[size]
+    b = [0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00]
+    b += mfr(code) + [product & 0xFF, product >> 8] + list(serial)
+    b += [1, 14, 1, 3]  # week 1 of 2004 (the station stamps its own), EDID 1.3
+    b += [0x80 if digital else 0x0E, w, h, 0x78, 0xEE]
+    b += CHROMA + est + std + [0x01, 0x01] * 4
+    b += dtd + rng + text_descriptor(0xFC, name) + last
+    b += [0]
+    assert len(b) == 127, (code, len(b))
+    b.append((256 - sum(b) % 256) % 256)
+    return b
+
+
+def serial(text):
+    return text_descriptor(0xFF, text)
+
+
+FILES = {
+    # storage kinds
+    "eeprom.hex": edid("QTB", 0x1510, 15, "TB-1510", DUMMY),
+    "mcu.hex": edid("QOB", 0x22B3, 22, "OB-22B3", serial("0000000000")),
+    "both.hex": edid("QNV", 0x1731, 17, "NV-1731", serial("0000000000")),
+    # a dual-input model: the EDID of each input
+    "dual_a.hex": edid("QOB", 0x19B1, 19, "OB-19B1D", serial("0000000000")),
+    "dual_d.hex": edid("QOB", 0x19B1, 19, "OB-19B1D", serial("0000000000"), digital=True),
+    # a colour-data model
+    "colour.hex": edid("QAV", 0x1771, 17, "AV-1771C", COLOUR),
+    # a serial-number model of each buyer
+    "arvelo.hex": edid("QAV", 0x1570, 15, "AV-1570", serial("000000000000")),
+    "tibra.hex": edid("QTB", 0x1711, 17, "TB-1711", serial("0000000000")),
+    "bron.hex": edid("QBR", 0x1720, 17, "BR-1720", serial("000000000000")),
+    "norvile.hex": edid("QNV", 0x1530, 15, "NV-1530", serial("0000000000")),
+    "jx.hex": edid("QJX", 0x1540, 15, "JX-1540", serial("0000000000")),
+    "zel.hex": edid("QZL", 0x1753, 17, "ZEL Q53", serial("SQ00000")),
+    "zel_hy.hex": edid("QZL", 0x1754, 17, "ZEL Q54", serial("SQ-00000")),
+    "muv.hex": edid("QMU", 0x1760, 17, "MU-1760", serial("00000000")),
+    "wintar.hex": edid("QWT", 0x1770, 17, "WT-1770", serial("M00000000000")),
+    "foskel.hex": edid("QFK", 0x1780, 17, "FK-1780", DUMMY),  # serial in bytes 12-15 only
+    "galvor.hex": edid("QGV", 0x1790, 17, "GV-1790", serial("000000000")),
+    "ruden.hex": edid("QRD", 0x17A0, 17, "RD-17A0", serial("0000000000")),
+    "orbanex.hex": edid("QOB", 0x17B0, 17, "OB-17B0", serial("0000000000")),
+    "telvano.hex": edid("QTL", 0x17C0, 17, "TL-17C0", serial("0000000000")),
+    "kastemo.hex": edid("QKA", 0x17D0, 17, "KA-17D0", serial("0000000000")),
+    "vek.hex": edid("QVK", 0x17E0, 17, "VK-17E0", serial("0000000000")),
+    "merax.hex": edid("QMX", 0x17F0, 17, "MX-17F0", serial("000000000000")),
+    "tft.hex": edid("QTF", 0x1501, 15, "TF-1501", serial("0000000000")),
+    "peltra.hex": edid("QPT", 0x1711, 17, "PT-1711", serial("000000000")),
+    "yab.hex": edid("QYB", 0x1720, 17, "YB-1720", serial("000000000000000")),
+}
+
+for name, block in FILES.items():
+    with open(os.path.join(HERE, name), "w", newline="\n") as f:
+        f.write("".join("%02X" % v for v in block) + "\n")

@@ -1,0 +1,84 @@
+#include "bench/preload.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+std::vector<std::string> split(const std::string& s) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t comma = s.find(',', start);
+        if (comma == std::string::npos) comma = s.size();
+        items.push_back(s.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+// The station keeps a data file's name in a DOS 8.3 field.
+bool name_fits(const std::string& path, std::string& error) {
+    const std::string base = Preload::name_of(path);
+    if (base.empty() || base.size() > 12) {
+        error = "load: the file name '" + base + "' must have 1 to 12 characters";
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "load: cannot open " + path;
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
+std::string Preload::name_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool take_preload(std::string& settings, Preload& p, std::string& error) {
+    if (settings.empty()) return true;
+    std::vector<std::string> items = split(settings);
+    std::string rest;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string& it = items[i];
+        if (it.rfind("load=", 0) == 0) {
+            p.analog = it.substr(5);
+            if (!name_fits(p.analog, error)) return false;
+            // A second file follows as the next item without a "=".
+            if (i + 1 < items.size() && items[i + 1].find('=') == std::string::npos) {
+                p.digital = items[++i];
+                if (!name_fits(p.digital, error)) return false;
+            }
+        } else if (it.rfind("date=", 0) == 0) {
+            const std::string d = it.substr(5);
+            char* end = nullptr;
+            const long v = std::strtol(d.c_str(), &end, 10);
+            if (d.size() != 8 || *end) {
+                error = "date: give the date as YYYYMMDD";
+                return false;
+            }
+            p.year = static_cast<int>(v / 10000);
+            p.month = static_cast<int>(v / 100 % 100);
+            p.day = static_cast<int>(v % 100);
+        } else {
+            if (!rest.empty()) rest += ',';
+            rest += it;
+        }
+    }
+    if ((p.year || p.month || p.day) && !p.wanted()) {
+        error = "date: only with load=FILE";
+        return false;
+    }
+    settings = rest;
+    return true;
+}
+
+}  // namespace bench

@@ -1,0 +1,51 @@
+#pragma once
+// Starting the bench with data files ready: "--sim=load=FILE[,FILE2][,date=YYYYMMDD]" loads
+// FILE (and FILE2 as the digital EDID of a dual-input model) once the station has started,
+// through the station's own loader, stamped with the given date or today's.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/keyboard.h"
+
+namespace bench {
+
+struct Preload {
+    std::string analog, digital;  // paths as given
+    int year = 0, month = 0, day = 0;  // 0: the date of the day
+    bool wanted() const { return !analog.empty(); }
+    // The names the station shows: the last part of each path.
+    static std::string name_of(const std::string& path);
+};
+
+// Takes the preload settings out of the --sim settings and leaves the rest for the bench.
+// False with error set for a wrong setting (a file name the station cannot hold, a bad date).
+bool take_preload(std::string& settings, Preload& p, std::string& error);
+
+// Passes everything to the real keyboard and runs action once, at the first poll: the
+// program polls the keyboard only once it has started and waits for commands.
+class FirstPollKeyboard final : public platform::Keyboard {
+public:
+    FirstPollKeyboard(platform::Keyboard& real, std::function<void()> action)
+        : real_(real), action_(std::move(action)) {}
+    bool key_waiting() override {
+        fire();
+        return real_.key_waiting();
+    }
+    uint16_t read_key() override {
+        fire();
+        return real_.read_key();
+    }
+
+private:
+    void fire() {
+        if (fired_) return;
+        fired_ = true;  // before the action: the loader itself reads keys
+        action_();
+    }
+    platform::Keyboard& real_;
+    std::function<void()> action_;
+    bool fired_ = false;
+};
+
+}  // namespace bench

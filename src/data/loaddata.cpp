@@ -1,0 +1,379 @@
+// The EDID data file: its reader, the loading dialogue and the production-date entry.
+#include "data/loaddata.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "data/modelinf.h"
+#include "data/param.h"
+#include "station/video.h"
+
+namespace station {
+
+namespace {
+
+constexpr int kDescriptorStart[4] = {54, 72, 90, 108};
+constexpr int kWorkChars = 514;   // characters the reader keeps; later ones are ignored
+constexpr int kNameMax = 12;      // a DOS 8.3 name
+constexpr int kFirstYear = 1990;  // EDID byte 17 counts from here
+// The week rule counts in 16 bits; from 2080 on its product Y * 365 no longer fits.
+constexpr int kLastYear = 2079;
+constexpr int kDateRow = 13;
+constexpr int kDateColumn = 38;
+
+void blank(Station& s, int column, int row, int count) {
+    gotoxy(s, column, row);
+    cprintf(s, "%*s", count, "");
+}
+
+// Shows a message at (51, 23) for 1.5 s and takes it away again.
+void flash(Station& s, const char* text) {
+    gotoxy(s, 51, 23);
+    cprintf(s, "%s", text);
+    delay(s, 1500);
+    blank(s, 51, 23, static_cast<int>(std::strlen(text)));
+}
+
+// A typed line, echoed at the cursor, ended by Enter; the first word goes into field (at most
+// field_size - 1 characters). Returns the length of the word as typed, so that a caller can
+// refuse one too long for the field. The line is held to the rest of the screen row.
+int read_word(Station& s, char* field, size_t field_size) {
+    char line[81] = {};
+    int len = 0;
+    const int room = platform::TextScreen::kCols - s.m.screen.cursor_col();
+    for (;;) {
+        const int c = bioskey_read(s) & 0xFF;
+        if (c == '\r') {
+            int a = 0;
+            while (a < len && line[a] == ' ') ++a;
+            if (a < len) {
+                int b = a;
+                while (b < len && line[b] != ' ') ++b;
+                const size_t word = static_cast<size_t>(b - a);
+                const size_t kept = word < field_size - 1 ? word : field_size - 1;
+                std::memcpy(field, line + a, kept);
+                field[kept] = '\0';
+                return static_cast<int>(word);
+            }
+        } else if (c == '\b') {
+            if (len > 0) {
+                --len;
+                cprintf(s, "\b \b");
+            }
+        } else if (c >= 0x20 && c < 0x7F && len < room - 1 && len < 80) {
+            line[len++] = static_cast<char>(c);
+            cprintf(s, "%c", c);
+        }
+    }
+}
+
+bool yes_no(Station& s) {
+    for (;;) {
+        const int c = bioskey_read(s) & 0xFF;
+        if (c == 'Y' || c == 'y') return true;
+        if (c == 'N' || c == 'n') return false;
+    }
+}
+
+int choice(Station& s, char last) {
+    for (;;) {
+        const int c = bioskey_read(s) & 0xFF;
+        if (c >= '1' && c <= last) return c - '0';
+    }
+}
+
+void copy_name(char (&field)[13], const char* name) {
+    std::snprintf(field, sizeof field, "%s", name ? name : "");
+}
+
+bool valid_year(int year) { return year >= kFirstYear && year <= kLastYear; }
+
+bool valid_date(int year, int month, int day) {
+    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (!valid_year(year) || month < 1 || month > 12 || day < 1) return false;
+    if (month == 2 && year % 4 != 0) return day <= 28;
+    return day <= kDays[month - 1];
+}
+
+// The date as accepted: year, month and day into the variables and bytes 16 and 17.
+void store_date(Station& s, int year, int month, int day) {
+    const int y = year - kFirstYear;
+    s.data[17] = s.data2[17] = static_cast<int16_t>(y);
+    s.di_year = y;
+    s.Dmonth = s.di_month = month;
+    s.di_day = day;
+    Cal_week(s, y, month, day);
+}
+
+// After an accepted date: the date block, and the screen opens on the colour or serial page.
+void date_accepted(Station& s) {
+    Production_Date_Block(s);
+    for (int i = 0; i < 4; ++i) {
+        const int tag = s.data[kDescriptorStart[i] + 3];
+        if (tag == 0x0D || tag == 0x0F || tag == 0xFF) {
+            s.tno = i + 1;
+            break;
+        }
+    }
+}
+
+const char* ordinal(int week) {
+    if (week % 100 >= 11 && week % 100 <= 13) return "th";
+    switch (week % 10) {
+    case 1: return "st";
+    case 2: return "nd";
+    case 3: return "rd";
+    default: return "th";
+    }
+}
+
+// The port choice exists for EEPROM-only models without colour data.
+bool offers_port_choice(const Station& s) {
+    return s.EepromSave_FG == 0xA0 && s.McuSave_FG == 0xAF && s.flag_CMS == 0;
+}
+
+int load_failed(Station& s) {
+    s.szDataFileName[0] = '\0';
+    s.szDataFileName2[0] = '\0';
+    clrscr(s);
+    Display_data(s, s.analog_digital);
+    return -1;
+}
+
+// The end of every load: year and week into the digital EDID, date block, checksums, screen.
+void finish_load(Station& s) {
+    s.data2[17] = s.data[17];
+    s.data2[16] = s.data[16];
+    clrscr(s);
+    Production_Date_Block(s);
+    Calc_Checksums(s);
+    Display_data(s, s.analog_digital);
+    // Release 4.45 tells the ZEL serial forms apart by the data file's hyphen.
+    if (s.build.program == Program::Stamper && s.WhatModel == 14) {
+        s.ZEL_label = 2;
+        for (int base : kDescriptorStart)
+            if (s.data[base + 7] == 0x2D) s.ZEL_label = 1;
+    }
+}
+
+// Step 9 for a dual-input model: the digital file; false when it could not be read.
+bool load_digital(Station& s) {
+    for (;;) {
+        blank(s, 21, 15, 33);
+        blank(s, 21, 16, 47);
+        gotoxy(s, 21, 12);
+        cprintf(s, "Load file for digital : ");
+        const int len = read_word(s, s.szDataFileName2, sizeof s.szDataFileName2);
+        if (len > kNameMax) {
+            flash(s, "Wrong File Name!!");
+            blank(s, 45, 12, len < 35 ? len : 35);
+            Clr_buffer(s);
+            continue;
+        }
+        if (std::strcmp(s.szDataFileName2, s.szDataFileName) == 0) {
+            gotoxy(s, 21, 15);
+            cprintf(s, "Warning : Analog and Digital file names are the same... ");
+            gotoxy(s, 31, 16);
+            cprintf(s, "Any key press to re-load for digital file... ");
+            bioskey_read(s);
+            blank(s, 31, 16, 45);
+            blank(s, 45, 12, len);
+            continue;
+        }
+        gotoxy(s, 21, 15);
+        cprintf(s, "A correct DDC file ? (Y/N) ");
+        if (!yes_no(s)) {
+            blank(s, 45, 12, 12);
+            Clr_buffer(s);
+            continue;
+        }
+        blank(s, 21, 15, 27);
+        if (R_file(s, s.szDataFileName2, 1) == -1) return false;
+        s.nUseJigPortNo = 3;
+        return true;
+    }
+}
+
+}  // namespace
+
+int R_file(Station& s, const char* name, int dual) {
+    int16_t high[kWorkChars] = {};
+    int16_t assembled[kWorkChars] = {};
+    int count = 0;
+    bool readable = false;
+    if (std::FILE* f = name ? std::fopen(name, "rb") : nullptr) {
+        struct stat st {};
+        // Only a regular file is a data file (a directory opens, but reads nothing).
+        readable = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+        while (readable && count < kWorkChars) {
+            const int c = std::fgetc(f);
+            if (c == EOF || c == 0x1A) break;  // Ctrl-Z ends a text file
+            if (c == '\r') continue;           // text mode drops carriage returns
+            // Digits are 0-9 and A-F; other characters enter the same arithmetic.
+            const int value = c < ':' ? c - '0' : c - 55;
+            if (count % 2 == 0)
+                high[count] = static_cast<int16_t>((static_cast<unsigned>(value) << 4) & 0xF0);
+            else
+                assembled[count / 2] = static_cast<int16_t>((value + high[count - 1]) & 0xFF);
+            ++count;
+        }
+        if (std::ferror(f)) readable = false;
+        std::fclose(f);
+    }
+    if (!readable) {
+        gotoxy(s, 51, 23);
+        cprintf(s, "Can not find!");
+        delay(s, 1500);
+        blank(s, 51, 23, 13);
+        return -1;
+    }
+
+    const int bytes = count > 258 ? 256 : 128;
+    EdidBuffer& target = dual ? s.data2 : s.data;
+    for (int i = 0; i < bytes; ++i) target[i] = assembled[i];
+    (dual ? s.max_byte2 : s.max_byte1) = bytes;
+    if (bytes == 128) {
+        s.nWhiteLowBit = s.data[0x1A] & 0x0F;
+        s.iVeltrinus_Option = assembled[128];
+    }
+    return 1;
+}
+
+int Week_Input(Station& s) {
+    if (s.szDataFileName[0] == '\0') {
+        gotoxy(s, 11, 11);
+        cprintf(s, "ERROR:");
+        gotoxy(s, 17, 12);
+        cprintf(s, " Not loded DDC data file... any key to continue...");
+        bioskey_read(s);
+        return 0;
+    }
+    for (;;) {
+        Clr_buffer(s);
+        gotoxy(s, 21, 11);
+        cprintf(s, "Loaded file for analog: %s", s.szDataFileName);
+        if (s.szDataFileName2[0]) {
+            gotoxy(s, 21, 12);
+            cprintf(s, "Loaded file for digital: %s", s.szDataFileName2);
+        }
+        gotoxy(s, 21, kDateRow);
+        cprintf(s, "YEAR/MONTH/DAY : ");
+
+        int digit[8] = {};
+        int n = 0;
+        while (n < 8) {
+            const int c = bioskey_read(s) & 0xFF;
+            if (c == 0x1B) {
+                if (n == 4) {
+                    const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
+                    // The year alone, week 0; a year the EDID cannot hold is left out.
+                    if (valid_year(year)) {
+                        s.data[17] = s.data2[17] = static_cast<int16_t>(year - kFirstYear);
+                        s.data[16] = s.data2[16] = 0;
+                    }
+                }
+                return 0;
+            }
+            if (c == '\b') {
+                if (n > 0) {
+                    --n;
+                    gotoxy(s, kDateColumn + n + (n >= 4) + (n >= 6), kDateRow);
+                }
+            } else if (c >= '0' && c <= '9') {
+                digit[n++] = c - '0';
+                cprintf(s, "%c", c);
+                if (n == 4 || n == 6) cprintf(s, "/");
+            }
+        }
+        const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
+        const int month = digit[4] * 10 + digit[5];
+        const int day = digit[6] * 10 + digit[7];
+        if (!valid_date(year, month, day)) {
+            // Nothing is stored for a date that does not exist; the operator types it again.
+            flash(s, "Wrong Date!!");
+            blank(s, kDateColumn, kDateRow, 25);
+            continue;
+        }
+        store_date(s, year, month, day);
+        const int week = s.data[16];
+        cprintf(s, " (%d%s OF %d)", week, ordinal(week), year);
+        gotoxy(s, 21, 15);
+        cprintf(s, "A correct week ? (Y/N) ");
+        if (!yes_no(s)) {
+            blank(s, kDateColumn, kDateRow, 25);
+            blank(s, 21, 15, 23);
+            continue;
+        }
+        date_accepted(s);
+        return 1;
+    }
+}
+
+int Load_File(Station& s) {
+    for (;;) {
+        s.nUseJigPortNo = 0;
+        s.analog_digital = 0;
+        Clr_buffer(s);
+        clrscr(s);
+        gotoxy(s, 21, 11);
+        cprintf(s, "Load file for analog : ");
+        const int len = read_word(s, s.szDataFileName, sizeof s.szDataFileName);
+        gotoxy(s, 21, 15);
+        cprintf(s, "A correct DDC file ? (Y/N)");
+        if (!yes_no(s)) continue;
+        if (len > kNameMax) {
+            clrscr(s);
+            flash(s, "Wrong File Name!!");
+            continue;
+        }
+        break;
+    }
+    blank(s, 21, 15, 26);
+    s.tno = 1;
+    if (R_file(s, s.szDataFileName, 0) == -1) return load_failed(s);
+    R_Model_Info(s);
+    if (Week_Input(s) == 0) return load_failed(s);
+
+    if (offers_port_choice(s)) {
+        gotoxy(s, 21, 16);
+        cprintf(s, "Ex) 1: Analog(port1) / 2: Digi(port2) / 3: Dual");
+        gotoxy(s, 21, 15);
+        cprintf(s, "What do you want?( 1, 2 or 3 ): ");
+        const int port = choice(s, '3');
+        if (port == 3) {
+            if (!load_digital(s)) return load_failed(s);
+        } else {
+            s.szDataFileName2[0] = '\0';
+            blank(s, 21, 15, 33);
+            if (port == 2) s.nUseJigPortNo = 1;
+        }
+    }
+    finish_load(s);
+    return 1;
+}
+
+int Load_Files_Direct(Station& s, const char* analog_path, const char* analog_name, const char* digital_path,
+                      const char* digital_name, int year, int month, int day) {
+    s.nUseJigPortNo = 0;
+    s.analog_digital = 0;
+    clrscr(s);
+    copy_name(s.szDataFileName, analog_name);
+    s.szDataFileName2[0] = '\0';
+    s.tno = 1;
+    if (!valid_date(year, month, day) || R_file(s, analog_path, 0) == -1) return load_failed(s);
+    R_Model_Info(s);
+    store_date(s, year, month, day);
+    date_accepted(s);
+    if (digital_path && *digital_path) {
+        if (!offers_port_choice(s)) return load_failed(s);
+        copy_name(s.szDataFileName2, digital_name);
+        if (R_file(s, digital_path, 1) == -1) return load_failed(s);
+        s.nUseJigPortNo = 3;
+    }
+    finish_load(s);
+    return 1;
+}
+
+}  // namespace station

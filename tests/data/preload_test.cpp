@@ -1,0 +1,89 @@
+// Starting the bench with data files loaded.
+#include <gtest/gtest.h>
+
+#include "bench/preload.h"
+#include "data/loaddata.h"
+#include "harness.h"
+
+namespace {
+
+TEST(PreloadSettings, LoadItemsAreTakenOutOfTheBenchSettings) {
+    const std::string a = (datatest::examples_dir() / "dual_a.hex").string();
+    const std::string d = (datatest::examples_dir() / "dual_d.hex").string();
+    struct Case { std::string settings; bool ok; std::string analog, digital, rest; int year, month, day; };
+    const Case cases[] = {
+        {"", true, "", "", "", 0, 0, 0},
+        {"load=" + a, true, a, "", "", 0, 0, 0},
+        {"load=" + a + "," + d, true, a, d, "", 0, 0, 0},
+        {"board=x,load=" + a + "," + d + ",date=20040301,log=f", true, a, d, "board=x,log=f", 2004, 3, 1},
+        {"load=" + a + ",date=2004031", false, "", "", "", 0, 0, 0},
+        {"date=20040301", false, "", "", "", 0, 0, 0},
+        {"load=/tmp/nowhere/none.hex", false, "", "", "", 0, 0, 0},
+        {"load=" + datatest::examples_dir().string() + "/make_examples.py", false, "", "", "", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::string settings = c.settings, error;
+        bench::Preload p;
+        EXPECT_EQ(bench::take_preload(settings, p, error), c.ok) << c.settings << ": " << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(p.analog, c.analog);
+        EXPECT_EQ(p.digital, c.digital);
+        EXPECT_EQ(settings, c.rest);
+        EXPECT_EQ(p.year, c.year);
+        EXPECT_EQ(p.month, c.month);
+        EXPECT_EQ(p.day, c.day);
+    }
+}
+
+TEST(PreloadKeyboard, RunsItsActionOnceAtTheFirstPoll) {
+    datatest::Harness h({"type a"});
+    int runs = 0;
+    bench::FirstPollKeyboard kb(*h.m.keyboard, [&] { ++runs; });
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(kb.read_key() & 0xFF, 'a');
+    EXPECT_FALSE(kb.key_waiting());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(PreloadLoad, DualPairWithTheStationsOwnLoader) {
+    datatest::Harness h;
+    station::Station& s = *h.s;
+    const std::string a = (datatest::examples_dir() / "dual_a.hex").string();
+    const std::string d = (datatest::examples_dir() / "dual_d.hex").string();
+    ASSERT_EQ(station::Load_Files_Direct(s, a.c_str(), "dual_a.hex", d.c_str(), "dual_d.hex", 2004, 3, 1), 1);
+    EXPECT_STREQ(s.szDataFileName, "dual_a.hex");
+    EXPECT_STREQ(s.szDataFileName2, "dual_d.hex");
+    EXPECT_EQ(s.nUseJigPortNo, 3);
+    EXPECT_EQ(s.WhatModel, 22);
+    for (const station::EdidBuffer* b : {&s.data, &s.data2}) {
+        EXPECT_EQ((*b)[16], 10);
+        EXPECT_EQ((*b)[17], 14);
+        int sum = 0;
+        for (int k = 0; k < 128; ++k) sum += (*b)[k];
+        EXPECT_EQ(sum % 256, 0);
+    }
+    EXPECT_EQ(s.data2[20], 0x80);
+}
+
+TEST(PreloadLoad, RefusalsLeaveNoFileLoaded) {
+    const std::string a = (datatest::examples_dir() / "dual_a.hex").string();
+    const std::string mcu = (datatest::examples_dir() / "mcu.hex").string();
+    struct Case { const char* what; std::string analog, digital; int year; };
+    const Case cases[] = {{"missing file", "/tmp/nowhere/x.hex", "", 2004},
+                          {"a date that does not exist", a, "", 1980},
+                          {"second file for a model without the port choice", mcu, a, 2004}};
+    for (const Case& c : cases) {
+        datatest::Harness h;
+        EXPECT_EQ(station::Load_Files_Direct(*h.s, c.analog.c_str(), "x.hex", c.digital.empty() ? nullptr : c.digital.c_str(),
+                                             "y.hex", c.year, 3, 1),
+                  -1)
+            << c.what;
+        EXPECT_STREQ(h.s->szDataFileName, "") << c.what;
+        EXPECT_STREQ(h.s->szDataFileName2, "") << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The data-file reader: how many bytes a file gives, the option byte, what is left untouched.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "data/loaddata.h"
+#include "harness.h"
+
+namespace {
+
+using datatest::digits;
+using datatest::pattern;
+
+struct ReadCase {
+    const char* what;
+    std::string text;
+    int bytes;       // 128 or 256
+    int last_pair;   // bytes 0 .. last_pair - 1 follow the pattern, later ones within the block are 0
+    int option;      // iVeltrinus_Option after a 128-byte file (-1: unchanged)
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
+
+class RFile : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(RFile, BlockSizeContentsAndOptionByte) {
+    const ReadCase& c = GetParam();
+    datatest::ScratchDir dir;
+    dir.write("edid.hex", c.text);
+    datatest::Harness h;
+    station::Station& s = *h.s;
+    for (int i = 0; i < 256; ++i) s.data[i] = s.data2[i] = 0x55;
+    s.iVeltrinus_Option = 0x77;
+
+    ASSERT_EQ(station::R_file(s, "edid.hex", 0), 1);
+    EXPECT_EQ(s.max_byte1, c.bytes);
+    for (int k = 0; k < c.bytes; ++k) ASSERT_EQ(s.data[k], k < c.last_pair ? pattern(k) : 0) << "byte " << k;
+    for (int k = c.bytes; k < 256; ++k) ASSERT_EQ(s.data[k], 0x55) << "byte " << k << " is past the block";
+    for (int k = 0; k < 256; ++k) ASSERT_EQ(s.data2[k], 0x55) << "the other buffer changed";
+    EXPECT_EQ(s.iVeltrinus_Option, c.option < 0 ? 0x77 : c.option);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RFile,
+    ::testing::Values(ReadCase{"256 digits", digits(256), 128, 128, 0},
+                      ReadCase{"256 digits and a line end", digits(256) + "\n", 128, 128, 0},
+                      ReadCase{"256 digits and CR LF", digits(256) + "\r\n", 128, 128, 0},
+                      ReadCase{"258 digits", digits(258), 128, 128, pattern(128)},
+                      ReadCase{"258 digits and a line end", digits(258) + "\n", 256, 129, -1},
+                      ReadCase{"200 digits", digits(200), 128, 100, 0},
+                      ReadCase{"512 digits", digits(512), 256, 256, -1},
+                      ReadCase{"600 digits: the surplus is ignored", digits(600), 256, 256, -1},
+                      ReadCase{"Ctrl-Z ends the file", digits(256) + "\x1A" + "FF" + digits(300), 128, 128, 0},
+                      ReadCase{"carriage returns inside do not count",
+                               digits(256).insert(100, "\r\r").insert(200, "\r"), 128, 128, 0}),
+    [](const ::testing::TestParamInfo<ReadCase>& i) {
+        std::string n;
+        for (const char* p = i.param.what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return n;
+    });
+
+TEST(RFileValues, OtherCharactersEnterTheDigitArithmetic) {
+    // A character below ':' counts c - '0', any other c - 55: 'a' is 42, 'G' is 16.
+    datatest::ScratchDir dir;
+    std::string text = "1a" "G5" "0/" + digits(250);
+    dir.write("odd.hex", text);
+    datatest::Harness h;
+    ASSERT_EQ(station::R_file(*h.s, "odd.hex", 0), 1);
+    EXPECT_EQ(h.s->data[0], 0x10 + 42);
+    EXPECT_EQ(h.s->data[1], ((16 << 4) & 0xF0) + 5);
+    EXPECT_EQ(h.s->data[2], 0xFF);  // 0 then '/' (-1): kept to one byte
+}
+
+TEST(RFileValues, WhitePointBitsComeFromTheAnalogBufferAlsoForTheDigitalFile) {
+    datatest::ScratchDir dir;
+    dir.write("d.hex", digits(256));
+    datatest::Harness h;
+    h.s->data[0x1A] = 0x3C;
+    ASSERT_EQ(station::R_file(*h.s, "d.hex", 1), 1);
+    EXPECT_EQ(h.s->nWhiteLowBit, 0x0C);
+    EXPECT_EQ(h.s->max_byte2, 128);
+    EXPECT_EQ(h.s->data2[0x1A], pattern(0x1A));
+}
+
+TEST(RFileValues, A256ByteFileLeavesTheOptionAndWhiteBitsAlone) {
+    datatest::ScratchDir dir;
+    dir.write("big.hex", digits(512));
+    datatest::Harness h;
+    h.s->iVeltrinus_Option = 0xFF;
+    h.s->nWhiteLowBit = 9;
+    ASSERT_EQ(station::R_file(*h.s, "big.hex", 0), 1);
+    EXPECT_EQ(h.s->iVeltrinus_Option, 0xFF);
+    EXPECT_EQ(h.s->nWhiteLowBit, 9);
+}
+
+TEST(RFileUnreadable, MissingFileOrDirectoryShowsCanNotFindAndKeepsTheBuffer) {
+    datatest::ScratchDir dir;
+    std::filesystem::create_directory(dir.path() / "sub.hex");
+    for (const char* name : {"none.hex", "sub.hex", ""}) {
+        datatest::Harness h;
+        h.s->data[0] = 0x12;
+        h.s->max_byte1 = 256;
+        EXPECT_EQ(station::R_file(*h.s, name, 0), -1) << name;
+        EXPECT_EQ(h.s->data[0], 0x12);
+        EXPECT_EQ(h.s->max_byte1, 256);
+        EXPECT_EQ(h.row(23), "") << "the message is taken away again";
+    }
+}
+
+TEST(RFileUnreadable, FileWithoutReadPermission) {
+    if (geteuid() == 0) GTEST_SKIP() << "running as root: permissions do not stop a read";
+    datatest::ScratchDir dir;
+    dir.write("locked.hex", digits(256));
+    chmod((dir.path() / "locked.hex").c_str(), 0);
+    datatest::Harness h;
+    EXPECT_EQ(station::R_file(*h.s, "locked.hex", 0), -1);
+}
+
+}  // namespace
