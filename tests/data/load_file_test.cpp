@@ -138,9 +138,10 @@ TEST_F(InExamples, ZelLabelFormFollowsTheHyphenInRelease445Only) {
                           {"zel_hy.hex", &station::kQcStampBuild, 0}};
     for (const Case& c : cases) {
         // Release 4.40 asks for the MORVAT read-back wait of an EEPROM-only model.
-        datatest::Harness h({"wait 10", std::string("type ") + c.file, "enter", "type y", "type 1",
-                             "wait 10", "type 20040301", "type y", "type 1"},
-                            *c.build);
+        std::vector<std::string> lines = {"wait 10", std::string("type ") + c.file, "enter", "type y"};
+        if (c.label == 0) lines.push_back("type 1");
+        for (const char* l : {"wait 10", "type 20040301", "type y", "type 1"}) lines.push_back(l);
+        datatest::Harness h(lines, *c.build);
         ASSERT_EQ(station::Load_File(*h.s), 1) << c.file;
         EXPECT_EQ(h.s->ZEL_label, c.label) << c.file << " " << c.build->name;
     }
