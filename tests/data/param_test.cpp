@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 
 #include "../viewer/screen_probe.h"
 #include "builds/builds.h"
@@ -272,10 +271,13 @@ TEST_F(Screens, GoodEndAfterVerifyShowsTimeAndSerial) {
     OK(s());
     EXPECT_EQ(now_ms() - t0, 1100u);  // 100 ms before the OK pulse, 1000 ms at the end
     EXPECT_EQ(rest(s(), 18, 5), "  EDID data Write and Verify ... Good...!!!");
-    std::smatch m;
     std::string time_line = rest(s(), 26, 22);
-    ASSERT_TRUE(std::regex_match(time_line, m, std::regex(R"( The time was: (\d+\.\d\d) sec\.)"))) << time_line;
-    EXPECT_NEAR(std::stod(m[1]), 20.1, 0.1);
+    double seconds = 0;
+    char tail[8] = {};
+    ASSERT_EQ(std::sscanf(time_line.c_str(), " The time was: %lf %7s", &seconds, tail), 2) << time_line;
+    EXPECT_STREQ(tail, "sec.");
+    EXPECT_EQ(time_line.find('.') + 3, time_line.find(" sec."));  // two decimals
+    EXPECT_NEAR(seconds, 20.1, 0.1);
     EXPECT_EQ(rest(s(), 24, 20), " SERIAL NO : ORB1234567");
     EXPECT_EQ(attr(s(), 24, 20), 0x47);
     EXPECT_STREQ(s().szSerial, "ORB1234567");

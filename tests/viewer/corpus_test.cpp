@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <cstring>
 #include <sstream>
 
 #include "builds/builds.h"
@@ -57,73 +57,86 @@ struct Reference {
     std::vector<std::string> names;
 };
 
-Timing timing_of(const std::smatch& m) {
-    Timing t;
-    t.w = std::stoi(m[1]);
-    t.h = std::stoi(m[2]);
-    t.interlaced = m[3] == "i";
-    t.hz = std::stod(m[4]);
-    return t;
+// "... WxH[i]   R Hz ..." as edid-decode prints a mode; false for other lines.
+bool timing_of(const std::string& line, Timing& t) {
+    size_t hz = line.find(" Hz");
+    if (hz == std::string::npos) return false;
+    std::istringstream ss(line.substr(0, hz));
+    std::vector<std::string> tok;
+    for (std::string w; ss >> w;) tok.push_back(w);
+    if (tok.size() < 2) return false;
+    char i = 0;
+    int n = std::sscanf(tok[tok.size() - 2].c_str(), "%dx%d%c", &t.w, &t.h, &i);
+    if (n < 2) return false;
+    t.interlaced = n == 3 && i == 'i';
+    t.hz = std::stod(tok.back());
+    return true;
+}
+
+bool starts(const std::string& line, const char* prefix, std::string& after) {
+    size_t at = line.find(prefix);
+    if (at == std::string::npos) return false;
+    after = line.substr(at + std::strlen(prefix));
+    return true;
 }
 
 Reference parse_reference(const fs::path& p) {
     Reference r;
     std::ifstream f(p);
-    std::string line, section;
-    const std::regex kTiming(R"((\d+)x(\d+)(i?)\s+([\d.]+) Hz)");
-    const std::regex kDtd(R"(DTD \d+:\s+(\d+)x(\d+)(i?)\s+([\d.]+) Hz.*?([\d.]+) MHz \((\d+) mm x (\d+) mm\))");
-    const std::regex kH(R"(Hfront\s+(-?\d+) Hsync\s+(\d+) Hback\s+(-?\d+))");
-    const std::regex kV(R"(Vfront\s+(-?\d+) Vsync\s+(\d+) Vback\s+(-?\d+))");
-    const std::regex kRange(R"(Monitor ranges \([^)]*\): (\d+)-(\d+) Hz V, (\d+)-(\d+) kHz H, max dotclock (\d+) MHz)");
-    const std::regex kChroma(R"((Red|Green|Blue|White)\s*: ([\d.]+), ([\d.]+))");
-    std::smatch m;
+    std::string line, section, a;
     while (std::getline(f, line)) {
         if (line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ') section = line.substr(2);
-        if (std::regex_search(line, m, std::regex(R"(Manufacturer: (\S+))"))) r.mfr = m[1];
-        else if (std::regex_search(line, m, std::regex(R"(^    Model: (\d+))"))) r.model = std::stoi(m[1]);
-        else if (std::regex_search(line, m, std::regex(R"(^    Serial Number: (\d+))"))) r.serial = std::stoul(m[1]);
-        else if (std::regex_search(line, m, std::regex(R"(Made in: week (\d+) of (\d+))"))) {
-            r.week = std::stoi(m[1]);
-            r.year = std::stoi(m[2]);
-        } else if (std::regex_search(line, m, std::regex(R"(Made in: (\d+)$)"))) {
-            r.week = 0;
-            r.year = std::stoi(m[1]);
-        } else if (std::regex_search(line, m, std::regex(R"(Version & Revision: (\d+)\.(\d+))"))) {
-            r.version = std::stoi(m[1]);
-            r.revision = std::stoi(m[2]);
-        } else if (std::regex_search(line, m, std::regex(R"(Gamma: ([\d.]+))"))) r.gamma = m[1];
-        else if (std::regex_search(line, m, std::regex(R"(Maximum image size: (\d+) cm x (\d+) cm)"))) {
-            r.size_w = std::stoi(m[1]);
-            r.size_h = std::stoi(m[2]);
-        } else if (std::regex_search(line, m, kChroma)) {
-            int k = m[1] == "Red" ? 0 : m[1] == "Green" ? 2 : m[1] == "Blue" ? 4 : 6;
-            r.chroma[k] = std::stod(m[2]);
-            r.chroma[k + 1] = std::stod(m[3]);
-        } else if (std::regex_search(line, m, kDtd)) {
+        Range g{};
+        Timing t;
+        if (starts(line, "Manufacturer: ", a)) {
+            r.mfr = a.substr(0, 3);
+        } else if (starts(line, "    Model: ", a)) {
+            r.model = std::stoi(a);
+        } else if (starts(line, "    Serial Number: ", a)) {
+            r.serial = std::stoul(a);
+        } else if (starts(line, "Made in: ", a)) {
+            if (std::sscanf(a.c_str(), "week %d of %d", &r.week, &r.year) != 2) {
+                r.week = 0;  // a year without a week
+                r.year = std::stoi(a);
+            }
+        } else if (starts(line, "Version & Revision: ", a)) {
+            std::sscanf(a.c_str(), "%d.%d", &r.version, &r.revision);
+        } else if (starts(line, "Gamma: ", a)) {
+            r.gamma = a;
+        } else if (starts(line, "Maximum image size: ", a)) {
+            std::sscanf(a.c_str(), "%d cm x %d cm", &r.size_w, &r.size_h);
+        } else if (section == "Color Characteristics:" && line.find(':') != std::string::npos) {
+            const char* names[4] = {"Red", "Green", "Blue", "White"};
+            for (int k = 0; k < 4; ++k)
+                if (line.find(names[k]) != std::string::npos)
+                    std::sscanf(line.substr(line.find(':') + 1).c_str(), "%lf, %lf", &r.chroma[2 * k], &r.chroma[2 * k + 1]);
+        } else if (starts(line, "DTD ", a)) {
             Dtd d;
-            d.w = std::stoi(m[1]);
-            d.h = std::stoi(m[2]);
-            d.mhz = std::stod(m[5]);
-            d.mm_w = std::stoi(m[6]);
-            d.mm_h = std::stoi(m[7]);
+            Timing dt;
+            timing_of(line, dt);
+            d.w = dt.w;
+            d.h = dt.h;
+            size_t mhz = line.find(" MHz (");
+            size_t num = line.find_last_of(' ', mhz - 1);
+            d.mhz = std::stod(line.substr(num + 1, mhz - num - 1));
+            std::sscanf(line.c_str() + mhz + 6, "%d mm x %d mm", &d.mm_w, &d.mm_h);
             r.dtds.push_back(d);
-        } else if (std::regex_search(line, m, kH) && !r.dtds.empty()) {
-            r.dtds.back().hfront = std::stoi(m[1]);
-            r.dtds.back().hsync = std::stoi(m[2]);
-            r.dtds.back().hback = std::stoi(m[3]);
-        } else if (std::regex_search(line, m, kV) && !r.dtds.empty()) {
-            r.dtds.back().vfront = std::stoi(m[1]);
-            r.dtds.back().vsync = std::stoi(m[2]);
-            r.dtds.back().vback = std::stoi(m[3]);
-        } else if (std::regex_search(line, m, kRange)) {
-            r.ranges.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])});
-        } else if (std::regex_search(line, m, std::regex(R"(Display Product Name: '(.*)')"))) {
-            r.names.push_back(m[1]);
-        } else if (std::regex_search(line, m, kTiming)) {
-            if (section.rfind("Established Timings", 0) == 0) r.established.push_back(timing_of(m));
-            else if (section.rfind("Standard Timings", 0) == 0) {
-                r.standard.push_back(timing_of(m));
-                r.standard.back().dmt = line.find("DMT") != std::string::npos;
+        } else if (starts(line, "Hfront", a) && !r.dtds.empty()) {
+            std::sscanf(a.c_str(), "%d Hsync %d Hback %d", &r.dtds.back().hfront, &r.dtds.back().hsync, &r.dtds.back().hback);
+        } else if (starts(line, "Vfront", a) && !r.dtds.empty()) {
+            std::sscanf(a.c_str(), "%d Vsync %d Vback %d", &r.dtds.back().vfront, &r.dtds.back().vsync, &r.dtds.back().vback);
+        } else if (starts(line, "Monitor ranges (", a)) {
+            std::sscanf(a.substr(a.find("): ") + 3).c_str(), "%d-%d Hz V, %d-%d kHz H, max dotclock %d MHz", &g.vmin,
+                        &g.vmax, &g.hmin, &g.hmax, &g.clock);
+            r.ranges.push_back(g);
+        } else if (starts(line, "Display Product Name: '", a)) {
+            r.names.push_back(a.substr(0, a.rfind('\'')));
+        } else if (timing_of(line, t)) {
+            if (section.rfind("Established Timings", 0) == 0) {
+                r.established.push_back(t);
+            } else if (section.rfind("Standard Timings", 0) == 0) {
+                t.dmt = line.find("DMT") != std::string::npos;
+                r.standard.push_back(t);
             }
         }
     }
@@ -158,6 +171,9 @@ TEST_P(Corpus, ScreenAgreesWithIndependentDecoder) {
     if (GetParam().empty()) GTEST_SKIP() << "no EDID corpus at " << corpus_dir();
     const fs::path bin = corpus_dir() / (GetParam() + ".bin");
     const Reference ref = parse_reference(corpus_dir() / (GetParam() + ".edid-decode.txt"));
+    ASSERT_EQ(ref.mfr.size(), 3u) << "the reference was read";
+    ASSERT_FALSE(ref.gamma.empty());
+    ASSERT_GT(ref.version, 0);
     station::edidview::Input in;
     std::string why;
     ASSERT_TRUE(station::edidview::read_input(bin.string(), in, why)) << why;
