@@ -5,6 +5,8 @@
 namespace station {
 
 struct ColourVars {
+    // Colour coefficients c3, c2, c1 of each primary in hundredths (123 is 1.23).
+    int16_t red[3] = {}, green[3] = {}, blue[3] = {};
 };
 
 }  // namespace station

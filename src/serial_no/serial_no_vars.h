@@ -5,6 +5,8 @@
 namespace station {
 
 struct SerialNoVars {
+    char barbuff[31] = {};     // the label just read, as a string (30 characters at most)
+    char OldBarcode[31] = {};  // the label of the last monitor that ended good
 };
 
 }  // namespace station

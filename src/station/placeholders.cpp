@@ -4,10 +4,11 @@
 
 #include "data/loaddata.h"
 #include "data/modelinf.h"
-#include "data/param.h"
 #include "link/iic_com.h"
 #include "link/mcu.h"
 #include "link/pciic.h"
+#include "colour/color_v2.h"
+#include "pqs/pqs.h"
 #include "pqs/serial.h"
 #include "serial_no/barcode.h"
 #include "station/video.h"
@@ -17,14 +18,6 @@
 
 namespace station {
 
-WEAK void Display_title(Station& s) { WriteString(s, 0, 0, " DDC PROGRAM", 0x1E); }
-WEAK void Display_main(Station& s) { WriteString(s, 0, 24, " File[F5]  Week[F6]  BAR[F3]  Exit[F10]", 0x70); }
-WEAK void Display_data(Station& s, int) { clrscr(s); Display_title(s); Display_main(s); }
-WEAK void Erase(Station&) {}
-WEAK void OK_MSG(Station& s, const char* t) { clrscr(s); WriteString(s, 20, 10, t, 0x2E); }
-WEAK void ERROR(Station& s, const char* t) { clrscr(s); WriteString(s, 20, 10, t, 0x47); }
-WEAK void WARNING(Station& s, const char* t) { clrscr(s); WriteString(s, 20, 10, t, 0x74); }
-WEAK void OK(Station& s) { OK_MSG(s, " GOOD "); }
 
 WEAK void GetSpeed(Station& s) { s.TEN_micro_sec = 1; }
 WEAK void Port_init(Station& s) { s.m.lpt->bios_init(); }
@@ -46,12 +39,16 @@ WEAK int SaveEDIDtoMCU(Station&) { return -1; }
 WEAK int ReadMcuDataN_Check(Station&) { return -1; }
 WEAK int ReadMcuEdid(Station&) { return -2; }
 
-WEAK void D_stn_timing(Station&) {}
+WEAK void Dco_ColorCoef(Station&) {}
 WEAK void Read_Barcode(Station& s, int) { s.Old_Key = s.key; s.key = 0; }
 WEAK void Empty_OldBarcode(Station&) {}
 
 WEAK int OutSignal_Ok_Error(Station&, int, int) { return 0; }
 WEAK int InSignal_Reset(Station&, int) { return 1; }
 WEAK int InSignal_Reset_OR_SendDataToPQS(Station& s, int) { kbhit(s); return 0; }
+
+WEAK int Enable_PQS_MODEL(Station&) { return 0; }
+WEAK void PQS_Data_Display(Station&) {}
+WEAK void PQS_Good_Report(Station&, char* line, size_t size) { if (size) line[0] = 0; }
 
 }  // namespace station

@@ -1,0 +1,65 @@
+// Time edidview needs per EDID over the shared corpus: in one process (read, load, draw the
+// main screen), and as a whole process per file (the built tool, started once per EDID).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "builds/builds.h"
+#include "viewer/edidview.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> corpus() {
+    std::vector<std::string> files;
+    fs::path dir = fs::path(STATION_SOURCE_DIR) / ".." / "shared" / "edid-corpus";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().extension() == ".bin") files.push_back(e.path().string());
+    return files;
+}
+
+void BM_EdidviewInProcess(benchmark::State& state) {
+    std::vector<std::string> files = corpus();
+    if (files.empty()) {
+        state.SkipWithError("no EDID corpus");
+        return;
+    }
+    station::edidview::Viewer v(station::kStamperBuild);
+    size_t i = 0;
+    for (auto _ : state) {
+        station::edidview::Input in;
+        std::string why;
+        const std::string& f = files[i++ % files.size()];
+        if (!station::edidview::read_input(f, in, why) || !v.load(f, in, why)) state.SkipWithError(why.c_str());
+        benchmark::DoNotOptimize(v.main_screen(1));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_EdidviewInProcess)->Unit(benchmark::kMicrosecond);
+
+// The tool next to this benchmark in the build tree, or EDIDVIEW.
+void BM_EdidviewWholeProcess(benchmark::State& state) {
+    std::vector<std::string> files = corpus();
+    std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "edidview").string();
+    if (const char* t = std::getenv("EDIDVIEW")) tool = t;
+    if (files.empty() || !fs::exists(tool)) {
+        state.SkipWithError("no EDID corpus or no edidview (set EDIDVIEW to the built tool)");
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        std::string cmd = "'" + tool + "' '" + files[i++ % files.size()] + "' > /dev/null";
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("edidview failed");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_EdidviewWholeProcess)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,369 @@
+#include "viewer/edidview.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "builds/builds.h"
+#include "data/loaddata.h"
+#include "data/modelinf.h"
+#include "data/param.h"
+#include "platform/headless/script.h"
+#include "platform/machine.h"
+#include "station/station.h"
+#include "viewer/decoding.h"
+
+namespace station::edidview {
+
+namespace {
+
+constexpr uint8_t kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+bool has_header(const uint8_t* p) { return std::memcmp(p, kHeader, 8) == 0; }
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+int hex_value(char c) {
+    if (c <= '9') return c - '0';
+    if (c >= 'a') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+// 256 bytes when there are that many and the base block announces an extension.
+size_t edid_size(const uint8_t* p, size_t available) { return (available >= 256 && p[126] != 0) ? 256 : 128; }
+
+bool looks_binary(std::string_view c) {
+    for (unsigned char ch : c)
+        if ((ch < 0x20 && ch != '\n' && ch != '\r' && ch != '\t' && ch != 0x1A && ch != '\f') || ch >= 0x7F)
+            return true;
+    return false;
+}
+
+// The text as the station's reader sees it: carriage returns dropped, Ctrl-Z ends the file.
+std::string text_mode(std::string_view c) {
+    std::string t;
+    for (char ch : c) {
+        if (ch == 0x1A) break;
+        if (ch != '\r') t.push_back(ch);
+    }
+    return t;
+}
+
+// Only upper-case digit pairs, optionally followed by line ends: the station's data file.
+bool station_form(const std::string& t) {
+    size_t end = t.find_last_not_of(" \t\n");
+    if (end == std::string::npos) return false;
+    for (size_t i = 0; i <= end; ++i) {
+        char c = t[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+bool parse_station_hex(const std::string& t, Input& in, std::string& why) {
+    size_t digits = t.find_last_not_of(" \t\n") + 1;
+    // The block size follows the character count as the station's reader counts it.
+    size_t size = t.size() > 258 ? 256 : 128;
+    if (digits < 2 * size) {
+        why = "too short: " + std::to_string(digits / 2) + " bytes of hex data, an EDID has at least 128";
+        return false;
+    }
+    in.bytes.assign(size, 0);
+    for (size_t k = 0; k < size; ++k) in.bytes[k] = static_cast<uint8_t>(hex_value(t[2 * k]) << 4 | hex_value(t[2 * k + 1]));
+    if (!has_header(in.bytes.data())) {
+        why = "not an EDID: the data does not begin with the EDID header 00 FF FF FF FF FF FF 00";
+        return false;
+    }
+    in.form = Input::Form::StationHex;
+    return true;
+}
+
+// A line of a dump: only whitespace-separated tokens of hex digit pairs.
+bool dump_line(const std::string& line, std::vector<uint8_t>& out) {
+    std::istringstream ss(line);
+    std::string tok;
+    std::vector<uint8_t> bytes;
+    while (ss >> tok) {
+        if (tok.size() % 2 != 0) return false;
+        for (char c : tok)
+            if (!is_hex(c)) return false;
+        for (size_t i = 0; i < tok.size(); i += 2)
+            bytes.push_back(static_cast<uint8_t>(hex_value(tok[i]) << 4 | hex_value(tok[i + 1])));
+    }
+    if (bytes.empty()) return false;
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+bool parse_dump(const std::string& t, Input& in, std::string& why) {
+    std::istringstream lines(t);
+    std::string line;
+    std::vector<uint8_t> run;
+    bool short_edid = false;
+    auto take = [&]() -> bool {
+        for (size_t i = 0; i + 8 <= run.size(); ++i) {
+            if (!has_header(run.data() + i)) continue;
+            size_t available = run.size() - i;
+            if (available < 128) {
+                short_edid = true;
+                return false;
+            }
+            size_t size = edid_size(run.data() + i, available);
+            in.bytes.assign(run.begin() + static_cast<long>(i), run.begin() + static_cast<long>(i + size));
+            in.form = Input::Form::HexDump;
+            return true;
+        }
+        return false;
+    };
+    while (std::getline(lines, line)) {
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;  // blank lines do not end a dump
+        if (dump_line(line, run)) continue;
+        if (take()) return true;
+        run.clear();
+    }
+    if (take()) return true;
+    why = short_edid ? "too short: the hex dump holds less than 128 bytes after the EDID header"
+                     : "not an EDID: no EDID header (00 FF FF FF FF FF FF 00) found";
+    return false;
+}
+
+}  // namespace
+
+bool parse_input(std::string_view content, Input& in, std::string& why) {
+    in = Input{};
+    if (content.empty()) {
+        why = "empty file";
+        return false;
+    }
+    if (looks_binary(content)) {
+        if (content.size() < 128) {
+            why = "too short: " + std::to_string(content.size()) + " bytes, an EDID has at least 128";
+            return false;
+        }
+        const auto* p = reinterpret_cast<const uint8_t*>(content.data());
+        if (!has_header(p)) {
+            why = "not an EDID: the file does not begin with the EDID header 00 FF FF FF FF FF FF 00";
+            return false;
+        }
+        size_t size = content.size() >= 256 ? 256 : 128;
+        in.bytes.assign(p, p + size);
+        in.form = Input::Form::Binary;
+        return true;
+    }
+    std::string t = text_mode(content);
+    if (station_form(t)) return parse_station_hex(t, in, why);
+    return parse_dump(t, in, why);
+}
+
+bool read_input(const std::string& path, Input& in, std::string& why) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        why = std::string("cannot read: ") + std::strerror(errno);
+        return false;
+    }
+    std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (f.bad()) {
+        why = "cannot read: input error";
+        return false;
+    }
+    return parse_input(content, in, why);
+}
+
+std::string to_station_hex(const std::vector<uint8_t>& bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        out.push_back(kDigits[b >> 4]);
+        out.push_back(kDigits[b & 15]);
+    }
+    return out;
+}
+
+namespace {
+
+// Nobody types at edidview: a prompt of the loader or the lookup ends the load.
+class NoKeyboard final : public platform::Keyboard {
+public:
+    bool key_waiting() override { return false; }
+    uint16_t read_key() override { throw platform::ScriptFinished{}; }
+};
+
+class NoMouse final : public platform::Mouse {
+public:
+    bool reset() override { return false; }
+    void show_pointer() override {}
+    int buttons() override { return 0; }
+    void position(int& x, int& y) override { x = y = 0; }
+};
+
+}  // namespace
+
+struct Viewer::Impl {
+    platform::VirtualClock clock;
+    NoKeyboard keyboard;
+    NoMouse mouse;
+    platform::IdleParallelPort lpt;
+    platform::IdleUart com1, com2;
+    platform::FixedVideoBios video{3};
+    platform::Machine m;
+    std::unique_ptr<Station> s;
+
+    explicit Impl(const Build& build) {
+        m.clock = &clock;
+        m.keyboard = &keyboard;
+        m.mouse = &mouse;
+        m.lpt = &lpt;
+        m.com1 = &com1;
+        m.com2 = &com2;
+        m.video = &video;
+        s = std::make_unique<Station>(m, build);
+        s->work_method = 1;
+        Count_ModelInfo(*s);
+    }
+};
+
+Viewer::Viewer(const Build& build) : impl_(std::make_unique<Impl>(build)) {}
+Viewer::~Viewer() = default;
+Station& Viewer::station() { return *impl_->s; }
+
+bool Viewer::load(const std::string& path, const Input& in, std::string& why) {
+    Station& s = *impl_->s;
+    std::memset(s.data, 0, sizeof s.data);
+    std::memset(s.tmp_data, 0, sizeof s.tmp_data);
+    try {
+        // A data file goes through the station's own reader; other forms are put into the
+        // buffer as that reader would leave them.
+        bool read = in.form == Input::Form::StationHex && R_file(s, path.c_str(), 0) == 1;
+        if (!read) {
+            for (size_t k = 0; k < in.bytes.size(); ++k) s.data[k] = in.bytes[k];
+            s.max_byte1 = static_cast<int>(in.bytes.size());
+        }
+        std::string base = path.substr(path.find_last_of('/') + 1);
+        std::snprintf(s.szDataFileName, sizeof s.szDataFileName, "%s", base.c_str());
+        s.szDataFileName2[0] = 0;
+        s.nUseJigPortNo = 0;
+        s.analog_digital = 0;
+        // What the lookup leaves for a model it does not know.
+        s.EepromSave_FG = 0xA0;
+        s.McuSave_FG = 0xAF;
+        s.WhatModel = 0;
+        R_Model_Info(s);
+    } catch (const platform::ScriptFinished&) {
+        why = "the station asked a question while loading it (edidview cannot answer)";
+        return false;
+    } catch (const platform::ProgramExit&) {
+        why = "the station ended while loading it";
+        return false;
+    }
+    return true;
+}
+
+std::string Viewer::main_screen(int tno) {
+    Station& s = *impl_->s;
+    s.tno = tno;
+    s.old_tno = s.tno;  // an ordinary refresh: the screen is cleared first
+    Display_data(s, 0);
+    return s.m.screen.dump_utf8();
+}
+
+std::string Viewer::standard_screen(int tno) {
+    main_screen(tno);
+    D_stn_timing(*impl_->s);
+    return impl_->s->m.screen.dump_utf8();
+}
+
+namespace {
+
+const char kUsage[] =
+    "Usage: edidview [--tno N | --std | --all | --to-hex] FILE...\n"
+    "Shows each EDID file as the station shows it after loading it as a data file.\n"
+    "  --tno N   the main screen with descriptor N (1-4, default 1)\n"
+    "  --std     the standard-timing view instead of the main screen\n"
+    "  --all     descriptors 1 to 4, then the standard-timing view\n"
+    "  --to-hex  write the station's data-file form of each file instead\n"
+    "FILE: a raw EDID (128 or 256 bytes), a station data file, or a hex dump\n"
+    "(edid-decode, xrandr --verbose).\n";
+
+}  // namespace
+
+int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+    int tno = 1;
+    bool std_view = false, all = false, to_hex = false;
+    std::vector<std::string> files;
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--tno") {
+            if (i + 1 >= argc) {
+                std::fprintf(err, "edidview: --tno needs a number from 1 to 4\n");
+                return 2;
+            }
+            char* end = nullptr;
+            long v = std::strtol(argv[++i], &end, 10);
+            if (*end || v < 1 || v > 4) {
+                std::fprintf(err, "edidview: --tno needs a number from 1 to 4, not %s\n", argv[i]);
+                return 2;
+            }
+            tno = static_cast<int>(v);
+        } else if (a == "--std") {
+            std_view = true;
+        } else if (a == "--all") {
+            all = true;
+        } else if (a == "--to-hex") {
+            to_hex = true;
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, out);
+            return 0;
+        } else if (a == "--") {
+            for (++i; i < argc; ++i) files.emplace_back(argv[i]);
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::fprintf(err, "edidview: unknown option %s\n%s", a.c_str(), kUsage);
+            return 2;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) {
+        std::fputs(kUsage, err);
+        return 2;
+    }
+
+    int status = 0;
+    bool separators = all || files.size() > 1;
+    Viewer viewer(kStamperBuild);
+    for (const std::string& f : files) {
+        Input in;
+        std::string why;
+        if (!read_input(f, in, why)) {
+            std::fprintf(err, "edidview: %s: %s\n", f.c_str(), why.c_str());
+            status = 1;
+            continue;
+        }
+        if (to_hex) {
+            std::fprintf(out, "%s\n", to_station_hex(in.bytes).c_str());
+            continue;
+        }
+        if (!viewer.load(f, in, why)) {
+            std::fprintf(err, "edidview: %s: %s\n", f.c_str(), why.c_str());
+            status = 1;
+            continue;
+        }
+        auto print = [&](const std::string& screen) {
+            std::fputs(screen.c_str(), out);
+            if (separators) std::fputs("----\n", out);
+        };
+        if (all) {
+            for (int n = 1; n <= 4; ++n) print(viewer.main_screen(n));
+            print(viewer.standard_screen(1));
+        } else if (std_view) {
+            print(viewer.standard_screen(tno));
+        } else {
+            print(viewer.main_screen(tno));
+        }
+    }
+    return status;
+}
+
+}  // namespace station::edidview

@@ -1,0 +1,184 @@
+// edidview: the input forms it reads, its messages and exit status, and that its data-file
+// output loads in the station with the same screen.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "builds/builds.h"
+#include "viewer/edidview.h"
+
+namespace fs = std::filesystem;
+using namespace station::edidview;
+
+namespace {
+
+std::string corpus_file(const std::string& name) { return (fs::path(SHARED_DIR) / "edid-corpus" / name).string(); }
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> sample_edid(size_t size = 128) {
+    std::vector<uint8_t> e(size, 0x20);
+    const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    std::copy(header, header + 8, e.begin());
+    e[126] = size == 256 ? 1 : 0;
+    return e;
+}
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result run_tool(std::vector<std::string> args) {
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Result r;
+    r.status = run(static_cast<int>(argv.size()), argv.data(), out, err);
+    auto read_all = [](std::FILE* f) {
+        std::string s;
+        std::rewind(f);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+        std::fclose(f);
+        return s;
+    };
+    r.out = read_all(out);
+    r.err = read_all(err);
+    return r;
+}
+
+std::string temp_file(const std::string& name, const std::string& content) {
+    std::string p = ::testing::TempDir() + name;
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+}
+
+TEST(EdidviewInput, ReadsEveryForm) {
+    std::vector<uint8_t> e = sample_edid();
+    e[8] = 0x04;
+    e[9] = 0x43;
+    std::string raw(e.begin(), e.end());
+    std::string hex = to_station_hex(e);
+    std::string spaced;
+    for (size_t i = 0; i < e.size(); ++i) {
+        char b[4];
+        std::snprintf(b, sizeof b, "%02x", e[i]);
+        spaced += b;
+        spaced += (i % 16 == 15) ? "\n" : " ";
+    }
+    std::string packed;  // the way xrandr --verbose prints it, sixteen bytes to a line
+    for (size_t i = 0; i < e.size(); i += 16) packed += "\t\t" + hex.substr(2 * i, 32) + "\n";
+    const std::pair<std::string, Input::Form> cases[] = {
+        {raw, Input::Form::Binary},
+        {hex, Input::Form::StationHex},
+        {hex + "\r\n", Input::Form::StationHex},
+        {"edid-decode (hex):\n\n" + spaced + "\n----------------\n\nBlock 0, Base EDID:\n  Checksum: 0x00\n",
+         Input::Form::HexDump},
+        {"Screen 0: minimum 8 x 8\nDP-1 connected\n\tEDID: \n" + packed + "\tBrightness: 1.0\n", Input::Form::HexDump},
+    };
+    for (const auto& [content, form] : cases) {
+        Input in;
+        std::string why;
+        ASSERT_TRUE(parse_input(content, in, why)) << why;
+        EXPECT_EQ(in.form, form);
+        EXPECT_EQ(in.bytes, e);
+    }
+}
+
+TEST(EdidviewInput, TwoBlocksWhenTheBaseBlockAnnouncesAnExtension) {
+    std::vector<uint8_t> e = sample_edid(256);
+    Input in;
+    std::string why;
+    ASSERT_TRUE(parse_input(std::string(e.begin(), e.end()), in, why)) << why;
+    EXPECT_EQ(in.bytes.size(), 256u);
+    ASSERT_TRUE(parse_input(to_station_hex(e), in, why)) << why;
+    EXPECT_EQ(in.bytes.size(), 256u);
+}
+
+TEST(EdidviewInput, RefusesWithTheReason) {
+    std::vector<uint8_t> e = sample_edid();
+    std::vector<uint8_t> not_edid = e;
+    not_edid[1] = 0x12;
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "empty"},
+        {std::string(e.begin(), e.begin() + 100), "too short"},
+        {std::string(not_edid.begin(), not_edid.end()), "not an EDID"},
+        {to_station_hex(std::vector<uint8_t>(e.begin(), e.begin() + 64)), "too short"},
+        {to_station_hex(not_edid), "not an EDID"},
+        {"hello world\nno dump here\n", "not an EDID"},
+        {"00 ff ff ff ff ff ff 00 01 02\n", "too short"},
+    };
+    for (const auto& [content, reason] : cases) {
+        Input in;
+        std::string why;
+        EXPECT_FALSE(parse_input(content, in, why));
+        EXPECT_NE(why.find(reason), std::string::npos) << why;
+    }
+}
+
+TEST(EdidviewTool, BadFilesAreNamedAndTheOthersStillShown) {
+    std::vector<uint8_t> e = sample_edid();
+    std::string good = temp_file("good.bin", std::string(e.begin(), e.end()));
+    std::string short_file = temp_file("short.bin", std::string(e.begin(), e.begin() + 20));
+    Result r = run_tool({"/nonexistent/edid.bin", short_file, good});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("/nonexistent/edid.bin: cannot read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(short_file + ": too short"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("[DATA FILE: good.bin]"), std::string::npos);
+
+    r = run_tool({good});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 25);
+    EXPECT_EQ(r.out.find("----"), std::string::npos);
+
+    EXPECT_EQ(run_tool({"--tno", "5", good}).status, 2);
+    EXPECT_EQ(run_tool({}).status, 2);
+}
+
+TEST(EdidviewTool, AllPrintsFiveScreens) {
+    std::string f = corpus_file("a0000-PKB0386.bin");
+    if (!fs::exists(f)) GTEST_SKIP() << "no EDID corpus at " << f;
+    Result r = run_tool({"--all", f});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> screens;
+    for (size_t at = 0, end; (end = r.out.find("\n----\n", at)) != std::string::npos; at = end + 6)
+        screens.push_back(r.out.substr(at, end + 1 - at));
+    ASSERT_EQ(screens.size(), 5u);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5 * 26);
+    EXPECT_NE(screens[0].find("Detailed timing #1"), std::string::npos);
+    EXPECT_NE(screens[1].find("Range   Limit   #2"), std::string::npos);
+    EXPECT_NE(screens[2].find("Monitor  Name   #3"), std::string::npos);
+    EXPECT_NE(screens[3].find("Serial  Number  #4"), std::string::npos);
+    EXPECT_EQ(screens[4], run_tool({"--std", f}).out);
+    EXPECT_EQ(screens[1], run_tool({"--tno", "2", f}).out);
+}
+
+TEST(EdidviewTool, DataFileFormLoadsWithTheSameScreen) {
+    std::string bin = corpus_file("d0003-DELD0E5.bin");
+    if (!fs::exists(bin)) GTEST_SKIP() << "no EDID corpus at " << bin;
+    Result hex = run_tool({"--to-hex", bin});
+    ASSERT_EQ(hex.status, 0);
+    // The station's form: the corpus keeps it beside each EDID.
+    EXPECT_EQ(hex.out, slurp(corpus_file("d0003-DELD0E5.hex")) + "\n");
+    // Same 12-character name on the title row, so the screens compare whole.
+    std::string dir = ::testing::TempDir() + "hexform/";
+    fs::create_directories(dir);
+    std::string data_file = temp_file("hexform/d0003-DELD0E5.hex", hex.out);
+    for (const char* view : {"--all"}) {
+        Result a = run_tool({view, bin});
+        Result b = run_tool({view, data_file});
+        ASSERT_EQ(b.status, 0) << b.err;
+        EXPECT_EQ(a.out, b.out);
+    }
+}
+
+}  // namespace
