@@ -41,8 +41,8 @@ TEST_F(InExamples, DualInputPairThroughTheWholeDialogue) {
                          "wait 10", "type 20040301", "type y",
                          "type 3", "type dual_d.hex", "enter", "type y",
                          // then F6's date screen shows both names
-                         "wait 10", "expect-row 11                     Loaded file for analog: dual_a.hex",
-                         "expect-row 12                     Loaded file for digital: dual_d.hex", "key Esc"});
+                         "wait 10", "expect-row 11 Loaded file for analog: dual_a.hex",
+                         "expect-row 12 Loaded file for digital: dual_d.hex", "key Esc"});
     station::Station& s = *h.s;
     ASSERT_EQ(station::Load_File(s), 1);
     expect_file_with_date(s.data, "dual_a.hex", 10, 14);
