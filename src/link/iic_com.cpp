@@ -147,12 +147,15 @@ int Write_Eeprom_edid2(Station& s) {
             level_ok = (sum & 0xFF) == 0;
         }
         if (level_ok) return 1;
+        if (extra_level_used) {
+            s.T = 1;
+            return -1;
+        }
         if (s.T < 10) {
             ++s.T;
             continue;
         }
         s.T = 1;
-        if (extra_level_used) return -1;
         extra_level_used = true;
     }
 }
