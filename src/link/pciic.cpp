@@ -250,50 +250,37 @@ void send_iic(Station& s, int addr, int ch) {
     Iic_Stop(s, ch);
 }
 
-void receive_iic(Station& s, int addr, int count, int ch) {
-    if (addr < 0 || count <= 0 || addr + count > 256) return;
-    for (int i = 0; i < count; ++i) s.data1[addr + i] = 0;
-    Iic_Start(s, ch);
-    Send_One(s, 0xA0, ch);
-    Send_One(s, addr, ch);
-    Iic_Start(s, ch);
-    Send_One(s, 0xA1, ch);
-    dT(s, 10);
-    for (int i = 0; i < count; ++i) {
-        int v = 0;
-        for (int b = 0; b < 8; ++b) {
-            out(s, high(ch));
-            dT(s, 6);
-            v = (v << 1) | sda_bit(s);
-            dT(s, 3);
-            out(s, kLow);
-            dT(s, 3);
-        }
-        s.data1[addr + i] = int16_t(v);
-        s.tmp_data[addr + i] = int16_t(v);
-        if (i + 1 < count) {
-            out(s, kLowSda);
-            dT(s, 2);
-            out(s, high_sda(ch));
-            dT(s, 2);
-            out(s, kLowSda);
-            dT(s, 2);
-            out(s, kLow);
-            dT(s, 3);
-        }
-    }
-    Iic_Stop(s, ch);
-}
-
 namespace {
-// The reads of stamp440 and qcstamp: the same address phase, their own bit and acknowledge
-// timing (in T; 0 means no wait).
+// The sequential reads differ between the builds only in their timing (in T; 0 no wait) and in
+// the steps of the station's acknowledge.
+enum class Lines { End, BothLowSdaLow, ClockHighSdaLow, BothLow, ClockHigh };
 struct ReadTiming {
     int high, after_sample, low;  // per bit: clock high, wait, sample, wait, clock low, wait
-    int ack[3];                   // after SDA-low clock high, both low, clock low
-    int ack_clock_high;           // > 0: the acknowledge ends by raising the clock for so long
+    struct Step {
+        Lines lines;
+        int t;
+    } ack[5];                     // the acknowledge after every byte but the last
 };
-void read_block_440(Station& s, int addr, int count, int ch, const ReadTiming& rt) {
+constexpr ReadTiming kReadStamper = {6, 3, 3,
+                                     {{Lines::BothLowSdaLow, 2}, {Lines::ClockHighSdaLow, 2},
+                                      {Lines::BothLowSdaLow, 2}, {Lines::BothLow, 3}, {Lines::End, 0}}};
+constexpr ReadTiming kReadPage440 = {
+    6, 3, 3, {{Lines::ClockHighSdaLow, 6}, {Lines::BothLowSdaLow, 3}, {Lines::BothLow, 3}, {Lines::End, 0}}};
+// The raised clock at the end of its acknowledge is the first half of the next byte's first bit.
+constexpr ReadTiming kReadBlock440 = {2, 2, 1,
+                                      {{Lines::ClockHighSdaLow, 2}, {Lines::BothLowSdaLow, 6}, {Lines::BothLow, 1},
+                                       {Lines::ClockHigh, 3}, {Lines::End, 0}}};
+
+uint8_t value_of(Lines l, int ch) {
+    switch (l) {
+    case Lines::BothLowSdaLow: return kLowSda;
+    case Lines::ClockHighSdaLow: return high_sda(ch);
+    case Lines::BothLow: return kLow;
+    default: return high(ch);
+    }
+}
+
+void read_block(Station& s, int addr, int count, int ch, const ReadTiming& rt) {
     for (int i = 0; i < count; ++i) s.data1[addr + i] = 0;
     Iic_Start(s, ch);
     Send_One(s, 0xA0, ch);
@@ -313,32 +300,30 @@ void read_block_440(Station& s, int addr, int count, int ch, const ReadTiming& r
         }
         s.data1[addr + i] = int16_t(v);
         s.tmp_data[addr + i] = int16_t(v);
-        if (i + 1 < count) {
-            out(s, high_sda(ch));
-            dT(s, rt.ack[0]);
-            out(s, kLowSda);
-            dT(s, rt.ack[1]);
-            out(s, kLow);
-            dT(s, rt.ack[2]);
-            // The raised clock is the first half of the next byte's first bit.
-            if (rt.ack_clock_high) {
-                out(s, high(ch));
-                dT(s, rt.ack_clock_high);
-            }
+        if (i + 1 == count) break;
+        for (const auto& step : rt.ack) {
+            if (step.lines == Lines::End) break;
+            out(s, value_of(step.lines, ch));
+            dT(s, step.t);
         }
     }
     Iic_Stop(s, ch);
 }
 }  // namespace
 
+void receive_iic(Station& s, int addr, int count, int ch) {
+    if (addr < 0 || count <= 0 || addr + count > 256) return;
+    read_block(s, addr, count, ch, kReadStamper);
+}
+
 void receive_iic(Station& s, int addr, int ch) {
     if (addr < 0 || addr + 8 > 256) return;
-    read_block_440(s, addr, 8, ch, {6, 3, 3, {6, 3, 3}, 0});
+    read_block(s, addr, 8, ch, kReadPage440);
 }
 
 void receive_iic_128(Station& s, int ch, int count) {
     if (count <= 0 || count > 256) return;
-    read_block_440(s, 0, count, ch, {2, 2, 1, {2, 6, 1}, 3});
+    read_block(s, 0, count, ch, kReadBlock440);
 }
 
 int Line_Chk(Station& s) {
