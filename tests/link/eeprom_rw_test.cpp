@@ -22,6 +22,8 @@ struct SizeCase {
     int size;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.build->name << " " << c.size; }
+
 class WriteAndRead : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(WriteAndRead, EdidReachesTheEepromAndReadsBackGood) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "platform/linux/ppdev.h"
 
@@ -15,7 +16,9 @@ struct ProgramRun {
 };
 
 ProgramRun run(const std::string& args) {
-    std::string out = testing::TempDir() + "ppdev_test.out", err = testing::TempDir() + "ppdev_test.err";
+    // ctest runs tests in parallel processes: the files carry the process id.
+    std::string base = testing::TempDir() + "ppdev_test." + std::to_string(getpid());
+    std::string out = base + ".out", err = base + ".err";
     std::string cmd = std::string(STATION_BINARY_DIR) + "/stamper " + args + " >" + out + " 2>" + err + " </dev/null";
     ProgramRun r;
     r.status = std::system(cmd.c_str());
@@ -31,6 +34,8 @@ ProgramRun run(const std::string& args) {
     };
     r.out = slurp(out);
     r.err = slurp(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
     return r;
 }
 

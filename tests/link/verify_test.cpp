@@ -53,6 +53,8 @@ const VerifyCase kCases[] = {
      -1, "CHECKSUM ERROR", -1, ""},
 };
 
+void PrintTo(const VerifyCase& c, std::ostream* os) { *os << c.name; }
+
 class CheckDdcData : public ::testing::TestWithParam<VerifyCase> {};
 
 // Formats the expected detail with the values of the case (%x of bytes 8/9, %d of the list).
