@@ -1,30 +1,202 @@
 #include "bench/bench.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "bench/board.h"
+#include "bench/eeprom.h"
+#include "bench/i2c.h"
+#include "bench/log.h"
+
 namespace bench {
 
+// EEPROM contents from a file: binary (128 or 256 bytes) or hex digit pairs as text; the rest
+// of the chip stays blank (0xFF).
+bool load_eeprom_file(const std::string& path, std::array<uint8_t, 256>& mem, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    bool text = !raw.empty();
+    for (unsigned char c : raw)
+        if (!std::isxdigit(c) && !std::isspace(c) && c != ',' && c != 0x1A) text = false;
+    if (text) {
+        int hi = -1;
+        for (unsigned char c : raw) {
+            if (!std::isxdigit(c)) continue;
+            int v = std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10;
+            if (hi < 0) {
+                hi = v;
+            } else {
+                bytes.push_back(uint8_t(hi * 16 + v));
+                hi = -1;
+            }
+        }
+    } else {
+        bytes.assign(raw.begin(), raw.end());
+    }
+    if (bytes.empty() || bytes.size() > 256) {
+        error = path + ": expected 1 to 256 bytes, found " + std::to_string(bytes.size());
+        return false;
+    }
+    mem.fill(0xFF);
+    std::copy(bytes.begin(), bytes.end(), mem.begin());
+    return true;
+}
+
 namespace {
-// The bench before the board model: no interface board connected, idle serial lines.
-class EmptyBench final : public Bench {
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    std::istringstream in(s);
+    while (std::getline(in, cur, sep))
+        if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+class BoardBench final : public Bench {
 public:
-    platform::ParallelPort& lpt() override { return lpt_; }
+    BoardBench(platform::Clock& clock, const BenchSetup& setup)
+        : clock_(clock),
+          log_(clock),
+          bus0_("bus0", clock, log_),
+          bus1_("bus1", clock, log_),
+          eeprom0_("eeprom0", setup.edid2_monitor ? 0xA2 : 0xA0, clock, log_),
+          eeprom1_("eeprom1", 0xA0, clock, log_),
+          board_(clock, bus0_, bus1_, clock.is_virtual() ? 1000 : 0) {
+        bus0_.attach(&eeprom0_);
+        bus1_.attach(&eeprom1_);
+    }
+
+    // One setting "key[=value]"; error set when wrong.
+    bool setting(const std::string& item, std::string& error) {
+        std::string key = item, value;
+        if (size_t eq = item.find('='); eq != std::string::npos) {
+            key = item.substr(0, eq);
+            value = item.substr(eq + 1);
+        }
+        if (key == "board") {
+            BoardKind k;
+            if (!board_kind_from_name(value, k)) {
+                error = "board must be 2bi, noscl, none or ctl, not '" + value + "'";
+                return false;
+            }
+            board_.set_kind(k);
+            return true;
+        }
+        if (key == "eeprom" || key == "eeprom2") {
+            return load_eeprom_file(value, (key == "eeprom" ? eeprom0_ : eeprom1_).memory(), error);
+        }
+        if (key == "fault" || key == "fault2") {
+            if (!(key == "fault" ? eeprom0_ : eeprom1_).faults.apply(value)) {
+                error = "unknown fault '" + value + "' (absent, wp, slow:US, stuck:BIT:0|1, nack:N, none)";
+                return false;
+            }
+            return true;
+        }
+        if (key == "log") {
+            if (!log_.open(value)) {
+                error = "cannot write the bench log " + value + ": " + std::strerror(errno);
+                return false;
+            }
+            return true;
+        }
+        error = "unknown bench setting '" + item + "'";
+        return false;
+    }
+
+    bool open_trace(const std::string& path, std::string& error) {
+        if (!board_.trace().open(path, error)) return false;
+        board_.write_data(0x00);  // the first sample: lines released
+        return true;
+    }
+
+    platform::ParallelPort& lpt() override { return board_; }
     platform::Uart& com1() override { return com1_; }
     platform::Uart& com2() override { return com2_; }
-    bool script_verb(const std::string&, const std::string&, std::string&) override { return false; }
-    bool terminal_key(uint16_t) override { return false; }
-    std::string status_line() override { return "bench: no interface board connected"; }
+    Eeprom& eeprom(int which) override { return which == 0 ? eeprom0_ : eeprom1_; }
+    InterfaceBoard& board() override { return board_; }
+
+    void new_monitor() override {
+        ++monitor_no_;
+        eeprom0_.blank();
+        eeprom1_.blank();
+        log_.line("bench", "monitor %d connected: blank EEPROMs", monitor_no_);
+    }
+
+    bool script_verb(const std::string& verb, const std::string& args, std::string& error) override {
+        std::vector<std::string> a = split(args, ' ');
+        if (verb == "monitor") {
+            if (a.size() == 1 && a[0] == "new") {
+                new_monitor();
+                return true;
+            }
+            if (a.size() >= 2 && (a[0] == "load" || a[0] == "fault")) {
+                bool second = a.size() == 3 && a[2] == "2";
+                if (a.size() > 3 || (a.size() == 3 && !second)) {
+                    error = "monitor " + a[0] + ": the optional last word is 2 (the second EEPROM)";
+                    return true;
+                }
+                std::string key = std::string(a[0] == "load" ? "eeprom" : "fault") + (second ? "2" : "");
+                if (setting(key + "=" + a[1], error))
+                    log_.line("bench", "monitor %s %s%s", a[0].c_str(), a[1].c_str(), second ? " (second EEPROM)" : "");
+                return true;
+            }
+            error = "monitor: new | load FILE [2] | fault WHAT [2]";
+            return true;
+        }
+        if (verb == "board") {
+            if (a.size() == 1 && setting("board=" + a[0], error)) log_.line("bench", "board %s", a[0].c_str());
+            else if (error.empty()) error = "board: 2bi | noscl | none | ctl";
+            return true;
+        }
+        return false;
+    }
+
+    bool terminal_key(uint16_t key_word) override {
+        if ((key_word >> 8) == 0x86 && (key_word & 0xFF) == 0) {  // F12
+            new_monitor();
+            return true;
+        }
+        return false;
+    }
+
+    std::string status_line() override {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "bench: board %s | monitor %d | EEPROM %02X %s, %lu pages | F12 next monitor",
+                      wiring(board_.kind()).name, monitor_no_, eeprom0_.address(),
+                      eeprom0_.faults.describe().c_str(), eeprom0_.pages_written());
+        return buf;
+    }
 
 private:
-    platform::IdleParallelPort lpt_;
+    platform::Clock& clock_;
+    BenchLog log_;
+    I2cBus bus0_, bus1_;
+    Eeprom eeprom0_, eeprom1_;
+    InterfaceBoard board_;
     platform::IdleUart com1_, com2_;
+    int monitor_no_ = 1;
 };
+
 }  // namespace
 
-std::unique_ptr<Bench> Bench::create(const std::string& settings, platform::Clock&, std::string& error) {
-    if (!settings.empty()) {
-        error = "unknown bench setting '" + settings + "'";
-        return nullptr;
-    }
-    return std::make_unique<EmptyBench>();
+std::unique_ptr<Bench> Bench::create(const std::string& settings, platform::Clock& clock, std::string& error,
+                                     const BenchSetup& setup) {
+    auto b = std::make_unique<BoardBench>(clock, setup);
+    for (const std::string& item : split(settings, ','))
+        if (!b->setting(item, error)) return nullptr;
+    if (!setup.trace.empty() && !b->open_trace(setup.trace, error)) return nullptr;
+    return b;
 }
 
 }  // namespace bench

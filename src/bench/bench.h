@@ -8,11 +8,21 @@
 
 namespace bench {
 
+class Eeprom;
+class InterfaceBoard;
+
+// What the bench needs to know besides the user's settings.
+struct BenchSetup {
+    bool edid2_monitor = false;  // the EDID 2.0 build: the monitor's EEPROM answers at 0xA2
+    std::string trace;           // --trace FILE: VCD of the bus lines (empty: none)
+};
+
 class Bench {
 public:
     // settings: the text after "--sim=" (empty for plain --sim). Returns null and sets error
     // when the settings are wrong.
-    static std::unique_ptr<Bench> create(const std::string& settings, platform::Clock& clock, std::string& error);
+    static std::unique_ptr<Bench> create(const std::string& settings, platform::Clock& clock, std::string& error,
+                                         const BenchSetup& setup = {});
     virtual ~Bench() = default;
 
     virtual platform::ParallelPort& lpt() = 0;
@@ -26,6 +36,12 @@ public:
     virtual bool terminal_key(uint16_t key_word) = 0;
     // One line of bench state for the terminal's status row.
     virtual std::string status_line() = 0;
+
+    // The monitor's EEPROMs: 0 on channel 0 (0xA0, or 0xA2 for EDID 2.0), 1 on channel 1.
+    virtual Eeprom& eeprom(int which) = 0;
+    virtual InterfaceBoard& board() = 0;
+    // The operator connects the next monitor: blank EEPROMs (their faults stay).
+    virtual void new_monitor() = 0;
 };
 
 }  // namespace bench

@@ -2,7 +2,6 @@
 // together (terminal or script front end; hardware or the bench), then the program runs.
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "builds/builds.h"
 #include "data/loaddata.h"
 #include "platform/headless/script.h"
+#include "platform/linux/ppdev.h"
 #include "platform/terminal/terminal.h"
 #include "station/station.h"
 
@@ -119,8 +119,49 @@ int program_main(const Build& build, int argc, char** argv) {
         return 1;
     }
 
+    if (!o.trace.empty() && !o.sim) {
+        std::fprintf(stderr, "%s: --trace records the bench's bus lines; use it with --sim\n", build.name);
+        return 1;
+    }
+    // The real port is claimed before anything else, so that a missing or busy port is
+    // reported on a plain console. A run without station arguments only prints its usage.
+    std::unique_ptr<platform::PpdevPort> lpt;
+    if (!o.sim && first < argc) {
+        std::string error;
+        lpt = platform::PpdevPort::open(o.lpt, error);
+        if (!lpt) {
+            std::fprintf(stderr,
+                         "%s: interface board port %s\n"
+                         "  (choose the port with --lpt /dev/parportN, or run against the built-in bench with --sim)\n",
+                         build.name, error.c_str());
+            return 1;
+        }
+    }
+
     platform::Machine m;
     platform::install_exit_signals();
+
+    // Scripts run on the virtual clock. The bench is made before the front end so that wrong
+    // bench settings are reported on a plain console too.
+    if (o.has_script) m.clock = m.make<platform::VirtualClock>();
+    else m.clock = m.make<platform::RealClock>();
+    std::unique_ptr<bench::Bench> bench;
+    bench::Preload preload;
+    if (o.sim) {
+        std::string error;
+        if (!bench::take_preload(o.sim_settings, preload, error)) {
+            std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
+            return 1;
+        }
+        bench::BenchSetup setup;
+        setup.edid2_monitor = build.program == Program::Stamper2;
+        setup.trace = o.trace;
+        bench = bench::Bench::create(o.sim_settings, *m.clock, error, setup);
+        if (!bench) {
+            std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
+            return 1;
+        }
+    }
 
     std::unique_ptr<platform::ScriptRunner> script;
     std::unique_ptr<platform::Terminal> terminal;
@@ -132,14 +173,12 @@ int program_main(const Build& build, int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", build.name, error.c_str());
             return 1;
         }
-        m.clock = m.make<platform::VirtualClock>();
         script = std::make_unique<platform::ScriptRunner>(m, std::move(lines));
         m.keyboard = &script->keyboard();
         m.mouse = &script->mouse();
         m.front = &headless;
         m.video = m.make<platform::FixedVideoBios>(3);
     } else {
-        m.clock = m.make<platform::RealClock>();
         terminal = std::make_unique<platform::Terminal>();
         m.keyboard = &terminal->keyboard();
         m.mouse = &terminal->mouse();
@@ -147,19 +186,7 @@ int program_main(const Build& build, int argc, char** argv) {
         m.video = m.make<platform::TerminalVideoBios>(*terminal);
     }
 
-    std::unique_ptr<bench::Bench> bench;
-    bench::Preload preload;
-    if (o.sim) {
-        std::string error;
-        if (!bench::take_preload(o.sim_settings, preload, error)) {
-            std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
-            return 1;
-        }
-        bench = bench::Bench::create(o.sim_settings, *m.clock, error);
-        if (!bench) {
-            std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
-            return 1;
-        }
+    if (bench) {
         m.lpt = &bench->lpt();
         m.com1 = &bench->com1();
         m.com2 = &bench->com2();
@@ -175,8 +202,9 @@ int program_main(const Build& build, int argc, char** argv) {
             terminal->status_line = [b] { return b->status_line(); };
         }
     } else {
-        // Hardware backends come with their devices; until then the lines stay idle.
-        m.lpt = m.make<platform::IdleParallelPort>();
+        // Serial and video hardware backends come with their devices; until then those stay idle.
+        if (lpt) m.lpt = lpt.get();
+        else m.lpt = m.make<platform::IdleParallelPort>();
         m.com1 = m.make<platform::IdleUart>();
         m.com2 = m.make<platform::IdleUart>();
     }

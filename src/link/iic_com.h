@@ -9,4 +9,24 @@ int Read_eeprom(Station& s);   // 1 good; negative when the read-back failed (sh
 int Read_ddc1_2b(Station& s);  // video-card read and verify; negative when it failed (shown)
 int Display_Serial_No_For_QC(Station& s);
 
+// The builds' own forms; Write_Eeprom and Read_eeprom pick the one of the running program.
+int Write_Eeprom_440(Station& s);      // stamp440: 8-byte page read
+int Write_Eeprom_qc(Station& s);       // qcstamp: board check first, its own messages
+int Write_Eeprom_edid2(Station& s);    // stamper2: one 256-byte block at 0xA2
+int Read_eeprom_stamper(Station& s);
+int Read_eeprom_440(Station& s);
+int Read_eeprom_qc(Station& s);
+int Read_eeprom_edid2(Station& s);
+
+// Steps of other modules that the read-back calls (stand-ins until those modules land).
+void Change_EDID_Data_For_QC(Station& s, int ch, int count);  // colour: adapt the expected EDID
+void Change_EDID_Data_For_QC(Station& s);                     // the EDID 2.0 build's form
+void Dco_ColorCoef(Station& s);                               // colour: the coefficients
+int ZEL_mismatch_check(Station& s);                           // label mismatch checks: 1 pass
+int ElseBuyer_mismatch_check(Station& s);
+int ARVELO_mismatch_check(Station& s);
+int Display_Serial_No_For_QC_qc(Station& s);     // the QC build's operator prompt after a good read
+int Display_Serial_No_For_QC_edid2(Station& s);  // the EDID 2.0 build's serial-number prompt
+int ReadMcuEdid(Station& s);                     // EDID 2.0 build: MCU copy into data1; 1 read
+
 }  // namespace station

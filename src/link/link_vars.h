@@ -5,6 +5,13 @@
 namespace station {
 
 struct LinkVars {
+    // Length of one bus delay unit as the calibration found it (0 until GetSpeed has run: the
+    // build's nominal unit is used). Never shorter than the nominal unit.
+    double delay_unit_ns = 0;
+    // Loop passes per nanosecond the calibration measured (for the record and the log).
+    double calib_pass_ns = 0;
+    // Sum of the bus waits the link code asked for, in nanoseconds (for the timing benchmark).
+    uint64_t bus_wait_ns = 0;
 };
 
 }  // namespace station

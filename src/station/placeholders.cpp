@@ -19,27 +19,25 @@
 namespace station {
 
 
-WEAK void GetSpeed(Station& s) { s.TEN_micro_sec = 1; }
-WEAK void Port_init(Station& s) { s.m.lpt->bios_init(); }
-WEAK void Iic_Stop(Station&, int) {}
-WEAK int Find_InterfaceBoard_Type(Station&) { return -1; }
-// A read with no EEPROM on the bus: the data line stays high.
-WEAK void receive_iic(Station& s, int addr, int count, int) {
-    for (int i = addr < 0 ? 0 : addr; i < addr + count && i < 256; ++i) s.data1[i] = s.tmp_data[i] = 0xFF;
-}
-WEAK void receive_iic_128(Station& s, int, int count) {
-    for (int i = 0; i < count && i < 256; ++i) s.data1[i] = s.tmp_data[i] = 0xFF;
-}
-WEAK int Write_Eeprom(Station&) { return -1; }
-WEAK int Read_eeprom(Station&) { return -1; }
 WEAK int Read_ddc1_2b(Station&) { return -1; }
-WEAK int Display_Serial_No_For_QC(Station&) { return 0; }
+// Later steps of the read-back. The QC adaptation saves the expected bytes so that the
+// restore gives them back unchanged; the mismatch checks pass; no MCU copy can be read.
+WEAK void Change_EDID_Data_For_QC(Station& s, int ch, int count) {
+    const int16_t* src = ch == 3 ? s.data2 : s.data;
+    for (int i = 0; i < count && i < 256; ++i) s.data3[i] = src[i];
+}
+WEAK void Change_EDID_Data_For_QC(Station& s) { std::memcpy(s.data3, s.data, sizeof s.data3); }
+WEAK void Dco_ColorCoef(Station&) {}
+WEAK int ZEL_mismatch_check(Station&) { return 1; }
+WEAK int ElseBuyer_mismatch_check(Station&) { return 1; }
+WEAK int ARVELO_mismatch_check(Station&) { return 1; }
+WEAK int Display_Serial_No_For_QC_qc(Station& s) { return Display_Serial_No_For_QC(s); }
+WEAK int Display_Serial_No_For_QC_edid2(Station&) { return 1; }
 // A model kept in the MCU fails its MCU step as a missing reply would.
 WEAK int SaveEDIDtoMCU(Station&) { return -1; }
 WEAK int ReadMcuDataN_Check(Station&) { return -1; }
 WEAK int ReadMcuEdid(Station&) { return -2; }
 
-WEAK void Dco_ColorCoef(Station&) {}
 WEAK void Read_Barcode(Station& s, int) { s.Old_Key = s.key; s.key = 0; }
 WEAK void Empty_OldBarcode(Station&) {}
 

@@ -1,0 +1,115 @@
+// Bus timing on the bench: the delay unit as measured, the time of a 128-byte page write and
+// of the 128-byte read-back against the bus waits the code asked for (target ratio <= 1.05),
+// and, on the virtual clock, the real time of a whole write and verify.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "bench/bench.h"
+#include "builds/builds.h"
+#include "link/iic_com.h"
+#include "link/pciic.h"
+#include "platform/headless/script.h"
+#include "station/station.h"
+
+namespace {
+
+class NoKeys final : public platform::Keyboard {
+public:
+    bool key_waiting() override { return false; }
+    uint16_t read_key() override { return platform::keys::Enter; }
+};
+
+struct Rig {
+    explicit Rig(platform::Clock& c) {
+        m.clock = &c;
+        m.keyboard = &keys;
+        m.mouse = &mouse;
+        m.video = &video;
+        std::string error;
+        b = bench::Bench::create("", c, error);
+        m.lpt = &b->lpt();
+        m.com1 = &b->com1();
+        m.com2 = &b->com2();
+        s = std::make_unique<station::Station>(m, station::kStamperBuild);
+        s->work_method = 1;
+        s->EepromSave_FG = 0xA0;
+        s->McuSave_FG = 0xAF;
+        station::GetSpeed(*s);
+        static const int header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+        for (int i = 0; i < 128; ++i) s->data[i] = int16_t(i < 8 ? header[i] : (i * 29 + 3) & 0xFF);
+        int sum = 0;
+        for (int i = 0; i < 127; ++i) sum += s->data[i];
+        s->data[127] = int16_t((256 - (sum & 0xFF)) & 0xFF);
+    }
+    NoKeys keys;
+    platform::NoMouse mouse;
+    platform::FixedVideoBios video;
+    platform::Machine m;
+    std::unique_ptr<bench::Bench> b;
+    std::unique_ptr<station::Station> s;
+};
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_DelayUnit(benchmark::State& state) {
+    platform::RealClock clock;
+    Rig rig(clock);
+    double total = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        station::Delay(*rig.s, 1000);
+        total += seconds_since(t0);
+    }
+    state.counters["unit_us"] = total / state.iterations() / 1000 * 1e6;
+    state.counters["TEN_micro_sec"] = double(rig.s->TEN_micro_sec);
+}
+BENCHMARK(BM_DelayUnit)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// Time of one operation on the real clock against the sum of its nominal waits.
+template <class F> void against_nominal(benchmark::State& state, F op) {
+    platform::RealClock clock;
+    Rig rig(clock);
+    double real = 0, nominal = 0;
+    for (auto _ : state) {
+        rig.s->bus_wait_ns = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        if (op(*rig.s) != 1) state.SkipWithError("the operation failed");
+        real += seconds_since(t0);
+        nominal += rig.s->bus_wait_ns / 1e9;
+    }
+    state.counters["real_ms"] = real / state.iterations() * 1e3;
+    state.counters["nominal_ms"] = nominal / state.iterations() * 1e3;
+    state.counters["ratio"] = real / nominal;
+}
+
+void BM_WriteEeprom128(benchmark::State& state) {
+    against_nominal(state, [](station::Station& s) { return station::Write_Eeprom(s); });
+}
+BENCHMARK(BM_WriteEeprom128)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadEeprom128(benchmark::State& state) {
+    against_nominal(state, [](station::Station& s) {
+        station::receive_iic(s, 0, 128, 0);
+        return 1;
+    });
+}
+BENCHMARK(BM_ReadEeprom128)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteAndVerifyVirtual(benchmark::State& state) {
+    for (auto _ : state) {
+        platform::VirtualClock clock;
+        Rig rig(clock);
+        if (station::Write_Eeprom(*rig.s) != 1 || station::Read_eeprom(*rig.s) != 1)
+            state.SkipWithError("write and verify failed");
+        state.counters["bus_ms"] = clock.now_ns() / 1e6;
+    }
+}
+BENCHMARK(BM_WriteAndVerifyVirtual)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,27 @@
+#pragma once
+// A value-change dump of the bus lines SDA, SCL0 and SCL1, time stamps in microseconds of bus
+// time, for PulseView, GTKWave and sigrok-cli.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace bench {
+
+class VcdTrace {
+public:
+    ~VcdTrace() { close(); }
+    bool open(const std::string& path, std::string& error);
+    void close();
+    bool is_open() const { return f_ != nullptr; }
+    // Levels at bus time now_ns; only changes are written. Changes within one microsecond of
+    // the previous ones get the next microsecond, so the order of edges always survives.
+    void sample(uint64_t now_ns, bool sda, bool scl0, bool scl1);
+
+private:
+    std::FILE* f_ = nullptr;
+    bool started_ = false;
+    bool sda_ = true, scl0_ = true, scl1_ = true;
+    uint64_t last_us_ = 0;
+};
+
+}  // namespace bench

@@ -1,0 +1,402 @@
+// EEPROM access: the page writer with read-back after every page and its speed ladder, the
+// whole-block read-back with retries, and the serial number taken from what was read.
+#include "link/iic_com.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "data/param.h"
+#include "link/mcu.h"
+#include "link/pciic.h"
+#include "link/verify.h"
+#include "station/video.h"
+
+namespace station {
+
+namespace {
+
+constexpr int kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+int first_channel(const Station& s) { return s.nUseJigPortNo == 3 ? 0 : s.nUseJigPortNo; }
+
+int block_sum(const Station& s, int from) {
+    int sum = 0;
+    for (int i = from; i < from + 128; ++i) sum += s.data1[i];
+    return sum & 0xFF;
+}
+
+// What differs between the page writers of the 4.4x builds.
+struct WriterForm {
+    void (*read_page)(Station& s, int p, int ch);
+    void (*show_first)(Station& s, int n, int ch);
+    void (*show_second)(Station& s, int n);
+};
+
+int write_ladder(Station& s, const WriterForm& f) {
+    for (int i = 0; i < 8; ++i) s.data[i] = s.data2[i] = int16_t(kHeader[i]);
+    int n = s.max_byte1 == 256 ? 256 : 128;
+    int ch = first_channel(s);
+    f.show_first(s, n, ch);
+    for (;;) {
+        bool level_ok = false;
+        for (int pass = 1; pass <= 2 && !level_ok; ++pass) {
+            bool page_failed = false;
+            for (int p = 0; p < n && !page_failed; p += 8) {
+                bool ok = false;
+                for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
+                    send_iic(s, p, ch);
+                    f.read_page(s, p, ch);
+                    ok = true;
+                    for (int k = p; k < p + 8; ++k)
+                        if (!DataCompare(s, k, ch)) ok = false;
+                }
+                page_failed = !ok;
+            }
+            if (page_failed) break;
+            level_ok = block_sum(s, 0) == 0 && (n != 256 || block_sum(s, 128) == 0);
+        }
+        if (level_ok) {
+            if (s.nUseJigPortNo == 3 && ch == 0) {
+                ch = 3;
+                n = s.max_byte2 == 256 ? 256 : 128;
+                f.show_second(s, n);
+                delay(s, 500);
+                continue;
+            }
+            return 1;
+        }
+        // Slow the bus down and start the channel again from page 0.
+        if (++s.T < 5) continue;
+        s.T = 1;
+        return ch == 3 ? -2 : -1;
+    }
+}
+
+void page_read_stamper(Station& s, int p, int ch) { receive_iic(s, p, 8, ch); }
+void page_read_440(Station& s, int p, int ch) { receive_iic(s, p, ch); }
+
+void show_write_stamper(Station& s, int n, int) {
+    gotoxy(s, 21, 11);
+    cprintf(s, "Write EDID to EEPROM(%d, %d bytes)...  Wait(%d)...!!!", s.n2bi_Line, n, s.T);
+}
+void show_second_stamper(Station& s, int n) {
+    gotoxy(s, 21, 12);
+    cprintf(s, "Write EDID to EEPROM in Digital(%d bytes)..  Wait(%d)...!!!", n, s.T);
+}
+void show_write_qc(Station& s, int n, int ch) {
+    gotoxy(s, 21, 11);
+    if (ch == 0) cprintf(s, "Write EDID to EEPROM in Analog(%d byte)...  Wait(%d)...!!!", n, s.T);
+    else cprintf(s, "Write EDID to EEPROM in Digital(%d byte)...  Wait(%d)...!!!", n, s.T);
+}
+void show_second_qc(Station& s, int n) { show_write_qc(s, n, 3); }
+
+}  // namespace
+
+int Write_Eeprom(Station& s) {
+    switch (s.build.program) {
+    case Program::Stamp440: return Write_Eeprom_440(s);
+    case Program::QcStamp: return Write_Eeprom_qc(s);
+    case Program::Stamper2: return Write_Eeprom_edid2(s);
+    case Program::Stamper: break;
+    }
+    return write_ladder(s, {page_read_stamper, show_write_stamper, show_second_stamper});
+}
+
+int Write_Eeprom_440(Station& s) {
+    return write_ladder(s, {page_read_440, show_write_stamper, show_second_stamper});
+}
+
+int Write_Eeprom_qc(Station& s) {
+    Clr_buffer(s);
+    if (Find_InterfaceBoard_Type(s) != 1) {
+        bioskey_read(s);
+        return -2;
+    }
+    return write_ladder(s, {page_read_440, show_write_qc, show_second_qc});
+}
+
+int Write_Eeprom_edid2(Station& s) {
+    Clr_buffer(s);
+    s.n2bi_Line = 1;
+    s.T = 1;
+    gotoxy(s, 21, 10);
+    cprintf(s, "Write EDID to EEPROM(%d)...  Wait...!!!(%d)", s.n2bi_Line, static_cast<int>(s._1_micro_sec));
+    for (int i = 0; i < 256; ++i) s.data1[i] = 0;
+    // One extra level at T = 1 after T = 10, once per write.
+    bool extra_level_used = false;
+    for (;;) {
+        bool level_ok = false;
+        for (int pass = 1; pass <= 2 && !level_ok; ++pass) {
+            bool page_failed = false;
+            for (int p = 0; p < 256 && !page_failed; p += 8) {
+                bool ok = false;
+                for (int attempt = 0; attempt < 10 && !ok; ++attempt) {
+                    send_iic(s, p);
+                    Delay(s, 3 * s.T);
+                    receive_iic8(s, p);
+                    Delay(s, 3 * s.T);
+                    ok = true;
+                    for (int k = p; k < p + 8; ++k)
+                        if (s.data[k] != s.data1[k]) ok = false;
+                }
+                page_failed = !ok;
+            }
+            if (page_failed) break;
+            int sum = 0;
+            for (int i = 0; i < 256; ++i) sum += s.data1[i];
+            level_ok = (sum & 0xFF) == 0;
+        }
+        if (level_ok) return 1;
+        if (extra_level_used) {
+            s.T = 1;
+            return -1;
+        }
+        if (s.T < 10) {
+            ++s.T;
+            continue;
+        }
+        s.T = 1;
+        extra_level_used = true;
+    }
+}
+
+namespace {
+
+// What differs between the read-backs of the 4.4x builds.
+struct ReaderForm {
+    void (*read)(Station& s, int ch, int n);
+    int retries;
+    bool retries_per_eeprom;   // the retry counter starts again for the second EEPROM
+    bool qc_build;             // board check in every mode, its messages, waits for keys
+    void (*finish)(Station& s);
+};
+
+void read_stamper(Station& s, int ch, int n) { receive_iic(s, 0, n, ch); }
+void read_block(Station& s, int ch, int n) { receive_iic_128(s, ch, n); }
+
+void finish_stamper(Station& s, int zel, int vek) {
+    switch (s.work_method) {
+    case 3:
+        if (s.flag_CMS) Dco_ColorCoef(s);
+        Display_Serial_No_For_QC(s);
+        OK(s);
+        break;
+    case 1: {
+        int r = 1;
+        if (s.WhatModel == zel) r = ZEL_mismatch_check(s);
+        else if (s.WhatModel != vek) r = ElseBuyer_mismatch_check(s);
+        if (r == 1) OK(s);
+        break;
+    }
+    default:
+        OK(s);
+        break;
+    }
+}
+void finish_445(Station& s) { finish_stamper(s, 14, 25); }
+void finish_440(Station& s) { finish_stamper(s, 13, 24); }
+void finish_qc(Station& s) {
+    switch (s.work_method) {
+    case 3:
+        if (s.flag_CMS) Dco_ColorCoef(s);
+        OK(s);
+        Display_Serial_No_For_QC_qc(s);
+        break;
+    case 1:
+        OK(s);
+        break;
+    default: {
+        int r = 1;
+        if (s.WhatModel == 1) r = ARVELO_mismatch_check(s);
+        else if (s.WhatModel == 13) r = ZEL_mismatch_check(s);
+        if (r == 1) OK(s);
+        break;
+    }
+    }
+}
+
+int read_eeprom_4x(Station& s, const ReaderForm& f) {
+    int n = s.max_byte1 == 256 ? 256 : 128;
+    if (f.qc_build || s.work_method != 1) {
+        if (Find_InterfaceBoard_Type(s) != 1) {
+            if (f.qc_build) {
+                bioskey_read(s);
+                Display_data(s, s.analog_digital);
+            }
+            return -2;
+        }
+    }
+    clrscr(s);
+    gotoxy(s, 21, 9);
+    if (f.qc_build) cprintf(s, "Read EDID from EEPROM in Analog(%d bytes)...  Wait...!!!", n);
+    else cprintf(s, "Read EDID from EEPROM in Analog...  Wait(%d)...!!!", s.T);
+    const bool qc = s.work_method == 3;
+    int ch = first_channel(s);
+    int retry = 0;
+    for (;;) {
+        f.read(s, ch, n);
+        if (qc) Change_EDID_Data_For_QC(s, ch, n);
+        bool same = true;
+        for (int i = 0; i < n && same; ++i) same = DataCompare(s, i, ch);
+        if (!same) {
+            if (retry < f.retries) {
+                if (qc) Unchange_EDID_Data_For_QC(s, ch, n);
+                ++retry;
+                delay(s, 10);
+                continue;
+            }
+            Check_DDC_Data(s, ch, n);
+            if (f.qc_build) {
+                WriteString(s, 40, 2, s.nUseJigPortNo == 3 ? " Read EEPROM error in Digital" : " Read EEPROM error in Analog.",
+                            0x07);
+                WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
+                bioskey_read(s);
+            } else {
+                WriteString(s, 17, 2,
+                            ch == 3 ? "      ERROR :  Read from EEPROM in Digital     "
+                                    : "      ERROR :  Read from EEPROM in Analog      ",
+                            0x2E);
+                WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
+            }
+            s.nFirstCheck = 0;
+            if (qc) Unchange_EDID_Data_For_QC(s, ch, n);
+            return -2;
+        }
+        gotoxy(s, 21, 9);
+        if (f.qc_build) cprintf(s, "Read EDID from EEPROM in Analog...  Good...!!!");
+        else cprintf(s, "Read EDID from EEPROM in Analog...  Good(%d)...!!!", s.T);
+        if (s.work_method != 1 && s.EepromSave_FG == 0xA0 && s.McuSave_FG == 0xA0) {
+            delay(s, 60);
+            if (ReadMcuDataN_Check(s) != 1) {
+                if (f.qc_build) bioskey_read(s);
+                return -3;
+            }
+        }
+        if (s.nUseJigPortNo == 3 && ch == 0) {
+            n = s.max_byte2 == 256 ? 256 : 128;
+            gotoxy(s, 21, 10);
+            if (f.qc_build) cprintf(s, "Read EDID from EEPROM in Digital(%d bytes)..  Wait...!!!", n);
+            else cprintf(s, "Read EDID from EEPROM in Digital(%d bytes..  Wait...!!!", n);
+            ch = 3;
+            if (f.retries_per_eeprom) retry = 0;
+            delay(s, 500);
+            continue;
+        }
+        break;
+    }
+    f.finish(s);
+    return 1;
+}
+
+}  // namespace
+
+int Read_eeprom(Station& s) {
+    switch (s.build.program) {
+    case Program::Stamp440: return Read_eeprom_440(s);
+    case Program::QcStamp: return Read_eeprom_qc(s);
+    case Program::Stamper2: return Read_eeprom_edid2(s);
+    case Program::Stamper: break;
+    }
+    return Read_eeprom_stamper(s);
+}
+
+int Read_eeprom_stamper(Station& s) { return read_eeprom_4x(s, {read_stamper, 3, true, false, finish_445}); }
+int Read_eeprom_440(Station& s) { return read_eeprom_4x(s, {read_block, 2, false, false, finish_440}); }
+int Read_eeprom_qc(Station& s) { return read_eeprom_4x(s, {read_block, 3, true, true, finish_qc}); }
+
+int Read_eeprom_edid2(Station& s) {
+    if (Find_InterfaceBoard_Type(s) != 1) {
+        clrscr(s);
+        Display_data(s, s.analog_digital);
+        return -2;
+    }
+    gotoxy(s, 21, 10);
+    cprintf(s, "Read EDID to EEPROM...  Wait...!!!");
+    for (int i = 0; i < 256; ++i) s.data2[i] = s.data1[i] = 0;
+    const bool two_bi = s.n2bi_Line == 1;
+    auto read_byte = [&](int addr) {
+        if (two_bi) receive_iic(s, addr);
+        else receive_iic_2Bplus(s, addr);
+    };
+    // Every byte twice; a byte whose reads never agree keeps its last read and the
+    // verification below decides.
+    for (int addr = 0; addr < 256; ++addr) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            read_byte(addr);
+            s.data2[addr] = s.data1[addr];
+            Delay(s, 3 * s.T);
+            read_byte(addr);
+            Delay(s, 3 * s.T);
+            if (s.data1[addr] == s.data2[addr]) break;
+        }
+        s.tmp_data[addr] = s.data1[addr];
+    }
+    clrscr(s);
+    const bool qc = s.work_method == 3;
+    if (qc) Change_EDID_Data_For_QC(s);
+    if (Check_DDC_Data(s) != 1) {
+        WriteString(s, 40, 23, "    Read EEPROM error.......", 0x07);
+        WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
+        bioskey_read(s);
+        if (qc) Unchange_EDID_Data_For_QC(s);
+        s.nFirstCheck = 0;
+        return -2;
+    }
+    if (s.McuSave_FG == 0xA0) {
+        int r = 0;
+        for (int attempt = 0; attempt < 6; ++attempt)
+            if ((r = ReadMcuEdid(s)) == 1) break;
+        if (r != 1) {
+            ERROR(s, "");
+            WriteString(s, 46, 21, " Read error to MCU        ", 0x70);
+            char line[40];
+            std::snprintf(line, sizeof line, " Error No = %d            ", r);
+            WriteString(s, 46, 22, line, 0x70);
+            WriteString(s, 40, 23, "    Any Hit key.......", 0x07);
+            bioskey_read(s);
+            if (qc) Unchange_EDID_Data_For_QC(s);
+            return -4;
+        }
+        if (Check_DDC_Data(s) != 1) {
+            WriteString(s, 20, 2, "   The Result checked MCU EDID..!!!   ", 0x2E);
+            WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
+            bioskey_read(s);
+            if (qc) Unchange_EDID_Data_For_QC(s);
+            return -3;
+        }
+    }
+    if (qc) {
+        OK(s);
+        Display_Serial_No_For_QC_edid2(s);
+    } else if (s.WhatModel == 6) {
+        if (ZEL_mismatch_check(s) == 1) OK(s);
+    } else {
+        OK(s);
+    }
+    return 1;
+}
+
+int Display_Serial_No_For_QC(Station& s) {
+    std::memset(s.szSetSerialNo, 0, sizeof s.szSetSerialNo);
+    for (int d = 0; d < 4; ++d) {
+        int start = 54 + 18 * d;
+        if (s.data1[start + 3] != 0xFF) continue;
+        std::memset(s.szSetSerialNo, 0, 14);
+        int len = 0;
+        for (; len < 13; ++len) {
+            int c = s.data1[start + 5 + len] & 0xFF;
+            if (c == 0x0A) {
+                // Two buyers share one label form and differ only in the length of the number.
+                if (s.WhatModel == 8 && len == 9) s.WhatModel = 16;
+                else if (s.WhatModel == 16 && len == 10) s.WhatModel = 8;
+                break;
+            }
+            s.szSetSerialNo[len] = static_cast<unsigned char>(c);
+        }
+        s.szSetSerialNo[len] = 0;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace station

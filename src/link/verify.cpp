@@ -1,0 +1,146 @@
+// Field-by-field verification of an EDID read back: the first field that differs is named with
+// the expected and the read values.
+#include "link/verify.h"
+
+#include <cstring>
+
+#include "data/param.h"
+#include "station/video.h"
+
+namespace station {
+
+namespace {
+constexpr int kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+int16_t* expected(Station& s, int ch) { return ch == 3 ? s.data2 : s.data; }
+
+// "[i]=expected,read " for every index in [from, to] that differs.
+void list_differences(Station& s, const int16_t* exp, int from, int to) {
+    const char* fmt = (s.build.program == Program::Stamp440 || s.build.program == Program::QcStamp)
+                          ? "[%d]=%d , %d "
+                          : "[%d]=%d,%d ";
+    gotoxy(s, 21, 23);
+    for (int i = from; i <= to; ++i)
+        if (exp[i] != s.data1[i]) cprintf(s, fmt, i, exp[i], s.data1[i]);
+}
+
+// The 13 text bytes of a serial-number descriptor, ended at a 0 byte or after the 13th.
+void descriptor_text(const int16_t* buf, int start, char (&out)[14]) {
+    for (int i = 0; i < 13; ++i) out[i] = static_cast<char>(buf[start + 5 + i]);
+    out[13] = 0;
+}
+}  // namespace
+
+int DataCompare(Station& s, int index, int ch) {
+    if (index < 0 || index > 255) return 0;
+    return expected(s, ch)[index] == s.data1[index] ? 1 : 0;
+}
+
+int Check_DDC_Data(Station& s, int ch, int count) {
+    if (count != 256) count = 128;
+    const int16_t* exp = expected(s, ch);
+    const int16_t* rd = s.data1;
+
+    for (int i = 0; i < 8; ++i) {
+        if (rd[i] == kHeader[i]) continue;
+        ERROR(s, "  ............   HEADER ERROR ............!!   ");
+        gotoxy(s, 31, 22);
+        cprintf(s, "Orig : ");
+        for (int k = 0; k < 8; ++k) cprintf(s, "%x ", s.data[k]);
+        gotoxy(s, 31, 23);
+        cprintf(s, "Read : ");
+        for (int k = 0; k < 8; ++k) cprintf(s, "%x ", rd[k]);
+        return -1;
+    }
+    if (exp[8] != rd[8] || exp[9] != rd[9]) {
+        ERROR(s, "  ............ MANUFACTURE ERROR ..........!!  ");
+        gotoxy(s, 31, 23);
+        cprintf(s, "Orig=%x%x , Read=%x%x", exp[8], exp[9], rd[8], rd[9]);
+        return -1;
+    }
+    if (exp[10] != rd[10] || exp[11] != rd[11]) {
+        ERROR(s, "  ........... PRODUCT CODE ERROR ..........!!  ");
+        gotoxy(s, 31, 23);
+        cprintf(s, "Orig=%x%x , ", exp[10], exp[11]);
+        cprintf(s, "Read=%x%x", rd[10], rd[11]);
+        return -1;
+    }
+    for (int i = 12; i < 16; ++i) {
+        if (exp[i] == rd[i]) continue;
+        ERROR(s, "  ........... SERIAL NO  ERROR ............!!  ");
+        gotoxy(s, 31, 23);
+        cprintf(s, "Orig=%c%c%c%c , ", exp[12], exp[13], exp[14], exp[15]);
+        cprintf(s, "Read=%c%c%c%c", rd[12], rd[13], rd[14], rd[15]);
+        return -1;
+    }
+    if (exp[16] != rd[16] || exp[17] != rd[17]) {
+        ERROR(s, "  ........... YEAR/WEEK  ERROR ............!!  ");
+        gotoxy(s, 31, 23);
+        cprintf(s, "Orig=%x%x , ", exp[16], exp[17]);
+        cprintf(s, "Read=%x%x", rd[16], rd[17]);
+        return -1;
+    }
+    for (int i = 18; i <= 56; ++i) {
+        if (exp[i] == rd[i]) continue;
+        ERROR(s, "  ........ DATA  ERROR (Orig != Read)......!!  ");
+        list_differences(s, exp, i, 126);
+        return -1;
+    }
+    if (s.flag_CMS == 0) {
+        for (int d = 0; d < 4; ++d) {
+            int start = 54 + 18 * d;
+            if (exp[start + 3] != 0xFF) continue;
+            char want[14], got[14];
+            descriptor_text(exp, start, want);
+            descriptor_text(rd, start, got);
+            if (std::strcmp(want, got) == 0) continue;
+            ERROR(s, "  .... Serial No.(Check Barcode) ERROR ....!!  ");
+            gotoxy(s, 31, 22);
+            cprintf(s, "Orig=%s", want);
+            gotoxy(s, 31, 23);
+            cprintf(s, "Read=%s", got);
+            return -1;
+        }
+    }
+    for (int i = 57; i <= count - 2; ++i) {
+        if (exp[i] == rd[i]) continue;
+        ERROR(s, "  ........ DATA  ERROR (Orig != Read)......!!  ");
+        list_differences(s, exp, i, count - 2);
+        return -1;
+    }
+    if (exp[count - 1] != rd[count - 1]) {
+        ERROR(s, "        ......!! CHECKSUM ERROR ....!!         ");
+        return -1;
+    }
+    return 1;
+}
+
+int Check_DDC_Data(Station& s) {
+    for (int i = 0; i <= 254; ++i) {
+        if (s.data[i] == s.data1[i]) continue;
+        ERROR(s, "");
+        WriteString(s, 30, 20, "DATA ERROR!!!", 0x47);
+        gotoxy(s, 21, 23);
+        for (int k = i; k <= 254; ++k)
+            if (s.data[k] != s.data1[k]) cprintf(s, "data[%d] : %d != %d", k, s.data[k], s.data1[k]);
+        return -1;
+    }
+    if (s.data[255] != s.data1[255]) {
+        ERROR(s, "");
+        WriteString(s, 30, 20, "CHECKSUM ERROR!!!!", 0x47);
+        return -1;
+    }
+    return 1;
+}
+
+void Unchange_EDID_Data_For_QC(Station& s, int ch, int count) {
+    if (count > 256) count = 256;
+    int16_t* exp = expected(s, ch);
+    for (int i = 12; i < count; ++i) exp[i] = s.data3[i];
+}
+
+void Unchange_EDID_Data_For_QC(Station& s) {
+    for (int i = 0; i < 256; ++i) s.data[i] = s.data3[i];
+}
+
+}  // namespace station

@@ -1,0 +1,122 @@
+// The bench's own models: the EEPROM's page wrap, write cycle and reads, settings and verbs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "../link/bench_station.h"
+#include "link/pciic.h"
+
+using linktest::BenchStation;
+
+namespace {
+
+TEST(BenchEeprom, PageWrapsAndWriteCycleRefusesTheAddress) {
+    BenchStation b;
+    auto& s = *b.s;
+    for (int i = 0; i < 256; ++i) s.data[i] = int16_t(0x40 + i);
+    // Twelve bytes into the page at 0x10: the last four wrap onto the page's first four.
+    station::Iic_Start(s, 0);
+    EXPECT_EQ(station::Send_One(s, 0xA0, 0), 1);
+    EXPECT_EQ(station::Send_One(s, 0x10, 0), 1);
+    for (int i = 0; i < 12; ++i) station::Send_One(s, 0x80 + i, 0);
+    station::Iic_Stop(s, 0);
+    // Straight away the device is busy with its write cycle.
+    station::Iic_Start(s, 0);
+    EXPECT_EQ(station::Send_One(s, 0xA0, 0), 0);
+    station::Iic_Stop(s, 0);
+    auto& mem = b.eeprom(0).memory();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(mem[0x10 + i], 0x88 + i);
+    for (int i = 4; i < 8; ++i) EXPECT_EQ(mem[0x10 + i], 0x80 + i);
+    EXPECT_EQ(mem[0x18], 0xFF);
+    b.clock.delay_ms(6);
+    station::Iic_Start(s, 0);
+    EXPECT_EQ(station::Send_One(s, 0xA0, 0), 1);
+    station::Iic_Stop(s, 0);
+}
+
+TEST(BenchEeprom, SequentialReadOfTheWholeChip) {
+    BenchStation b;
+    auto& s = *b.s;
+    for (int i = 0; i < 256; ++i) b.eeprom(0).memory()[i] = uint8_t(i ^ 0x5A);
+    station::receive_iic(s, 0, 256, 0);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(s.data1[i], i ^ 0x5A);
+    station::receive_iic(s, 100, 3, 0);
+    for (int i = 100; i < 103; ++i) ASSERT_EQ(s.data1[i], i ^ 0x5A);
+}
+
+TEST(BenchEeprom, StuckBitAndAbsentDevice) {
+    BenchStation b(station::kStamperBuild, "fault=stuck:7:0,fault2=absent");
+    auto& s = *b.s;
+    b.eeprom(0).memory().fill(0xFF);
+    station::receive_iic(s, 0, 8, 0);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(s.data1[i], 0x7F);
+    station::Iic_Start(s, 1);
+    EXPECT_EQ(station::Send_One(s, 0xA0, 1), 0);
+    station::Iic_Stop(s, 1);
+}
+
+TEST(BenchSettings, WrongSettingsAreRefusedWithAReason) {
+    struct Case {
+        const char* settings;
+        const char* error_part;
+    } cases[] = {{"board=usb", "board must be"},   {"fault=melted", "unknown fault"},
+                 {"fault=stuck:9:1", "unknown fault"}, {"eeprom=/no/such/file", "cannot read"},
+                 {"colour=blue", "unknown bench setting"}};
+    for (const auto& c : cases) {
+        platform::VirtualClock clock;
+        std::string error;
+        EXPECT_EQ(bench::Bench::create(c.settings, clock, error), nullptr) << c.settings;
+        EXPECT_NE(error.find(c.error_part), std::string::npos) << c.settings << ": " << error;
+    }
+}
+
+TEST(BenchSettings, EepromContentsFromHexOrBinaryFile) {
+    std::string hex = testing::TempDir() + "bench_eeprom.hex";
+    std::string bin = testing::TempDir() + "bench_eeprom.bin";
+    {
+        std::ofstream(hex) << "00 FF FF FF FF FF FF 00\n4c 2d\n";
+        std::ofstream out(bin, std::ios::binary);
+        for (int i = 0; i < 128; ++i) out.put(char(i));
+    }
+    BenchStation b(station::kStamperBuild, "eeprom=" + hex + ",eeprom2=" + bin);
+    EXPECT_EQ(b.eeprom(0).memory()[8], 0x4C);
+    EXPECT_EQ(b.eeprom(0).memory()[9], 0x2D);
+    EXPECT_EQ(b.eeprom(0).memory()[10], 0xFF);
+    EXPECT_EQ(b.eeprom(1).memory()[127], 127);
+    std::remove(hex.c_str());
+    std::remove(bin.c_str());
+}
+
+TEST(BenchVerbs, MonitorNewBlanksTheEepromsAndIsLogged) {
+    std::string log = testing::TempDir() + "bench_verbs.log";
+    BenchStation b(station::kStamperBuild, "log=" + log);
+    b.eeprom(0).memory()[3] = 0x12;
+    b.eeprom(1).memory()[3] = 0x34;
+    std::string error;
+    EXPECT_TRUE(b.b->script_verb("monitor", "new", error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(b.eeprom(0).memory()[3], 0xFF);
+    EXPECT_EQ(b.eeprom(1).memory()[3], 0xFF);
+    b.eeprom(0).memory()[3] = 0x12;
+    EXPECT_TRUE(b.b->terminal_key(platform::keys::F12));
+    EXPECT_EQ(b.eeprom(0).memory()[3], 0xFF);
+    EXPECT_FALSE(b.b->terminal_key(platform::keys::F11));
+    EXPECT_NE(b.b->status_line().find("monitor 3"), std::string::npos) << b.b->status_line();
+
+    EXPECT_TRUE(b.b->script_verb("monitor", "fault wp 2", error));
+    EXPECT_TRUE(b.eeprom(1).faults.write_protected);
+    EXPECT_TRUE(b.b->script_verb("board", "none", error));
+    EXPECT_EQ(b.b->board().kind(), bench::BoardKind::None);
+    EXPECT_TRUE(b.b->script_verb("monitor", "explode", error));
+    EXPECT_NE(error, "");
+    EXPECT_FALSE(b.b->script_verb("jig", "start", error));
+
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("monitor 2 connected: blank EEPROMs"), std::string::npos) << text;
+    EXPECT_NE(text.find("monitor 3 connected"), std::string::npos) << text;
+    std::remove(log.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The bus trace, decoded by sigrok's I2C decoder: it must show exactly what the station sent.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../link/bench_station.h"
+#include "link/pciic.h"
+
+using linktest::BenchStation;
+
+namespace {
+
+bool have_sigrok() { return std::system("sigrok-cli --version >/dev/null 2>&1") == 0; }
+
+std::vector<std::string> decode(const std::string& vcd) {
+    std::string cmd = "sigrok-cli -I vcd -i '" + vcd +
+                      "' -P i2c:scl=SCL0:sda=SDA -A i2c=start:repeat-start:stop:ack:nack:address-read:"
+                      "address-write:data-read:data-write 2>&1";
+    std::vector<std::string> out;
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) {
+        std::string l = line;
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+        // "i2c-1: Data write: 12" -> "Data write: 12"
+        if (size_t c = l.find(": "); c != std::string::npos && l.rfind("i2c", 0) == 0) l = l.substr(c + 2);
+        out.push_back(l);
+    }
+    pclose(p);
+    return out;
+}
+
+std::string join(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& l : v) s += l + "\n";
+    return s;
+}
+
+char hex2[8];
+const char* h(int v) {
+    std::snprintf(hex2, sizeof hex2, "%02X", v & 0xFF);
+    return hex2;
+}
+
+TEST(BusTrace, SigrokDecodesThePageWriteAndTheSequentialRead) {
+    if (!have_sigrok()) GTEST_SKIP() << "sigrok-cli is not installed (.ci/install-deps installs it)";
+    std::string vcd = testing::TempDir() + "bus_trace_test.vcd";
+    std::vector<std::string> want;
+    {
+        BenchStation b(station::kStamperBuild, "", vcd);
+        auto& s = *b.s;
+        for (int i = 0; i < 256; ++i) s.data[i] = int16_t((i * 37 + 5) & 0xFF);
+        station::send_iic(s, 8, 0);
+        // The page: start, address, word address, 8 bytes, each acknowledged, stop.
+        want = {"Start", "Write", "Address write: 50", "ACK", std::string("Data write: ") + h(8), "ACK"};
+        for (int i = 8; i < 16; ++i) {
+            want.push_back(std::string("Data write: ") + h(s.data[i]));
+            want.push_back("ACK");
+        }
+        want.push_back("Stop");
+        station::receive_iic(s, 8, 4, 0);
+    }
+    std::vector<std::string> got = decode(vcd);
+    std::string all = join(got);
+    ASSERT_GE(got.size(), want.size()) << all;
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "event " << i << "\n" << all;
+
+    // Acknowledge polling: the device stays silent through its write cycle (5 ms; the 1000T
+    // wait is 3.75 ms), so at least one poll goes unanswered before one is acknowledged.
+    size_t i = want.size();
+    int nacked_polls = 0;
+    while (i + 3 < got.size() && got[i] == "Start" && got[i + 2] == "Address write: 50" && got[i + 3] == "NACK") {
+        ++nacked_polls;
+        i += 5;
+    }
+    EXPECT_GE(nacked_polls, 1) << all;
+    std::vector<std::string> rest = {"Start", "Write", "Address write: 50", "ACK", "Stop",
+                                     "Start", "Write", "Address write: 50", "ACK", "Data write: 08", "ACK",
+                                     "Start repeat", "Read", "Address read: 50", "ACK"};
+    for (size_t k = 0; k < rest.size(); ++k)
+        ASSERT_EQ(got.at(i + k), rest[k]) << "event " << i + k << "\n" << all;
+    i += rest.size();
+    // Four bytes read. After the last one the station gives no acknowledge clock of its own,
+    // but its stop begins with SDA low and a clock pulse, which the decoder reads as an ACK.
+    for (int k = 0; k < 4; ++k) {
+        int v = ((8 + k) * 37 + 5) & 0xFF;
+        ASSERT_EQ(got.at(i++), std::string("Data read: ") + h(v)) << all;
+        ASSERT_EQ(got.at(i++), "ACK") << all;
+    }
+    EXPECT_EQ(got.at(i), "Stop") << all;
+    std::remove(vcd.c_str());
+}
+
+}  // namespace

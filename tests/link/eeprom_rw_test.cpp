@@ -1,0 +1,252 @@
+// The EEPROM writer and the read-back through the real bus code against the bench EEPROM.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "bench_station.h"
+#include "link/iic_com.h"
+#include "link/pciic.h"
+
+using linktest::BenchStation;
+using linktest::make_edid;
+
+namespace {
+
+void expect_eeprom_holds(bench::Eeprom& e, const int16_t* edid, int n) {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(e.memory()[i], edid[i] & 0xFF) << "byte " << i;
+}
+
+struct SizeCase {
+    const station::Build* build;
+    int size;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.build->name << " " << c.size; }
+
+class WriteAndRead : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(WriteAndRead, EdidReachesTheEepromAndReadsBackGood) {
+    BenchStation b(*GetParam().build);
+    auto& s = *b.s;
+    const int n = GetParam().size;
+    make_edid(s.data, n, 3);
+    s.max_byte1 = n;
+    ASSERT_EQ(station::Write_Eeprom(s), 1);
+    EXPECT_EQ(s.T, 1);
+    expect_eeprom_holds(b.eeprom(0), s.data, n);
+    for (int i = n; i < 256; ++i) ASSERT_EQ(b.eeprom(0).memory()[i], 0xFF) << "beyond the block, byte " << i;
+
+    for (int i = 0; i < 256; ++i) s.data1[i] = s.tmp_data[i] = 0;
+    ASSERT_EQ(station::Read_eeprom(s), 1) << b.screen_text();
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(s.data1[i], s.data[i]) << i;
+        ASSERT_EQ(s.tmp_data[i], s.data[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, WriteAndRead,
+                         ::testing::Values(SizeCase{&station::kStamperBuild, 128}, SizeCase{&station::kStamperBuild, 256},
+                                           SizeCase{&station::kStamp440Build, 128},
+                                           SizeCase{&station::kStamp440Build, 256},
+                                           SizeCase{&station::kQcStampBuild, 128}));
+
+TEST(WriteEeprom, CorpusEdidsGoThroughUnchanged) {
+    std::filesystem::path dir = std::filesystem::path(SHARED_DIR) / "edid-corpus";
+    if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no EDID corpus at " << dir;
+    int done = 0;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) {
+        if (f.path().extension() != ".bin" || done >= 5) continue;
+        std::ifstream in(f.path(), std::ios::binary);
+        std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (raw.size() != 128) continue;
+        BenchStation b;
+        auto& s = *b.s;
+        for (int i = 0; i < 128; ++i) s.data[i] = int16_t(static_cast<unsigned char>(raw[i]));
+        // A corpus block with a wrong sum would be rewritten until the ladder gives up.
+        int sum = 0;
+        for (int i = 0; i < 128; ++i) sum += s.data[i];
+        if (sum & 0xFF) continue;
+        ASSERT_EQ(station::Write_Eeprom(s), 1) << f.path();
+        expect_eeprom_holds(b.eeprom(0), s.data, 128);
+        ++done;
+    }
+    EXPECT_GT(done, 0);
+}
+
+TEST(WriteEeprom, TwoEdidsGoToChannelZeroFromDataThenChannelOneFromData2) {
+    BenchStation b;
+    auto& s = *b.s;
+    make_edid(s.data, 128, 1);
+    make_edid(s.data2, 256, 2);
+    s.max_byte1 = 128;
+    s.max_byte2 = 256;
+    s.nUseJigPortNo = 3;
+    ASSERT_EQ(station::Write_Eeprom(s), 1);
+    expect_eeprom_holds(b.eeprom(0), s.data, 128);
+    expect_eeprom_holds(b.eeprom(1), s.data2, 256);
+    EXPECT_NE(b.row(11).find("Write EDID to EEPROM in Digital(256 bytes)..  Wait(1)...!!!"), std::string::npos)
+        << b.screen_text();
+
+    ASSERT_EQ(station::Read_eeprom(s), 1) << b.screen_text();
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(s.data1[i], s.data2[i]) << i;
+}
+
+TEST(WriteEeprom, SecondEdidAloneGoesOnTheChannelOneClock) {
+    BenchStation b;
+    auto& s = *b.s;
+    make_edid(s.data, 128, 5);
+    s.nUseJigPortNo = 1;
+    ASSERT_EQ(station::Write_Eeprom(s), 1);
+    expect_eeprom_holds(b.eeprom(1), s.data, 128);
+    EXPECT_EQ(b.eeprom(0).pages_written(), 0u);
+}
+
+// send_iic(8, 3) takes entries 8 to 15 of data2, send_iic(8, 1) those of data; both on the
+// channel-1 clock, so the channel-0 EEPROM sees nothing.
+TEST(SendIic, ChannelValueThreeTakesData2OnTheSecondClock) {
+    for (int ch : {3, 1}) {
+        BenchStation b;
+        auto& s = *b.s;
+        for (int i = 0; i < 256; ++i) {
+            s.data[i] = int16_t(0x10 + i);
+            s.data2[i] = int16_t(0x80 + i);
+        }
+        station::send_iic(s, 8, ch);
+        const int16_t* src = ch == 3 ? s.data2 : s.data;
+        for (int i = 0; i < 256; ++i) {
+            int want = (i >= 8 && i < 16) ? (src[i] & 0xFF) : 0xFF;
+            ASSERT_EQ(b.eeprom(1).memory()[i], want) << "ch " << ch << " byte " << i;
+        }
+        EXPECT_EQ(b.eeprom(0).pages_written(), 0u);
+        EXPECT_EQ(b.eeprom(1).pages_written(), 1u);
+    }
+}
+
+TEST(SendIic, AcknowledgePollingWaitsOutTheWriteCycle) {
+    BenchStation b;
+    auto& s = *b.s;
+    make_edid(s.data, 128, 1);
+    station::send_iic(s, 0, 0);
+    // Right after send_iic the EEPROM answers again: a read sees the page.
+    station::receive_iic(s, 0, 8, 0);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(s.data1[i], s.data[i]);
+}
+
+// The speed ladder: writes lost below a bus speed, never taken, taken only by the second.
+TEST(WriteEeprom, SlowEepromIsWrittenOnceTheLadderReachesThree) {
+    // Writes are lost while a clock-high phase is shorter than 20 us: 2T is 7.5 us at T = 1,
+    // 15 us at T = 2, 22.5 us at T = 3.
+    BenchStation b(station::kStamperBuild, "fault=slow:20");
+    auto& s = *b.s;
+    make_edid(s.data, 128, 4);
+    ASSERT_EQ(station::Write_Eeprom(s), 1);
+    EXPECT_EQ(s.T, 3);
+    expect_eeprom_holds(b.eeprom(0), s.data, 128);
+    // In write mode the read-back runs at the level the write reached and passes.
+    ASSERT_EQ(station::Read_eeprom(s), 1) << b.screen_text();
+    EXPECT_EQ(s.T, 3);
+}
+
+TEST(WriteEeprom, EepromThatNeverTakesWritesFailsAfterFourLevels) {
+    struct Case {
+        const char* settings;
+        int jig;
+        int result;
+    } cases[] = {{"fault=wp", 0, -1}, {"fault2=wp", 3, -2}, {"fault=stuck:0:1", 0, -1}};
+    for (const auto& c : cases) {
+        BenchStation b(station::kStamperBuild, c.settings);
+        auto& s = *b.s;
+        make_edid(s.data, 128, 6);
+        make_edid(s.data2, 128, 7);
+        s.nUseJigPortNo = c.jig;
+        EXPECT_EQ(station::Write_Eeprom(s), c.result) << c.settings;
+        EXPECT_EQ(s.T, 1) << c.settings;
+        if (c.jig == 3) expect_eeprom_holds(b.eeprom(0), s.data, 128);
+    }
+}
+
+TEST(WriteEeprom, BlockWithWrongSumIsRewrittenAndFails) {
+    // The second half of a 256-byte block does not sum to 0: every page reads back right, but
+    // each pass ends in the sum check, so every level fails.
+    BenchStation b;
+    auto& s = *b.s;
+    make_edid(s.data, 256, 8);
+    s.data[255] = int16_t((s.data[255] + 1) & 0xFF);
+    s.max_byte1 = 256;
+    EXPECT_EQ(station::Write_Eeprom(s), -1);
+    // 4 levels of 2 passes of 32 pages.
+    EXPECT_EQ(b.eeprom(0).pages_written(), 4u * 2u * 32u);
+}
+
+TEST(ReadEeprom, AbsentEepromFailsTheHeaderCheck) {
+    BenchStation b(station::kStamperBuild, "fault=absent");
+    auto& s = *b.s;
+    make_edid(s.data, 128, 9);
+    s.work_method = 0;
+    s.nFirstCheck = 1;
+    s.n2bi_Line = 1;
+    EXPECT_EQ(station::Read_eeprom(s), -2);
+    EXPECT_EQ(b.row(22).substr(30, 31), "Read : ff ff ff ff ff ff ff ff ") << b.screen_text();
+    EXPECT_EQ(b.row(21).substr(30, 29), "Orig : 0 ff ff ff ff ff ff 0 ");
+    EXPECT_EQ(b.row(2).substr(17, 47), "      ERROR :  Read from EEPROM in Analog      ");
+    EXPECT_EQ(s.nFirstCheck, 0);
+}
+
+TEST(ReadEeprom, ReadThatSucceedsOnTheThirdRetryReturnsGood) {
+    struct Case {
+        const station::Build* build;
+        int failing_reads;
+        int result;
+    } cases[] = {
+        {&station::kStamperBuild, 3, 1}, {&station::kStamperBuild, 4, -2},
+        {&station::kStamp440Build, 2, 1}, {&station::kStamp440Build, 3, -2},
+        {&station::kQcStampBuild, 3, 1},
+    };
+    for (const auto& c : cases) {
+        BenchStation b(*c.build);
+        auto& s = *b.s;
+        make_edid(s.data, 128, 10);
+        ASSERT_EQ(station::Write_Eeprom(s), 1);
+        // Each failing read loses the acknowledge of its write address and of its read address.
+        b.eeprom(0).faults.nack_addresses = 2 * c.failing_reads;
+        EXPECT_EQ(station::Read_eeprom(s), c.result) << c.build->name << " " << c.failing_reads;
+        bool error_shown = b.screen_text().find("ERROR") != std::string::npos ||
+                           b.screen_text().find("error") != std::string::npos;
+        EXPECT_EQ(error_shown, c.result != 1) << c.build->name << "\n" << b.screen_text();
+    }
+}
+
+TEST(DisplaySerialNo, TakesTheFirstSerialDescriptorText) {
+    struct Case {
+        const char* text;  // descriptor bytes 5 to 17
+        int buyer, want_buyer;
+        const char* want;
+    } cases[] = {
+        {"ABC123456\n   ", 8, 16, "ABC123456"},
+        {"ABC1234567\n  ", 16, 8, "ABC1234567"},
+        {"ABC123456\n   ", 16, 16, "ABC123456"},
+        {"1234567890123", 3, 3, "1234567890123"},
+    };
+    for (const auto& c : cases) {
+        BenchStation b;
+        auto& s = *b.s;
+        s.WhatModel = c.buyer;
+        for (int i = 0; i < 256; ++i) s.data1[i] = 0;
+        s.data1[72 + 3] = 0xFF;
+        for (int i = 0; i < 13; ++i) s.data1[72 + 5 + i] = static_cast<unsigned char>(c.text[i]);
+        // A second serial descriptor is never looked at.
+        s.data1[90 + 3] = 0xFF;
+        s.data1[90 + 5] = 'X';
+        EXPECT_EQ(station::Display_Serial_No_For_QC(s), 1);
+        EXPECT_STREQ(reinterpret_cast<const char*>(s.szSetSerialNo), c.want);
+        EXPECT_EQ(s.WhatModel, c.want_buyer) << c.text;
+    }
+    BenchStation b;
+    for (int i = 0; i < 256; ++i) b.s->data1[i] = 0;
+    b.s->szSetSerialNo[0] = 'Z';
+    EXPECT_EQ(station::Display_Serial_No_For_QC(*b.s), 0);
+    EXPECT_EQ(b.s->szSetSerialNo[0], 0);
+}
+
+}  // namespace
