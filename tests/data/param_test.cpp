@@ -5,6 +5,8 @@
 
 #include "../viewer/screen_probe.h"
 #include "builds/builds.h"
+#include "data/loaddata.h"
+#include "data/modelinf.h"
 #include "data/param.h"
 #include "serial_no/buyer_table.h"
 #include "station/video.h"
@@ -96,6 +98,17 @@ TEST_F(Screens, ErrorWaitsAroundItsPicture) {
 TEST_F(Screens, MainScreenMatchesGolden) {
     Display_data(s(), 0);
     expect_golden(s().m.screen, "main_screen");
+}
+
+TEST_F(Screens, MainScreenOfTheEepromOnlyExampleMatchesGolden) {
+    // The example data file as the station loads it: reader, model lookup, table count.
+    const std::string file = std::string(STATION_SOURCE_DIR) + "/examples/eeprom.hex";
+    ASSERT_EQ(R_file(s(), file.c_str(), 0), 1);
+    ASSERT_EQ(R_Model_Info(s()), 1);
+    Count_ModelInfo(s());
+    std::strcpy(s().szDataFileName, "eeprom.hex");
+    Display_data(s(), 0);
+    expect_golden(s().m.screen, "main_screen_eeprom");
 }
 
 TEST_F(Screens, ReleaseLetterFollowsModelCount) {
