@@ -47,10 +47,7 @@ WEAK int SaveEDIDtoMCU(Station&) { return -1; }
 WEAK int ReadMcuDataN_Check(Station&) { return -1; }
 
 WEAK void D_stn_timing(Station&) {}
-WEAK void Read_Barcode(Station& s, int) { s.Old_Key = s.key; s.key = 0; }
-
-WEAK int OutSignal_Ok_Error(Station&, int, int) { return 0; }
-WEAK int InSignal_Reset(Station&, int) { return 1; }
-WEAK int InSignal_Reset_OR_SendDataToPQS(Station&, int) { return 0; }
+// Until the buyer analysers land every buyer index is one without an analyser.
+WEAK bool Analyse_Label(Station&, int, int, int& result) { result = 0; return false; }
 
 }  // namespace station
