@@ -115,20 +115,24 @@ void Read_Barcode(Station& s, int what_model) {
             if (s.Use_PQS_Count == 1 && s.work_method == 0) OutSignal_Ok_Error(s, 0, 1);
             continue;
         }
-        set_checksum(s.data);
-        set_checksum(s.data2);
-        if (std::strcmp(s.OldBarcode, s.barbuff) == 0) {
-            WARNING(s, "!!! Check : Duplication Serial No. !!!");
-            gotoxy(s, 18, 20);
-            cprintf(s, "A check ? (press 'Y' key) %s", s.OldBarcode);
-            for (;;) {
-                uint8_t c = read_char_key(s);
-                if (c == 'y' || c == 'Y') break;
-            }
-        }
+        Label_Accepted(s);
         break;
     }
     finish(s);
+}
+
+void Label_Accepted(Station& s) {
+    set_checksum(s.data);
+    set_checksum(s.data2);
+    if (std::strcmp(s.OldBarcode, s.barbuff) == 0) {
+        WARNING(s, "!!! Check : Duplication Serial No. !!!");
+        gotoxy(s, 18, 20);
+        cprintf(s, "A check ? (press 'Y' key) %s", s.OldBarcode);
+        for (;;) {
+            uint8_t c = read_char_key(s);
+            if (c == 'y' || c == 'Y') break;
+        }
+    }
 }
 
 int Check_NUM_ALPABET(Station& s, int bar_len) {

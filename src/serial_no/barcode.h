@@ -6,6 +6,9 @@ namespace station {
 
 // Reads the rating label and leaves the next command in key; Old_Key takes the pending one.
 void Read_Barcode(Station& s, int what_model);
+// After the buyer's analyser took the label: both block checksums recomputed, and a label
+// equal to the last good monitor's acknowledged with Y.
+void Label_Accepted(Station& s);
 // Upper-cases the first bar_len characters of barcode into barbuff; 1 when every one is a
 // digit, a letter or "-", else 0 after the error pause.
 int Check_NUM_ALPABET(Station& s, int bar_len);
