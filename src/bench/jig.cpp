@@ -149,7 +149,7 @@ std::string BenchJig::status() const {
         std::snprintf(t, sizeof t, "%s %.0f ms", line_name(p.line), p.length_ns / 1e6);
         last = t;
     }
-    std::snprintf(buf, sizeof buf, "jig [F11 start/reset]: %-14s OK %u  NG %u  last pulse %s  DTR%c RTS%c",
+    std::snprintf(buf, sizeof buf, "jig [F11]: %s  OK %u  NG %u  last pulse %s  DTR%c RTS%c",
                   pressed_ ? "button pressed" : "idle", count(Pulse::OK), count(Pulse::NG), last.c_str(),
                   (mcr_ & platform::mcr::DTR) ? '+' : '-', (mcr_ & platform::mcr::RTS) ? '+' : '-');
     std::string s = buf;
