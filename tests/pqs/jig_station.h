@@ -29,6 +29,12 @@ public:
         return !queue.empty();
     }
     uint16_t read_key() override {
+        poll();
+        // The operator answers when the station waits for a key.
+        if (queue.empty() && !replies.empty()) {
+            queue.assign(replies.front().begin(), replies.front().end());
+            replies.pop_front();
+        }
         // Up to a minute of bench time for what the test arranged to happen meanwhile.
         for (int ms = 0; queue.empty(); ++ms) {
             if (ms > 60000) throw OutOfInput{};
@@ -49,6 +55,7 @@ public:
     }
 
     std::deque<uint16_t> queue;
+    std::deque<std::vector<uint16_t>> replies;  // key runs, each given at a blocking read
     std::function<void()> on_poll;
     unsigned long polls = 0, taken = 0;
 
