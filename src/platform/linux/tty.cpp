@@ -140,6 +140,7 @@ void TtyUart::write_data(uint8_t v) {
     // transmitter holding register is.
     ssize_t n = ::write(fd_, &v, 1);
     (void)n;
+    tx_pending_ = true;
 }
 
 void TtyUart::fill() {
@@ -164,8 +165,13 @@ uint8_t TtyUart::read_lsr() {
     if (have_rbr_) v |= lsr::DataReady;
     if (overrun_) v |= lsr::Overrun;
     overrun_ = false;
-    int queued = 0;
-    if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0) v |= lsr::ThrEmpty | lsr::TxEmpty;
+    // Only the station writes to the line: once its output queue has drained it stays empty
+    // until the next write, so the queue is asked only while something is on its way.
+    if (tx_pending_) {
+        int queued = 0;
+        if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0) tx_pending_ = false;
+    }
+    if (!tx_pending_) v |= lsr::ThrEmpty | lsr::TxEmpty;
     return v;
 }
 

@@ -92,6 +92,7 @@ private:
     uint8_t rbr_ = 0;
     bool have_rbr_ = false;
     bool overrun_ = false;
+    bool tx_pending_ = false;  // written bytes may still be in the output queue
 };
 
 }  // namespace platform
