@@ -145,3 +145,26 @@ TEST(BenchJig, PulseLengthsAsDriven) {
 }
 
 }  // namespace
+
+namespace {
+
+// A headless script drives the jig through its verbs while the station waits on it.
+TEST(BenchJig, ScriptDrivesTheStandby) {
+    JigStation b;
+    platform::HeadlessFrontEnd front;
+    platform::ScriptRunner script(b.m, {"wait 200", "jig start", "wait 100", "type 3", "enter"}, stdout, stderr);
+    script.add_verbs([&](const std::string& verb, const std::string& args, std::string& error) {
+        return b.jig.script_verb(verb, args, error);
+    });
+    b.m.keyboard = &script.keyboard();
+    b.m.front = &front;
+    EXPECT_EQ(station::InSignal_Reset_OR_SendDataToPQS(*b.s, 0), 1);
+    EXPECT_GE(b.now_ms(), 200u);
+    EXPECT_LT(b.now_ms(), 260u);
+    EXPECT_EQ(station::InSignal_Reset_OR_SendDataToPQS(*b.s, 0), 3);
+    EXPECT_EQ(b.s->key, 0);
+    // With the script done, a standby that changes nothing lets the run end.
+    EXPECT_THROW(station::InSignal_Reset_OR_SendDataToPQS(*b.s, 0), platform::ScriptFinished);
+}
+
+}  // namespace
