@@ -138,25 +138,18 @@ private:
     uint64_t at_;
 };
 
-void BM_StandbyBenchJig(benchmark::State& state) {
+// A wait on the bench jig that its start/reset button ends.
+void jig_wait(benchmark::State& state, int (*wait)(station::Station&, int)) {
     IdleStation st;
     measure(state, st, [&] {
         PressAfter kb(st.keyboard, st.jig, st.clock, st.clock.now_ns() + kWaitNs);
         st.m.keyboard = &kb;
-        station::InSignal_Reset_OR_SendDataToPQS(*st.s, 0);
+        wait(*st.s, 0);
         st.m.keyboard = &st.keyboard;
     });
 }
-
-void BM_ResetWaitBenchJig(benchmark::State& state) {
-    IdleStation st;
-    measure(state, st, [&] {
-        PressAfter kb(st.keyboard, st.jig, st.clock, st.clock.now_ns() + kWaitNs);
-        st.m.keyboard = &kb;
-        station::InSignal_Reset(*st.s, 0);
-        st.m.keyboard = &st.keyboard;
-    });
-}
+void BM_StandbyBenchJig(benchmark::State& state) { jig_wait(state, station::InSignal_Reset_OR_SendDataToPQS); }
+void BM_ResetWaitBenchJig(benchmark::State& state) { jig_wait(state, station::InSignal_Reset); }
 
 // The standby on a real terminal line (a pty with nobody looping back), left with F5.
 void BM_StandbyTtyLine(benchmark::State& state) {

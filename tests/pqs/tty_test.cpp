@@ -49,6 +49,13 @@ struct Pty {
         if (master >= 0) close(master);
     }
     bool ok() const { return !slave_path.empty(); }
+    // The station's end as a serial line.
+    std::unique_ptr<TtyUart> line() {
+        std::string error;
+        auto u = TtyUart::open(slave_path, error);
+        EXPECT_TRUE(u) << error;
+        return u;
+    }
     int master = -1;
     std::string slave_path;
 };
@@ -84,9 +91,8 @@ TEST(BiosParams, TermiosSettings) {
 TEST(TtyUart, BiosInitSetsTheLine) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
-    std::string error;
-    auto u = TtyUart::open(pty.slave_path, error);
-    ASSERT_TRUE(u) << error;
+    auto u = pty.line();
+    ASSERT_TRUE(u);
     for (auto [params, speed] : {std::pair{uint8_t(0xE3), B9600}, std::pair{uint8_t(0x83), B1200}}) {
         const uint16_t status = u->bios_init(params);
         EXPECT_TRUE((status >> 8) & platform::lsr::ThrEmpty);
@@ -104,9 +110,8 @@ TEST(TtyUart, BiosInitSetsTheLine) {
 TEST(TtyUart, ReceiverHoldsOneByteAsThe8250Does) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
-    std::string error;
-    auto u = TtyUart::open(pty.slave_path, error);
-    ASSERT_TRUE(u) << error;
+    auto u = pty.line();
+    ASSERT_TRUE(u);
     u->bios_init(0xE3);
     EXPECT_EQ(u->read_lsr() & (platform::lsr::DataReady | platform::lsr::ThrEmpty), platform::lsr::ThrEmpty);
     auto arrive = [&](const char* bytes) {
@@ -136,9 +141,8 @@ TEST(TtyUart, ReceiverHoldsOneByteAsThe8250Does) {
 TEST(TtyUart, LineWithoutModemControlIsToldOnce) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
-    std::string error;
-    auto u = TtyUart::open(pty.slave_path, error);
-    ASSERT_TRUE(u) << error;
+    auto u = pty.line();
+    ASSERT_TRUE(u);
     EXPECT_FALSE(u->has_modem_control());
     const std::string notice = u->take_notice();
     EXPECT_NE(notice.find(pty.slave_path), std::string::npos) << notice;
