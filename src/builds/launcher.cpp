@@ -12,6 +12,7 @@
 #include "data/loaddata.h"
 #include "platform/headless/script.h"
 #include "platform/linux/ppdev.h"
+#include "platform/linux/tty.h"
 #include "platform/terminal/terminal.h"
 #include "station/station.h"
 
@@ -24,8 +25,8 @@ const char kPlatformHelp[] =
     "  --sim[=SETTINGS]  run against the built-in bench instead of hardware\n"
     "                    (load=FILE[,FILE2][,date=YYYYMMDD]: start with data files loaded)\n"
     "  --lpt DEV         parallel port of the interface board (default /dev/parport0)\n"
-    "  --com1 DEV        serial line of the test jig (default /dev/ttyS0)\n"
-    "  --com2 DEV        serial line of the PQS host (default /dev/ttyS1)\n"
+    "  --com1 DEV        serial line of the test jig (default /dev/ttyS0; none: not connected)\n"
+    "  --com2 DEV        serial line of the PQS host (default /dev/ttyS1; none: not connected)\n"
     "  --ddc PATH        EDID source of the video card (a DRM connector's edid file or /dev/i2c-N)\n"
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
     "  --trace FILE      record the bus lines as a VCD file\n"
@@ -106,6 +107,30 @@ void preload_files(Station& s, const bench::Preload& p) {
                       dual ? p.digital.c_str() : nullptr, bench::Preload::name_of(p.digital).c_str(),
                       p.year ? p.year : today.tm_year + 1900, p.year ? p.month : today.tm_mon + 1,
                       p.year ? p.day : today.tm_mday);
+}
+
+// A serial line on a tty ("none": a line with nothing connected). A line that cannot be
+// opened ends the start-up with a message, before the terminal is taken over; a line without
+// modem-control outputs is told once here, and a later loss of them once at the end.
+bool open_serial_line(platform::Machine& m, const char* prog, const char* option, const std::string& path,
+                      platform::Uart*& into) {
+    if (path == "none") {
+        into = m.make<platform::IdleUart>();
+        return true;
+    }
+    std::string error;
+    std::unique_ptr<platform::TtyUart> tty = platform::TtyUart::open(path, error);
+    if (!tty) {
+        std::fprintf(stderr, "%s: %s %s: %s (choose the line with %s DEV, or run against the bench with --sim)\n",
+                     prog, option, path.c_str(), error.c_str(), option);
+        return false;
+    }
+    if (std::string notice = tty->take_notice(); !notice.empty()) std::fprintf(stderr, "%s: %s\n", prog, notice.c_str());
+    std::string name = prog;
+    tty->on_notice = [&m, name](const std::string& text) { m.console(name + ": " + text + "\n"); };
+    into = tty.get();
+    m.owned.push_back(std::shared_ptr<platform::TtyUart>(std::move(tty)));
+    return true;
 }
 
 }  // namespace
@@ -202,11 +227,17 @@ int program_main(const Build& build, int argc, char** argv) {
             terminal->status_line = [b] { return b->status_line(); };
         }
     } else {
-        // Serial and video hardware backends come with their devices; until then those stay idle.
+        // Hardware: the claimed printer port and the serial lines. A run without station
+        // arguments only prints its usage and opens nothing.
         if (lpt) m.lpt = lpt.get();
         else m.lpt = m.make<platform::IdleParallelPort>();
-        m.com1 = m.make<platform::IdleUart>();
-        m.com2 = m.make<platform::IdleUart>();
+        if (first >= argc) {
+            m.com1 = m.make<platform::IdleUart>();
+            m.com2 = m.make<platform::IdleUart>();
+        } else if (!open_serial_line(m, build.name, "--com1", o.com1, m.com1) ||
+                   !open_serial_line(m, build.name, "--com2", o.com2, m.com2)) {
+            return 1;
+        }
     }
 
     Station* sp = nullptr;

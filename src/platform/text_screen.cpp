@@ -18,6 +18,7 @@ void TextScreen::write_string(int col, int row, std::string_view text, uint8_t a
 void TextScreen::gotoxy(int col1, int row1) {
     // Out-of-range positions are ignored, as the run-time library's gotoxy does.
     if (col1 < 1 || col1 > kCols || row1 < 1 || row1 > kRows) return;
+    if (cur_col_ == col1 - 1 && cur_row_ == row1 - 1) return;
     cur_col_ = col1 - 1;
     cur_row_ = row1 - 1;
     ++version_;

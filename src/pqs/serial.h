@@ -1,5 +1,8 @@
 #pragma once
-// Serial ports and the jig lines.
+// Serial ports and the jig lines: COM1 (port 0) is the test jig, COM2 (port 1) the PQS line.
+// Port numbers above 1 are refused by every operation here: nothing is touched.
+#include <cstdint>
+
 #include "station/station.h"
 
 namespace station {
@@ -7,8 +10,18 @@ namespace station {
 void Initial_Serial_Port(Station& s, int port);  // port 0 COM1, 1 COM2
 // Modem-control register of a port (0 COM1, 1 COM2), as the station writes it directly.
 void Write_MCR(Station& s, int port, int value);
+// Pulses the MCR bits of the port for 500 ms (1 DTR: OK, 2 RTS: NG); 1 done, 0 refused.
 int OutSignal_Ok_Error(Station& s, int port, int signal);
+// Waits for the jig's reset (the probe byte comes back) or a typed line: 1, or 3 for the
+// lines "3" and "31"; 0 for a refused port.
 int InSignal_Reset(Station& s, int port);
+// The standby wait: 1 start a cycle, 3 a command is in key, 0 a refused port.
 int InSignal_Reset_OR_SendDataToPQS(Station& s, int port);
+
+// The loop-back probe: sends one byte and reports whether a byte came back within 8 ms.
+bool Probe_Loopback(Station& s, int port);
+
+// Byte value the probe sends; the jig does not look at it.
+constexpr uint8_t kProbeByte = 0x55;
 
 }  // namespace station

@@ -8,5 +8,22 @@ namespace station {
 void Read_Barcode(Station& s, int what_model);
 // Forgets the last good label (a new data file starts a new lot).
 void Empty_OldBarcode(Station& s);
+// After the buyer's analyser took the label: both block checksums recomputed, and a label
+// equal to the last good monitor's acknowledged with Y.
+void Label_Accepted(Station& s);
+// Upper-cases the first bar_len characters of barcode into barbuff; 1 when every one is a
+// digit, a letter or "-", else 0 after the error pause.
+int Check_NUM_ALPABET(Station& s, int bar_len);
+// The out-of-sequence prompt: 1 the label is taken, 0 refused.
+int Check_SerialNo(Station& s);
+// The pause after a label error; always 0.
+int Error_Return(Station& s);
+// Ten decimal digits, units first, into EDID bytes 12 to 15 (a 32-bit number, low byte first)
+// of data and data2. The digits are used as work space.
+void DtH(Station& s, int digits[10]);
+
+// The buyer's label analyser for what_model (the buyer table). Returns false when that buyer
+// index has no analyser; otherwise result is 1 (label accepted and patched in) or 0 (refused).
+bool Analyse_Label(Station& s, int what_model, int bar_len, int& result);
 
 }  // namespace station

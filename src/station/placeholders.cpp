@@ -38,15 +38,10 @@ WEAK int SaveEDIDtoMCU(Station&) { return -1; }
 WEAK int ReadMcuDataN_Check(Station&) { return -1; }
 WEAK int ReadMcuEdid(Station&) { return -2; }
 
-WEAK void Read_Barcode(Station& s, int) { s.Old_Key = s.key; s.key = 0; }
-WEAK void Empty_OldBarcode(Station&) {}
-
-WEAK int OutSignal_Ok_Error(Station&, int, int) { return 0; }
-WEAK int InSignal_Reset(Station&, int) { return 1; }
-WEAK int InSignal_Reset_OR_SendDataToPQS(Station& s, int) { kbhit(s); return 0; }
-
 WEAK int Enable_PQS_MODEL(Station&) { return 0; }
 WEAK void PQS_Data_Display(Station&) {}
 WEAK void PQS_Good_Report(Station&, char* line, size_t size) { if (size) line[0] = 0; }
+// Until the buyer analysers land every buyer index is one without an analyser.
+WEAK bool Analyse_Label(Station&, int, int, int& result) { result = 0; return false; }
 
 }  // namespace station

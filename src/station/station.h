@@ -73,11 +73,6 @@ struct BufferVars {
     EdidBuffer tmp_data = {};    // the copy the screens decode
 };
 
-// Label state shared by the label reader, the read-back and the PQS report.
-struct LabelVars {
-    unsigned char szSetSerialNo[30] = {};  // set serial number (reported to the PQS host)
-};
-
 // Bus state shared by the write, read and board checks.
 struct BusVars {
     int T = 1;                   // multiplier of every bus delay
@@ -87,7 +82,7 @@ struct BusVars {
     int n2bi_Line = 0;           // board answers 2Bi (SDA and SCL read back)
 };
 
-struct Station : OptionVars, ControlVars, LotVars, BufferVars, LabelVars, BusVars,
+struct Station : OptionVars, ControlVars, LotVars, BufferVars, BusVars,
                  LinkVars, DataVars, ViewerVars, SerialNoVars, PqsVars, ColourVars {
     Station(platform::Machine& machine, const Build& b) : m(machine), build(b) {}
     Station(const Station&) = delete;

@@ -5,7 +5,6 @@
 namespace station {
 
 struct ViewerVars {
-    char szSerial[26] = {};      // ID serial number in the current buyer's form (GetSerialNo)
     int16_t RGBcolor[6] = {};    // Rx, Ry, Gx, Gy, Bx, By in thousandths (Dco_color_RGB)
 };
 

@@ -282,7 +282,7 @@ TEST_F(Screens, GoodEndAfterVerifyShowsTimeAndSerial) {
     std::strcpy(s().barbuff, "ORB1234567");
     uint64_t t0 = now_ms();
     OK(s());
-    EXPECT_EQ(now_ms() - t0, 1100u);  // 100 ms before the OK pulse, 1000 ms at the end
+    EXPECT_EQ(now_ms() - t0, 1600u);  // 100 ms, the 500 ms OK pulse, 1000 ms at the end
     EXPECT_EQ(rest(s(), 18, 5), "  EDID data Write and Verify ... Good...!!!");
     std::string time_line = rest(s(), 26, 22);
     double seconds = 0;
@@ -290,7 +290,7 @@ TEST_F(Screens, GoodEndAfterVerifyShowsTimeAndSerial) {
     ASSERT_EQ(std::sscanf(time_line.c_str(), " The time was: %lf %7s", &seconds, tail), 2) << time_line;
     EXPECT_STREQ(tail, "sec.");
     EXPECT_EQ(time_line.find('.') + 3, time_line.find(" sec."));  // two decimals
-    EXPECT_NEAR(seconds, 20.1, 0.1);
+    EXPECT_NEAR(seconds, 20.6, 0.1);  // counted after the OK pulse
     EXPECT_EQ(rest(s(), 24, 20), " SERIAL NO : ORB1234567");
     EXPECT_EQ(attr(s(), 24, 20), 0x47);
     EXPECT_STREQ(s().szSerial, "ORB1234567");
@@ -316,7 +316,7 @@ TEST_F(Screens, GoodEndAfterWriteKey) {
     s().key = 27;
     uint64_t t0 = now_ms();
     OK(s());
-    EXPECT_EQ(now_ms() - t0, 400u);
+    EXPECT_EQ(now_ms() - t0, 900u);  // the 500 ms OK pulse included
     EXPECT_EQ(rest(s(), 21, 11), "Write EDID to EEPROM...  Good...!!!");
 }
 

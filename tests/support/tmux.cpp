@@ -26,9 +26,15 @@ TmuxSession::TmuxSession(const std::string& command, int cols, int rows, const s
     name_ = "stationtest" + std::to_string(getpid()) + "_" + std::to_string(++counter);
     std::string inner = command + "; echo rc=$?; stty -a | tr ' ' '\\n' | grep -x -e echo -e -echo; sleep 60";
     std::string out;
-    run_command("tmux new-session -d -s " + name_ + " -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-                    " " + quote("TERM=" + term + "; export TERM; " + inner) + " 2>&1",
-                out);
+    // Several tests may start the tmux server at the same moment; one of them can lose that
+    // race, so the session is checked and made again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        run_command("tmux new-session -d -s " + name_ + " -x " + std::to_string(cols) + " -y " +
+                        std::to_string(rows) + " " + quote("TERM=" + term + "; export TERM; " + inner) + " 2>&1",
+                    out);
+        if (run_command("tmux has-session -t " + name_ + " 2>/dev/null", out) == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * (attempt + 1)));
+    }
 }
 
 TmuxSession::~TmuxSession() {

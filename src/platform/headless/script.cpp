@@ -88,6 +88,7 @@ void ScriptRunner::on_input_poll(bool found_input) {
         m_.clock->spend_ns(kPollCostNs);
         return;
     }
+    mouse_.drop_if_unseen(now);
     if (pending_ && consumed()) {
         pending_ = false;
         wait_until_ns_ = std::max(wait_until_ns_, now + kSettleNs);
@@ -159,7 +160,7 @@ void ScriptRunner::run_line(const std::string& raw) {
         std::string button;
         if (!(is >> x >> y >> button) || (button != "left" && button != "right"))
             fail("click takes X Y left|right");
-        mouse_.click(x, y, button == "left" ? 1 : 2);
+        mouse_.click(x, y, button == "left" ? 1 : 2, m_.clock->now_ns());
     } else if (verb == "wait") {
         char* end = nullptr;
         long ms = std::strtol(targs.c_str(), &end, 10);

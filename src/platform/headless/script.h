@@ -43,13 +43,21 @@ public:
     void show_pointer() override {}
     int buttons() override;
     void position(int& x, int& y) override { x = x_; y = y_; }
-    void click(int x, int y, int button_bit) { x_ = x; y_ = y; held_ = button_bit; seen_ = false; }
+    void click(int x, int y, int button_bit, uint64_t now) {
+        x_ = x; y_ = y; held_ = button_bit; seen_ = false; pressed_at_ = now;
+    }
     bool idle() const { return held_ == 0; }
+    // A click the program never looks at is let go after a while, so the script goes on.
+    void drop_if_unseen(uint64_t now) {
+        if (held_ && !seen_ && now - pressed_at_ >= kUnseenDropNs) held_ = 0;
+    }
     void set_present(bool p) { present_ = p; }
 
 private:
     ScriptRunner& runner_;
     static constexpr uint64_t kClickHoldNs = 30000000;
+    static constexpr uint64_t kUnseenDropNs = 2000000000;
+    uint64_t pressed_at_ = 0;
     int x_ = 0, y_ = 0, held_ = 0;
     bool seen_ = false, present_ = true;
     uint64_t seen_at_ = 0;

@@ -1,0 +1,174 @@
+#include "bench/jig.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/keyboard.h"
+#include "platform/linux/tty.h"
+
+namespace bench {
+
+namespace {
+constexpr uint64_t kRegisterAccessNs = 1000;  // an ISA port access, about 1 us
+
+int bits_per_char(uint8_t p) {
+    const platform::LineSettings ls = platform::decode_bios_params(p);
+    return 1 + ls.data_bits + (ls.parity != 'N') + ls.stop_bits;
+}
+const char* line_name(BenchJig::Pulse::Line l) { return l == BenchJig::Pulse::OK ? "OK" : "NG"; }
+}  // namespace
+
+std::string line_settings_text(uint8_t p) {
+    const platform::LineSettings ls = platform::decode_bios_params(p);
+    return std::to_string(ls.baud) + " " + std::to_string(ls.data_bits) + ls.parity + std::to_string(ls.stop_bits);
+}
+
+BenchJig::BenchJig(platform::Clock& clock, BenchLog* log) : clock_(clock), log_(log) {}
+
+void BenchJig::access() { clock_.spend_ns(kRegisterAccessNs); }
+
+uint64_t BenchJig::char_ns() const {
+    // Before any set-up the line runs at the BIOS default the station uses (9600 8N1).
+    const uint8_t p = params_ ? params_ : 0xE3;
+    return uint64_t(bits_per_char(p)) * 1000000000u / platform::decode_bios_params(p).baud;
+}
+
+uint16_t BenchJig::bios_init(uint8_t params) {
+    access();
+    params_ = params;
+    if (log_) log_->line("jig", "line set up: %s", line_settings_text(params).c_str());
+    return static_cast<uint16_t>(read_lsr() << 8 | read_msr());
+}
+
+void BenchJig::write_data(uint8_t v) {
+    access();
+    const uint64_t now = clock_.now_ns();
+    thr_free_at_ = (now > thr_free_at_ ? now : thr_free_at_) + char_ns();
+    if (!pressed_) return;  // the receive line is open: the byte goes nowhere
+    pressed_ = false;
+    ++loopbacks_;
+    rbr_ = v;
+    rx_full_ = true;
+    rx_ready_at_ = thr_free_at_;
+    if (log_) log_->line("jig", "%s: probe byte 0x%02X looped back", pressed_as_, v);
+}
+
+uint8_t BenchJig::read_data() {
+    access();
+    if (rx_full_ && clock_.now_ns() >= rx_ready_at_) rx_full_ = false;
+    return rbr_;
+}
+
+uint8_t BenchJig::read_lsr() {
+    access();
+    const uint64_t now = clock_.now_ns();
+    uint8_t v = 0;
+    if (rx_full_ && now >= rx_ready_at_) v |= platform::lsr::DataReady;
+    if (now >= thr_free_at_) v |= platform::lsr::ThrEmpty | platform::lsr::TxEmpty;
+    return v;
+}
+
+void BenchJig::write_mcr(uint8_t v) {
+    access();
+    const uint64_t now = clock_.now_ns();
+    auto edge = [&](uint8_t bit, uint64_t& since, Pulse::Line line) {
+        const bool was = mcr_ & bit, is = v & bit;
+        if (!was && is) since = now;
+        if (was && !is) {
+            pulses_.push_back({line, since, now - since});
+            if (log_) log_->line("jig", "%s pulse (%s) %.1f ms", line_name(line), line == Pulse::OK ? "DTR" : "RTS",
+                                 (now - since) / 1e6);
+        }
+    };
+    edge(platform::mcr::DTR, dtr_since_, Pulse::OK);
+    edge(platform::mcr::RTS, rts_since_, Pulse::NG);
+    mcr_ = v;
+}
+
+uint8_t BenchJig::read_mcr() {
+    access();
+    return mcr_;
+}
+
+uint8_t BenchJig::read_msr() {
+    access();
+    return 0;
+}
+
+void BenchJig::press(const char* what) {
+    pressed_ = true;
+    pressed_as_ = what;
+    if (log_) log_->line("jig", "%s button pressed", what);
+}
+
+unsigned BenchJig::count(Pulse::Line line) const {
+    unsigned n = 0;
+    for (const Pulse& p : pulses_) n += p.line == line;
+    return n;
+}
+
+bool BenchJig::script_verb(const std::string& verb, const std::string& args, std::string& error) {
+    if (verb != "jig") return false;
+    std::istringstream is(args);
+    std::string what;
+    is >> what;
+    if (what == "start" || what == "reset") {
+        press(what == "start" ? "start" : "reset");
+    } else if (what == "status") {
+        std::fprintf(out_, "%s\n", status().c_str());
+        std::fflush(out_);
+    } else if (what == "expect") {
+        std::string line, extra;
+        long n = -1;
+        is >> line >> n;
+        if ((line != "ok" && line != "ng") || n < 0 || (is >> extra)) {
+            error = "jig expect takes ok|ng COUNT";
+            return true;
+        }
+        const Pulse::Line l = line == "ok" ? Pulse::OK : Pulse::NG;
+        if (count(l) != static_cast<unsigned long>(n))
+            error = "jig: expected " + std::to_string(n) + " " + line_name(l) + " pulses, saw " + std::to_string(count(l));
+    } else {
+        error = "jig takes start, reset, status or expect ok|ng COUNT";
+    }
+    return true;
+}
+
+bool BenchJig::terminal_key(uint16_t key_word) {
+    if (key_word != platform::keys::F11) return false;
+    press("start");
+    return true;
+}
+
+std::string BenchJig::status() const {
+    char buf[128];
+    std::string last = "none";
+    if (!pulses_.empty()) {
+        const Pulse& p = pulses_.back();
+        char t[32];
+        std::snprintf(t, sizeof t, "%s %.0f ms", line_name(p.line), p.length_ns / 1e6);
+        last = t;
+    }
+    std::snprintf(buf, sizeof buf, "jig [F11]: %s  OK %u  NG %u  last pulse %s  DTR%c RTS%c",
+                  pressed_ ? "button pressed" : "idle", count(Pulse::OK), count(Pulse::NG), last.c_str(),
+                  (mcr_ & platform::mcr::DTR) ? '+' : '-', (mcr_ & platform::mcr::RTS) ? '+' : '-');
+    std::string s = buf;
+    if (s.size() > 80) s.resize(80);
+    return s;
+}
+
+uint16_t QuietPqsLine::bios_init(uint8_t params) {
+    clock_.spend_ns(1000);
+    if (log_) log_->line("pqs-line", "line set up: %s", line_settings_text(params).c_str());
+    return static_cast<uint16_t>((platform::lsr::ThrEmpty | platform::lsr::TxEmpty) << 8);
+}
+
+void QuietPqsLine::write_mcr(uint8_t v) {
+    clock_.spend_ns(1000);
+    if (v != mcr_ && log_)
+        log_->line("pqs-line", "DTR %s, RTS %s", (v & platform::mcr::DTR) ? "on" : "off",
+                   (v & platform::mcr::RTS) ? "on" : "off");
+    mcr_ = v;
+}
+
+}  // namespace bench

@@ -1,0 +1,98 @@
+#pragma once
+// A Linux serial line (ttyS, ttyUSB, ttyACM, a pty) as the station's 8250 register view.
+// The BIOS parameter byte becomes termios settings; data-ready and transmitter-empty come
+// from the line's real state; DTR and RTS follow the modem-control value through one thin
+// layer, which a line without modem lines (a pty) and the tests replace.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/uart.h"
+
+struct termios;
+
+namespace platform {
+
+// What a BIOS serial parameter byte stands for: bits 7-5 speed, 4-3 parity, 2 stop bits, 1-0 size.
+struct LineSettings {
+    unsigned baud;
+    int data_bits;  // 5 to 8
+    char parity;    // 'N', 'O' or 'E'
+    int stop_bits;  // 1 or 2
+    bool operator==(const LineSettings&) const = default;
+};
+LineSettings decode_bios_params(uint8_t params);
+// Puts the settings into t as a raw line: no echo, no flow control, no modem hang-up wait.
+// False when the speed has no termios constant.
+bool apply_line_settings(termios& t, const LineSettings& ls);
+
+// DTR and RTS of a line, and its modem status.
+class ModemControl {
+public:
+    virtual ~ModemControl() = default;
+    // Whether the line has modem-control lines at all.
+    virtual bool available() = 0;
+    // DTR and RTS as the MCR bits mcr::DTR and mcr::RTS say; false when they cannot be set.
+    virtual bool set(uint8_t mcr_bits) = 0;
+    // Modem status as the 8250's MSR bits (CTS, DSR, RI, DCD in bits 4-7); 0 when unknown.
+    virtual uint8_t status() = 0;
+};
+
+// The kernel's modem-control calls on an open line (TIOCMGET, TIOCMSET).
+class IoctlModemControl final : public ModemControl {
+public:
+    explicit IoctlModemControl(int fd) : fd_(fd) {}
+    bool available() override;
+    bool set(uint8_t mcr_bits) override;
+    uint8_t status() override;
+
+private:
+    int fd_;
+};
+
+class TtyUart final : public Uart {
+public:
+    // Opens the line without waiting for carrier and drops DTR and RTS at once (opening a
+    // serial line raises them, which the jig would take as a pulse). Null, with error set,
+    // (without the path) when it cannot be opened or is not a terminal line.
+    static std::unique_ptr<TtyUart> open(const std::string& path, std::string& error);
+    // Takes an open line; modem: the modem-control layer (default: the line's own ioctls).
+    TtyUart(int fd, std::string path, std::unique_ptr<ModemControl> modem = nullptr);
+    ~TtyUart() override;  // drops DTR and RTS, closes the line
+    TtyUart(const TtyUart&) = delete;
+    TtyUart& operator=(const TtyUart&) = delete;
+
+    uint16_t bios_init(uint8_t params) override;
+    void write_data(uint8_t v) override;
+    uint8_t read_data() override;
+    void write_mcr(uint8_t v) override;
+    uint8_t read_mcr() override { return mcr_; }
+    uint8_t read_lsr() override;
+    uint8_t read_msr() override;
+
+    const std::string& path() const { return path_; }
+    bool has_modem_control() const { return modem_ok_; }
+    // Why the line's modem outputs cannot be driven, handed out once (empty afterwards, or
+    // when they can). A line found without them when it is opened keeps the text for the
+    // caller; a failure later goes to on_notice when it is set.
+    std::string take_notice();
+    std::function<void(const std::string&)> on_notice;
+
+private:
+    void lost_modem_control(const char* why);
+    void fill();  // takes one received byte into the receiver buffer when it is empty
+
+    int fd_;
+    std::string path_;
+    std::unique_ptr<ModemControl> modem_;
+    bool modem_ok_ = true;
+    std::string notice_;
+    uint8_t mcr_ = 0;
+    uint8_t rbr_ = 0;
+    bool have_rbr_ = false;
+    bool overrun_ = false;
+    bool tx_pending_ = false;  // written bytes may still be in the output queue
+};
+
+}  // namespace platform

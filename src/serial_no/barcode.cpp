@@ -1,0 +1,209 @@
+#include "serial_no/barcode.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "data/param.h"
+#include "platform/keyboard.h"
+#include "pqs/serial.h"
+#include "station/video.h"
+
+namespace station {
+
+namespace {
+
+constexpr uint16_t kEnter = platform::keys::Enter;
+constexpr char kLabelPrompt[] =
+    " '3' Key press and Enter to Show menu / [F5] to File Load, [F6] to change Weeks";
+
+// What the label entry does differently per release.
+struct LabelRules {
+    int last_analysed;     // buyer indices 1 to this have an analyser
+    bool sn_flag_skips_all;  // flag_SN 0 skips the check and the analysis for every buyer
+    int sn_flag_row;       // otherwise only this buyer row is finished without analysis
+};
+
+LabelRules label_rules(const Station& s) {
+    if (s.build.program == Program::Stamp440) return {29, false, 24};  // 31-row buyer table; VEK is 24
+    return {30, true, -1};
+}
+
+bool is_enter(uint16_t w) { return w == kEnter || w == 0xE00D; }
+
+void set_checksum(EdidBuffer& b) {
+    int sum = 0;
+    for (int k = 0; k < 127; ++k) sum += b[k];
+    sum &= 0xFF;
+    b[127] = static_cast<int16_t>(sum == 0 ? 0 : 256 - sum);
+}
+
+uint8_t read_char_key(Station& s) { return static_cast<uint8_t>(bioskey_read(s) & 0xFF); }
+
+enum class Entry { Label, F5, F6 };
+
+// Step of the label prompt: key words up to Enter; i counts the accepted characters.
+Entry read_label_keys(Station& s, int& i) {
+    i = 0;
+    for (;;) {
+        uint16_t w = bioskey_read(s);
+        if (w == platform::keys::F5) return Entry::F5;
+        if (w == platform::keys::F6) return Entry::F6;
+        if (is_enter(w)) {
+            if (i < kLabelMax) s.barcode[i] = kEnter;
+            return Entry::Label;
+        }
+        // A full label ends with the next key, which is dropped; later keys stay waiting.
+        if (i == kLabelMax) return Entry::Label;
+        const int c = w & 0xFF;
+        s.barcode[i] = c;
+        if (c >= 0x30 || c == '-') {
+            ++i;
+        } else if (c == 0x08) {
+            if (i > 0) --i;
+        }
+    }
+}
+
+void finish(Station& s) {
+    clrscr(s);
+    if (s.work_method == 1) {
+        s.key = 27;
+    } else {
+        if (s.work_method == 0 && s.Use_PQS_Count == 1) std::strcpy(s.szSetSerialNo, s.barbuff);
+        s.key = 26;
+    }
+    Clr_buffer(s);
+}
+
+}  // namespace
+
+void Read_Barcode(Station& s, int what_model) {
+    const LabelRules rules = label_rules(s);
+    s.Old_Key = s.key;
+    std::memset(s.barcode, 0, sizeof s.barcode);
+    std::memset(s.barbuff, 0, sizeof s.barbuff);
+    for (;;) {
+        Clr_buffer(s);
+        char row[81];
+        std::snprintf(row, sizeof row, "%-80s", kLabelPrompt);
+        WriteString(s, 0, 24, row, 0x74);
+        gotoxy(s, 60, 2);
+        cputs(s, "Wait Rating label...");
+
+        int i = 0;
+        switch (read_label_keys(s, i)) {
+        case Entry::F5: s.key = 24; return;
+        case Entry::F6: s.key = 4; return;
+        case Entry::Label: break;
+        }
+        s.barbuff[i] = '\0';
+        s.start_t = clock(s);
+
+        if (i >= 1 && i <= 2 && s.barcode[0] == '3') {
+            Display_data(s, s.analog_digital);
+            s.key = 0;
+            return;
+        }
+        if (s.flag_SN == 0 && (rules.sn_flag_skips_all || what_model == rules.sn_flag_row)) break;
+        if (!Check_NUM_ALPABET(s, i)) continue;
+
+        std::memcpy(s.data3, s.data, 128 * sizeof s.data[0]);
+        if (what_model == 3) std::strcpy(s.szSetSerialNo, s.barbuff);  // NEW_ARVEL
+        int result = 0;
+        if (what_model < 1 || what_model > rules.last_analysed || !Analyse_Label(s, what_model, i, result)) break;
+        if (result != 1) {
+            if (s.Use_PQS_Count == 1 && s.work_method == 0) OutSignal_Ok_Error(s, 0, 1);
+            continue;
+        }
+        Label_Accepted(s);
+        break;
+    }
+    finish(s);
+}
+
+void Label_Accepted(Station& s) {
+    set_checksum(s.data);
+    set_checksum(s.data2);
+    if (std::strcmp(s.OldBarcode, s.barbuff) == 0) {
+        WARNING(s, "!!! Check : Duplication Serial No. !!!");
+        gotoxy(s, 18, 20);
+        cprintf(s, "A check ? (press 'Y' key) %s", s.OldBarcode);
+        for (;;) {
+            uint8_t c = read_char_key(s);
+            if (c == 'y' || c == 'Y') break;
+        }
+    }
+}
+
+int Check_NUM_ALPABET(Station& s, int bar_len) {
+    if (bar_len > kLabelMax) bar_len = kLabelMax;
+    for (int k = 0; k < bar_len; ++k) {
+        int c = s.barcode[k];
+        if (c >= 'a' && c <= 'z') s.barcode[k] = c = c - 32;
+        s.barbuff[k] = static_cast<char>(c);
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '-';
+        if (!ok) {
+            ERROR(s, "  .......... CHECK : BARCODE DATA ......!!!!   ");
+            char label[kLabelMax + 1] = {};
+            for (int j = 0; j < bar_len; ++j) label[j] = static_cast<char>(s.barcode[j]);
+            char line[64];
+            std::snprintf(line, sizeof line, " BARCODE DATA : %s ", label);
+            WriteString(s, 30, 19, line, 0x70);
+            return Error_Return(s);
+        }
+    }
+    return 1;
+}
+
+int Error_Return(Station& s) {
+    Clr_buffer(s);
+    WriteString(s, 56, 24, " Enter key to continue. ", 0x70);
+    while (!InSignal_Reset(s, 0)) {
+    }
+    Display_data(s, s.analog_digital);
+    Clr_buffer(s);
+    return 0;
+}
+
+int Check_SerialNo(Station& s) {
+    if (std::strcmp(s.barbuff, s.OldBarcode) == 0 || std::strcmp(s.barbuff, s.szCompare) == 0) return 1;
+    WARNING(s, "!! Check : Serial no. out of sequence !!");
+    gotoxy(s, 48, 20);
+    cprintf(s, "Estimate: %s", s.szCompare);
+    gotoxy(s, 48, 21);
+    cprintf(s, "Current : %s", s.barbuff);
+    gotoxy(s, 18, 22);
+    cputs(s, "Press 'Y' key to continue ");
+    gotoxy(s, 18, 23);
+    cputs(s, "   or 'N' key to Error ");
+    for (;;) {
+        uint8_t c = read_char_key(s);
+        if (c == 'Y' || c == 'y') return 1;
+        if (c == 'N' || c == 'n') return 0;
+    }
+}
+
+void DtH(Station& s, int digits[10]) {
+    int* d = digits;
+    // Fold the decimal positions into hexadecimal ones, pair by pair from the top.
+    for (int k = 9; k >= 1; --k) {
+        for (int j = 9; j >= 10 - k; --j) {
+            int v = d[j] * 10 + d[j - 1];
+            d[j] = v / 16;
+            d[j - 1] = v % 16;
+        }
+    }
+    for (int b = 0; b < 4; ++b) {
+        auto byte = static_cast<int16_t>((d[2 * b + 1] * 16 + d[2 * b]) & 0xFF);
+        s.data[12 + b] = byte;
+        s.data2[12 + b] = byte;
+    }
+}
+
+}  // namespace station
+
+namespace station {
+
+void Empty_OldBarcode(Station& s) { s.OldBarcode[0] = '\0'; }
+
+}  // namespace station
