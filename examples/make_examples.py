@@ -75,6 +75,8 @@ def serial(text):
 FILES = {
     # storage kinds
     "eeprom.hex": edid("QTB", 0x1510, 15, "TB-1510", DUMMY),
+    # a plain model under no buyer's brand (an ID of no buyer: buyer BASIC, EEPROM only)
+    "basic.hex": edid("QBS", 0x1517, 17, "PLAIN 17", DUMMY),
     "mcu.hex": edid("QOB", 0x22B3, 22, "OB-22B3", serial("0000000000")),
     "both.hex": edid("QNV", 0x1731, 17, "NV-1731", serial("0000000000")),
     # a dual-input model: the EDID of each input

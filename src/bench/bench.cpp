@@ -11,6 +11,7 @@
 #include "bench/board.h"
 #include "bench/eeprom.h"
 #include "bench/i2c.h"
+#include "bench/jig.h"
 #include "bench/log.h"
 
 namespace bench {
@@ -72,9 +73,26 @@ public:
           bus1_("bus1", clock, log_),
           eeprom0_("eeprom0", setup.edid2_monitor ? 0xA2 : 0xA0, clock, log_),
           eeprom1_("eeprom1", 0xA0, clock, log_),
-          board_(clock, bus0_, bus1_, clock.is_virtual() ? 1000 : 0) {
+          board_(clock, bus0_, bus1_, clock.is_virtual() ? 1000 : 0),
+          jig_(clock, &log_),
+          pqs_(clock, &log_) {
         bus0_.attach(&eeprom0_);
         bus1_.attach(&eeprom1_);
+        // At the end of each cycle (an OK or NG pulse) the log shows what the monitor holds.
+        jig_.on_pulse = [this](const BenchJig::Pulse&) {
+            log_eeprom("eeprom0", eeprom0_);
+            log_eeprom("eeprom1", eeprom1_);
+        };
+    }
+
+    void log_eeprom(const char* who, Eeprom& e) {
+        const auto& mem = e.memory();
+        for (size_t row = 0; row < mem.size(); row += 32) {
+            char hex[3 * 32 + 1];
+            for (size_t i = 0; i < 32; ++i) std::snprintf(hex + 3 * i, 4, "%02X ", mem[row + i]);
+            hex[3 * 32 - 1] = '\0';
+            log_.line(who, "%02zX: %s", row, hex);
+        }
     }
 
     // One setting "key[=value]"; error set when wrong.
@@ -121,8 +139,9 @@ public:
     }
 
     platform::ParallelPort& lpt() override { return board_; }
-    platform::Uart& com1() override { return com1_; }
-    platform::Uart& com2() override { return com2_; }
+    platform::Uart& com1() override { return jig_; }
+    platform::Uart& com2() override { return pqs_; }
+    BenchJig& jig() override { return jig_; }
     Eeprom& eeprom(int which) override { return which == 0 ? eeprom0_ : eeprom1_; }
     InterfaceBoard& board() override { return board_; }
 
@@ -134,6 +153,7 @@ public:
     }
 
     bool script_verb(const std::string& verb, const std::string& args, std::string& error) override {
+        if (jig_.script_verb(verb, args, error)) return true;
         std::vector<std::string> a = split(args, ' ');
         if (verb == "monitor") {
             if (a.size() == 1 && a[0] == "new") {
@@ -163,6 +183,7 @@ public:
     }
 
     bool terminal_key(uint16_t key_word) override {
+        if (jig_.terminal_key(key_word)) return true;
         if ((key_word >> 8) == 0x86 && (key_word & 0xFF) == 0) {  // F12
             new_monitor();
             return true;
@@ -172,10 +193,10 @@ public:
 
     std::string status_line() override {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "bench: board %s | monitor %d | EEPROM %02X %s, %lu pages | F12 next monitor",
+        std::snprintf(buf, sizeof buf, "board %s | monitor %d (F12 next) | EEPROM %02X %s, %lu pages | ",
                       wiring(board_.kind()).name, monitor_no_, eeprom0_.address(),
                       eeprom0_.faults.describe().c_str(), eeprom0_.pages_written());
-        return buf;
+        return buf + jig_.status();
     }
 
 private:
@@ -184,7 +205,8 @@ private:
     I2cBus bus0_, bus1_;
     Eeprom eeprom0_, eeprom1_;
     InterfaceBoard board_;
-    platform::IdleUart com1_, com2_;
+    BenchJig jig_;
+    QuietPqsLine pqs_;
     int monitor_no_ = 1;
 };
 

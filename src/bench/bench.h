@@ -8,6 +8,8 @@
 
 namespace bench {
 
+class BenchJig;
+
 class Eeprom;
 class InterfaceBoard;
 
@@ -40,6 +42,7 @@ public:
     // The monitor's EEPROMs: 0 on channel 0 (0xA0, or 0xA2 for EDID 2.0), 1 on channel 1.
     virtual Eeprom& eeprom(int which) = 0;
     virtual InterfaceBoard& board() = 0;
+    virtual BenchJig& jig() = 0;
     // The operator connects the next monitor: blank EEPROMs (their faults stay).
     virtual void new_monitor() = 0;
 };

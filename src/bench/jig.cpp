@@ -78,6 +78,7 @@ void BenchJig::write_mcr(uint8_t v) {
             pulses_.push_back({line, since, now - since});
             if (log_) log_->line("jig", "%s pulse (%s) %.1f ms", line_name(line), line == Pulse::OK ? "DTR" : "RTS",
                                  (now - since) / 1e6);
+            if (on_pulse) on_pulse(pulses_.back());
         }
     };
     edge(platform::mcr::DTR, dtr_since_, Pulse::OK);

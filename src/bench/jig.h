@@ -7,6 +7,7 @@
 // Both sides keep the 8250's timing on the bench clock: a character takes its bit times, and
 // every register access costs a little time, so polls progress on the virtual clock.
 #include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ public:
     unsigned loopbacks() const { return loopbacks_; }
     bool pressed() const { return pressed_; }
     uint8_t params() const { return params_; }
+    // Called at the end of every OK or NG pulse (the end of a cycle, as the jig sees it).
+    std::function<void(const Pulse&)> on_pulse;
     // Where "jig status" prints (standard output unless told otherwise).
     void set_status_output(std::FILE* f) { out_ = f; }
 

@@ -62,6 +62,7 @@ const Build kStamperBuild = {
     .eeprom_settle_ms = 800,
     .loop_waits_by_model = false,
     .start_reads_label = true,
+    .readback_follows_write = true,
 };
 
 const Build kStamp440Build = {
@@ -82,6 +83,7 @@ const Build kStamp440Build = {
     .eeprom_settle_ms = 0,
     .loop_waits_by_model = true,
     .start_reads_label = false,
+    .readback_follows_write = true,
 };
 
 }  // namespace station

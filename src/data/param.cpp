@@ -356,7 +356,7 @@ void OK(Station& s) {
     }
     Clr_buffer(s);
     if (s.key != 27) delay(s, 100);
-    OutSignal_Ok_Error(s, 0, 1);
+    if (s.key != 27 || !s.build.readback_follows_write) OutSignal_Ok_Error(s, 0, 1);
 
     if (s.key == 26 || s.key == 30) {
         double elapsed = static_cast<double>(clock(s) - s.start_t) / 18.2;

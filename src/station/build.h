@@ -36,6 +36,10 @@ struct Build {
     bool loop_waits_by_model;
     // Read-only mode without PQS: a start signal reads the label first (else reads at once).
     bool start_reads_label;
+    // The loop follows a good write step with the read-back, whose good result gives the jig
+    // its OK; the write step's own good screen then gives none, so the jig never sees OK for
+    // a monitor that has not been verified yet (or twice for one monitor).
+    bool readback_follows_write;
 };
 
 }  // namespace station

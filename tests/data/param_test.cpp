@@ -316,7 +316,7 @@ TEST_F(Screens, GoodEndAfterWriteKey) {
     s().key = 27;
     uint64_t t0 = now_ms();
     OK(s());
-    EXPECT_EQ(now_ms() - t0, 900u);  // the 500 ms OK pulse included
+    EXPECT_EQ(now_ms() - t0, 400u);  // no OK pulse: the read-back that follows gives it
     EXPECT_EQ(rest(s(), 21, 11), "Write EDID to EEPROM...  Good...!!!");
 }
 
