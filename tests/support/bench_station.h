@@ -1,0 +1,86 @@
+#pragma once
+// A whole station on the bench, headless: the bench's board, monitor and jig on a virtual
+// clock, a script for the operator, and the program's own start-up and main loop. Data files
+// are opened from the examples folder, as a line engineer would run it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+#include "bench/eeprom.h"
+#include "bench/jig.h"
+#include "builds/builds.h"
+#include "platform/headless/script.h"
+#include "station/ddc.h"
+#include "station/station.h"
+
+namespace testing_support {
+
+struct BenchStation {
+    platform::Machine m;
+    platform::VirtualClock clock;
+    platform::FixedVideoBios video{3};
+    platform::HeadlessFrontEnd front;
+    std::unique_ptr<bench::Bench> bench;
+    std::unique_ptr<platform::ScriptRunner> script;
+    std::unique_ptr<station::Station> s;
+    std::filesystem::path old_dir;
+
+    BenchStation(std::vector<std::string> lines, const std::string& settings = "",
+                 const station::Build& build = station::kStamperBuild, std::FILE* out = stdout) {
+        old_dir = std::filesystem::current_path();
+        std::filesystem::current_path(std::string(STATION_SOURCE_DIR) + "/examples");
+        m.clock = &clock;
+        std::string error;
+        bench = bench::Bench::create(settings, clock, error, bench::BenchSetup{});
+        if (!bench) throw std::runtime_error(error);
+        script = std::make_unique<platform::ScriptRunner>(m, std::move(lines), out, stderr);
+        bench::Bench* b = bench.get();
+        script->add_verbs([b](const std::string& v, const std::string& a, std::string& e) {
+            return b->script_verb(v, a, e);
+        });
+        m.keyboard = &script->keyboard();
+        m.mouse = &script->mouse();
+        m.video = &video;
+        m.front = &front;
+        m.lpt = &bench->lpt();
+        m.com1 = &bench->com1();
+        m.com2 = &bench->com2();
+        s = std::make_unique<station::Station>(m, build);
+    }
+    ~BenchStation() { std::filesystem::current_path(old_dir); }
+
+    // Start-up and the main loop until F10 or the end of the script; true when the loop ended.
+    bool run(const char* mode) {
+        const char* argv[] = {mode};
+        s->build.parse_options(*s, 1, argv);
+        station::Station_Startup(*s);
+        try {
+            station::Main_Loop(*s);
+            return true;
+        } catch (const platform::ScriptFinished&) {
+            return false;
+        } catch (const platform::ScriptFailed&) {
+            ADD_FAILURE() << "a script expectation failed (the screen is on standard error)";
+            return false;
+        }
+    }
+    std::string screen() const { return m.screen.dump_utf8(); }
+    std::array<uint8_t, 256>& eeprom(int which = 0) { return bench->eeprom(which).memory(); }
+    const std::vector<bench::BenchJig::Pulse>& pulses() { return bench->jig().pulses(); }
+};
+
+// The operator's answers to F5 for one file: name, Y, the date, Y, and the port choice when
+// the model offers it.
+inline std::vector<std::string> load_lines(const std::string& file, const char* port = "1") {
+    std::vector<std::string> l = {"key F5", "wait 10", "type " + file, "enter", "type y",
+                                  "wait 10", "type 20040301", "type y"};
+    if (port) l.push_back(std::string("type ") + port);
+    l.push_back("wait 100");
+    return l;
+}
+
+}  // namespace testing_support
