@@ -93,6 +93,7 @@ Terminal::Terminal() : keyboard_(*this) {
     g_terminal = this;
     std::atexit(restore_at_exit);
     mouse_.poll = [this] { drain_input(); };
+    mouse_.start = [this] { start(); };
 }
 
 Terminal::~Terminal() {

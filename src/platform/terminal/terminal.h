@@ -13,7 +13,10 @@ namespace platform {
 // The mouse driver's state as built from press and release events.
 class EventMouse final : public Mouse {
 public:
-    bool reset() override { return present_; }
+    bool reset() override {
+        if (start) start();
+        return present_;
+    }
     void show_pointer() override {}
     int buttons() override;
     void position(int& x, int& y) override { x = x_; y = y_; }
@@ -21,7 +24,8 @@ public:
     // A press or release of button bit (1 left, 2 right, 4 middle) at a text cell (from 0).
     void on_event(int col, int row, int button_bit, bool pressed);
     void set_present(bool p) { present_ = p; }
-    std::function<void()> poll;  // drains pending terminal input before a state read
+    std::function<void()> poll;   // drains pending terminal input before a state read
+    std::function<void()> start;  // takes the terminal over (the driver answers once it has)
 
 private:
     int x_ = 0, y_ = 0, held_ = 0;
