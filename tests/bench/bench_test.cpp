@@ -101,7 +101,7 @@ TEST(BenchVerbs, MonitorNewBlanksTheEepromsAndIsLogged) {
     b.eeprom(0).memory()[3] = 0x12;
     EXPECT_TRUE(b.b->terminal_key(platform::keys::F12));
     EXPECT_EQ(b.eeprom(0).memory()[3], 0xFF);
-    EXPECT_FALSE(b.b->terminal_key(platform::keys::F11));
+    EXPECT_TRUE(b.b->terminal_key(platform::keys::F11));  // the jig's button
     EXPECT_NE(b.b->status_line().find("monitor 3"), std::string::npos) << b.b->status_line();
 
     EXPECT_TRUE(b.b->script_verb("monitor", "fault wp 2", error));
@@ -110,7 +110,9 @@ TEST(BenchVerbs, MonitorNewBlanksTheEepromsAndIsLogged) {
     EXPECT_EQ(b.b->board().kind(), bench::BoardKind::None);
     EXPECT_TRUE(b.b->script_verb("monitor", "explode", error));
     EXPECT_NE(error, "");
-    EXPECT_FALSE(b.b->script_verb("jig", "start", error));
+    error.clear();
+    EXPECT_TRUE(b.b->script_verb("jig", "start", error));  // the jig on COM1 takes its verbs
+    EXPECT_EQ(error, "");
 
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
