@@ -7,4 +7,5 @@ bash .ci/install-deps
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)"
 if [ $# -eq 0 ]; then set -- W; fi
-exec ./build/stamper --sim "$@"
+cd examples
+exec ../build/stamper --sim "$@"
