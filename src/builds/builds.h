@@ -9,6 +9,10 @@ extern const Build kStamp440Build;
 extern const Build kQcStampBuild;
 extern const Build kStamper2Build;
 
+// The production station's run: usage text, options, start-up, main loop, shut-down (the
+// QC build shares it; its differences are in its descriptor and its own steps).
+void run_production_station(Station& s, int argc, const char* const* argv);
+
 // Option letter of argument i: the first character in upper case; 0 for a missing argument.
 int option_letter(int argc, const char* const* argv, int i);
 

@@ -23,19 +23,6 @@ const char kQcUsage[] =
 constexpr uint8_t kQcKeys[][2] = {{0x3B, 29}, {0x3D, 33}, {0x3F, 24}, {0x40, 4},  {0x41, 80}, {0x42, 88},
                                   {0x43, 99}, {0x44, 34}, {0x47, 32}, {0x49, 22}, {0x51, 23}};
 
-void run_qcstamp(Station& s, int argc, const char* const* argv) {
-    clrscr(s);
-    if (argc < 1) {
-        console_print(s, s.build.usage);
-        exit_program(s, 1);
-    }
-    s.build.parse_options(s, argc, argv);
-    s.shutdown_armed = true;
-    Station_Startup(s);
-    Main_Loop(s);
-    Station_Shutdown(s);
-    exit_program(s, 1);
-}
 }  // namespace
 
 const Build kQcStampBuild = {
@@ -44,7 +31,7 @@ const Build kQcStampBuild = {
     .release = "<Ver 4.40.11%c>",
     .usage = kQcUsage,
     .parse_options = parse_qcstamp_options,
-    .run = run_qcstamp,
+    .run = run_production_station,
     .shutdown = Station_Shutdown,
     .function_keys = kQcKeys,
     .function_key_count = 11,

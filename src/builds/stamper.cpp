@@ -29,7 +29,9 @@ const char kStamperUsage[] =
 constexpr uint8_t kStamperKeys[][2] = {{0x3B, 29}, {0x3D, 33}, {0x3F, 24}, {0x40, 4},  {0x41, 80}, {0x42, 88},
                                        {0x43, 99}, {0x44, 34}, {0x47, 32}, {0x49, 22}, {0x51, 23}};
 
-void run_stamper(Station& s, int argc, const char* const* argv) {
+}  // namespace
+
+void run_production_station(Station& s, int argc, const char* const* argv) {
     clrscr(s);
     if (argc < 1) {
         console_print(s, s.build.usage);
@@ -42,7 +44,6 @@ void run_stamper(Station& s, int argc, const char* const* argv) {
     Station_Shutdown(s);
     exit_program(s, 1);
 }
-}  // namespace
 
 const Build kStamperBuild = {
     .program = Program::Stamper,
@@ -50,7 +51,7 @@ const Build kStamperBuild = {
     .release = "<Ver 4.45.11%c>",
     .usage = kStamperUsage,
     .parse_options = parse_stamper_options,
-    .run = run_stamper,
+    .run = run_production_station,
     .shutdown = Station_Shutdown,
     .function_keys = kStamperKeys,
     .function_key_count = 11,
@@ -65,25 +66,17 @@ const Build kStamperBuild = {
     .readback_follows_write = true,
 };
 
-const Build kStamp440Build = {
-    .program = Program::Stamp440,
-    .name = "stamp440",
-    .release = "<Ver 4.40.11%c>",
-    .usage = kStamperUsage,
-    .parse_options = parse_stamper_options,
-    .run = run_stamper,
-    .shutdown = Station_Shutdown,
-    .function_keys = kStamperKeys,
-    .function_key_count = 11,
-    .has_mode_op = true,
-    .mouse_required = false,
-    .menu = Build::Menu::Stamper,
-    .serial_params = 0xE3,
-    .raise_com2_dtr = true,
-    .eeprom_settle_ms = 0,
-    .loop_waits_by_model = true,
-    .start_reads_label = false,
-    .readback_follows_write = true,
-};
+// Release 4.40: the same start-up and screens; it waits before the read-back by the model's
+// choice in the loop, and a start signal in read-only mode reads at once.
+const Build kStamp440Build = [] {
+    Build b = kStamperBuild;
+    b.program = Program::Stamp440;
+    b.name = "stamp440";
+    b.release = "<Ver 4.40.11%c>";
+    b.eeprom_settle_ms = 0;
+    b.loop_waits_by_model = true;
+    b.start_reads_label = false;
+    return b;
+}();
 
 }  // namespace station
