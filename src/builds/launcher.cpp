@@ -27,7 +27,7 @@ const char kPlatformHelp[] =
     "  --lpt DEV         parallel port of the interface board (default /dev/parport0)\n"
     "  --com1 DEV        serial line of the test jig (default /dev/ttyS0; none: not connected)\n"
     "  --com2 DEV        serial line of the PQS host (default /dev/ttyS1; none: not connected)\n"
-    "  --ddc PATH        EDID source of the video card (a DRM connector's edid file or /dev/i2c-N)\n"
+    "  --ddc PATH        EDID source of the video card (taken, not used yet: the video-card read is to come)\n"
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
     "  --trace FILE      record the bus lines as a VCD file\n"
     "  --help            this text\n";
