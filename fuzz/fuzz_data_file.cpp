@@ -1,0 +1,40 @@
+// Fuzz target: any bytes as a station data file through the reader, the model lookup and
+// the week stamping that loading does; the buffers must stay within their 256 entries.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "builds/builds.h"
+#include "data/loaddata.h"
+#include "data/modelinf.h"
+#include "platform/headless/script.h"
+#include "station/station.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = "/tmp/fuzz_data_file." + std::to_string(getpid()) + ".hex";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    platform::Machine m;
+    platform::VirtualClock clock;
+    platform::ScriptRunner script(m, {});
+    platform::FixedVideoBios video;
+    platform::IdleParallelPort lpt;
+    platform::IdleUart com1, com2;
+    platform::HeadlessFrontEnd front;
+    m.clock = &clock;
+    m.keyboard = &script.keyboard();
+    m.mouse = &script.mouse();
+    m.video = &video;
+    m.lpt = &lpt;
+    m.com1 = &com1;
+    m.com2 = &com2;
+    m.front = &front;
+    station::Station s(m, station::kStamperBuild);
+    if (station::R_file(s, path.c_str(), 0) == 1) station::R_Model_Info(s);
+    return 0;
+}
