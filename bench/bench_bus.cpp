@@ -23,15 +23,9 @@ public:
 
 struct Rig {
     explicit Rig(platform::Clock& c) {
-        m.clock = &c;
-        m.keyboard = &keys;
-        m.mouse = &mouse;
-        m.video = &video;
         std::string error;
         b = bench::Bench::create("", c, error);
-        m.lpt = &b->lpt();
-        m.com1 = &b->com1();
-        m.com2 = &b->com2();
+        m.plug(c, keys, mouse, video, b->lpt(), b->com1(), b->com2());
         s = std::make_unique<station::Station>(m, station::kStamperBuild);
         s->work_method = 1;
         s->EepromSave_FG = 0xA0;

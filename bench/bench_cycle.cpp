@@ -38,13 +38,7 @@ void BM_WriteCycleToGoodResult(benchmark::State& state) {
         platform::NoMouse mouse;
         platform::FixedVideoBios video;
         platform::Machine m;
-        m.clock = &clock;
-        m.keyboard = &keys;
-        m.mouse = &mouse;
-        m.video = &video;
-        m.lpt = &b->lpt();
-        m.com1 = &b->com1();
-        m.com2 = &b->com2();
+        m.plug(clock, keys, mouse, video, b->lpt(), b->com1(), b->com2());
         station::Station s(m, station::kStamperBuild);
         const char* argv[] = {"W"};
         s.build.parse_options(s, 1, argv);

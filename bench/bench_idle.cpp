@@ -74,13 +74,7 @@ private:
 
 struct IdleStation {
     IdleStation() : log(clock), jig(clock, &log), pqs(clock, &log), keyboard(clock) {
-        m.clock = &clock;
-        m.keyboard = &keyboard;
-        m.mouse = &mouse;
-        m.lpt = &lpt;
-        m.com1 = &jig;
-        m.com2 = &pqs;
-        m.video = &video;
+        m.plug(clock, keyboard, mouse, video, lpt, jig, pqs);
         s = std::make_unique<station::Station>(m, station::kStamperBuild);
         station::Initial_Serial_Port(*s, 0);
     }

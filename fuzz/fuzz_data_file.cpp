@@ -26,14 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::IdleParallelPort lpt;
     platform::IdleUart com1, com2;
     platform::HeadlessFrontEnd front;
-    m.clock = &clock;
-    m.keyboard = &script.keyboard();
-    m.mouse = &script.mouse();
-    m.video = &video;
-    m.lpt = &lpt;
-    m.com1 = &com1;
-    m.com2 = &com2;
-    m.front = &front;
+    m.plug(clock, script.keyboard(), script.mouse(), video, lpt, com1, com2, &front);
     station::Station s(m, station::kStamperBuild);
     if (station::R_file(s, path.c_str(), 0) == 1) station::R_Model_Info(s);
     return 0;

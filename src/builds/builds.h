@@ -9,6 +9,10 @@ extern const Build kStamp440Build;
 extern const Build kQcStampBuild;
 extern const Build kStamper2Build;
 
+// The start of every program: the screen cleared, the usage text (and the end) without any
+// argument, else the options read by the program's own rules.
+void take_command_line(Station& s, int argc, const char* const* argv);
+
 // The production station's run: usage text, options, start-up, main loop, shut-down (the
 // QC build shares it; its differences are in its descriptor and its own steps).
 void run_production_station(Station& s, int argc, const char* const* argv);

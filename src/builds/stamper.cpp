@@ -31,13 +31,17 @@ constexpr uint8_t kStamperKeys[][2] = {{0x3B, 29}, {0x3D, 33}, {0x3F, 24}, {0x40
 
 }  // namespace
 
-void run_production_station(Station& s, int argc, const char* const* argv) {
+void take_command_line(Station& s, int argc, const char* const* argv) {
     clrscr(s);
     if (argc < 1) {
         console_print(s, s.build.usage);
         exit_program(s, 1);
     }
     s.build.parse_options(s, argc, argv);
+}
+
+void run_production_station(Station& s, int argc, const char* const* argv) {
+    take_command_line(s, argc, argv);
     s.shutdown_armed = true;
     Station_Startup(s);
     Main_Loop(s);

@@ -30,12 +30,7 @@ void shutdown_stamper2(Station& s) {
 }
 
 void run_stamper2(Station& s, int argc, const char* const* argv) {
-    clrscr(s);
-    if (argc < 1) {
-        console_print(s, s.build.usage);
-        exit_program(s, 1);
-    }
-    s.build.parse_options(s, argc, argv);
+    take_command_line(s, argc, argv);
     SetSegment(s);
     MouseReset(s);
     CursorOn(s);

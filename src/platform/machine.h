@@ -51,6 +51,19 @@ struct Machine {
     VideoBios* video = nullptr;
     FrontEnd* front = nullptr;
 
+    // Plugs every device in at once (tests, benchmarks and tools that assemble their own machine).
+    void plug(Clock& c, Keyboard& k, Mouse& mo, VideoBios& v, ParallelPort& p, Uart& u1, Uart& u2,
+              FrontEnd* f = nullptr) {
+        clock = &c;
+        keyboard = &k;
+        mouse = &mo;
+        video = &v;
+        lpt = &p;
+        com1 = &u1;
+        com2 = &u2;
+        front = f;
+    }
+
     void idle() { if (front) front->idle(screen); }
     void console(std::string_view text) { if (front) front->console_write(text); }
 

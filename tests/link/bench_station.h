@@ -25,19 +25,13 @@ public:
 struct BenchStation {
     explicit BenchStation(const station::Build& build = station::kStamperBuild, const std::string& settings = "",
                           const std::string& trace = "") {
-        m.clock = &clock;
-        m.keyboard = &keys;
-        m.mouse = &mouse;
-        m.video = &video;
         bench::BenchSetup setup;
         setup.edid2_monitor = build.program == station::Program::Stamper2;
         setup.trace = trace;
         std::string error;
         b = bench::Bench::create(settings, clock, error, setup);
         if (!b) ADD_FAILURE() << "bench settings: " << error;
-        m.lpt = &b->lpt();
-        m.com1 = &b->com1();
-        m.com2 = &b->com2();
+        m.plug(clock, keys, mouse, video, b->lpt(), b->com1(), b->com2());
         s = std::make_unique<station::Station>(m, build);
         s->T = 1;
         s->EepromSave_FG = 0xA0;

@@ -66,13 +66,7 @@ private:
 struct JigStation {
     explicit JigStation(const station::Build& build = station::kStamperBuild)
         : log(clock), jig(clock, &log), pqs(clock, &log), keyboard(clock) {
-        m.clock = &clock;
-        m.keyboard = &keyboard;
-        m.mouse = &mouse;
-        m.lpt = &lpt;
-        m.com1 = &jig;
-        m.com2 = &pqs;
-        m.video = &video;
+        m.plug(clock, keyboard, mouse, video, lpt, jig, pqs);
         s = std::make_unique<station::Station>(m, build);
     }
     // Runs fn once the bench clock has passed at_ms (checked at every input poll).

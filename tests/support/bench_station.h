@@ -33,7 +33,6 @@ struct BenchStation {
                  const station::Build& build = station::kStamperBuild, std::FILE* out = stdout) {
         old_dir = std::filesystem::current_path();
         std::filesystem::current_path(std::string(STATION_SOURCE_DIR) + "/examples");
-        m.clock = &clock;
         std::string error;
         bench = bench::Bench::create(settings, clock, error, bench::BenchSetup{});
         if (!bench) throw std::runtime_error(error);
@@ -42,13 +41,7 @@ struct BenchStation {
         script->add_verbs([b](const std::string& v, const std::string& a, std::string& e) {
             return b->script_verb(v, a, e);
         });
-        m.keyboard = &script->keyboard();
-        m.mouse = &script->mouse();
-        m.video = &video;
-        m.front = &front;
-        m.lpt = &bench->lpt();
-        m.com1 = &bench->com1();
-        m.com2 = &bench->com2();
+        m.plug(clock, script->keyboard(), script->mouse(), video, bench->lpt(), bench->com1(), bench->com2(), &front);
         s = std::make_unique<station::Station>(m, build);
     }
     ~BenchStation() { std::filesystem::current_path(old_dir); }

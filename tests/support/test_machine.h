@@ -49,15 +49,8 @@ struct ScriptedMachine {
     std::unique_ptr<platform::ScriptRunner> script;
 
     explicit ScriptedMachine(std::vector<std::string> lines, std::FILE* out = stdout) {
-        m.clock = &clock;
         script = std::make_unique<platform::ScriptRunner>(m, std::move(lines), out, stderr);
-        m.keyboard = &script->keyboard();
-        m.mouse = &script->mouse();
-        m.video = &video;
-        m.lpt = &lpt;
-        m.com1 = &com1;
-        m.com2 = &com2;
-        m.front = &front;
+        m.plug(clock, script->keyboard(), script->mouse(), video, lpt, com1, com2, &front);
     }
 };
 
@@ -72,14 +65,7 @@ struct TestMachine {
     platform::HeadlessFrontEnd front;
 
     TestMachine() {
-        m.clock = &clock;
-        m.keyboard = &keyboard;
-        m.mouse = &mouse;
-        m.video = &video;
-        m.lpt = &lpt;
-        m.com1 = &com1;
-        m.com2 = &com2;
-        m.front = &front;
+        m.plug(clock, keyboard, mouse, video, lpt, com1, com2, &front);
     }
 };
 

@@ -129,6 +129,10 @@ void Terminal::start() {
         start_color();
         colors_ = COLORS;
         pairs_ = COLOR_PAIRS;
+        for (int a = 0; a < 256; ++a) {
+            Pair pr = pair_of(static_cast<uint8_t>(a));
+            if (pr.index) init_pair(pr.index, pr.fg, pr.bg);
+        }
     }
     mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON2_PRESSED |
                   BUTTON2_RELEASED | REPORT_MOUSE_POSITION,
@@ -138,23 +142,21 @@ void Terminal::start() {
     drawn_version_ = 0;
 }
 
-short Terminal::pair_for(uint8_t attr) {
+// The colour pair of a PC attribute and its curses colours: 16 x 16 pairs on a terminal with
+// bright colours and enough pairs, else 8 x 8 (bright foregrounds then drawn bold).
+Terminal::Pair Terminal::pair_of(uint8_t attr) const {
     int fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;
     const bool wide = colors_ >= 16 && pairs_ > 256;
     if (!wide) {
         fg &= 7;
         bg &= 7;
-        if (fg == 7 && bg == 0) return 0;
+        if (fg == 7 && bg == 0) return {0, 0, 0};
         int idx = bg * 8 + fg + 1 - ((bg * 8 + fg) > 7 ? 1 : 0);
-        if (idx >= pairs_) return 0;
-        init_pair(static_cast<short>(idx), kPcToCurses[fg], kPcToCurses[bg]);
-        return static_cast<short>(idx);
+        if (idx >= pairs_) return {0, 0, 0};
+        return {static_cast<short>(idx), kPcToCurses[fg], kPcToCurses[bg]};
     }
-    int idx = bg * 16 + fg + 1;
-    short cf = static_cast<short>(kPcToCurses[fg & 7] + ((fg & 8) ? 8 : 0));
-    short cb = static_cast<short>(kPcToCurses[bg & 7] + ((bg & 8) ? 8 : 0));
-    init_pair(static_cast<short>(idx), cf, cb);
-    return static_cast<short>(idx);
+    return {static_cast<short>(bg * 16 + fg + 1), static_cast<short>(kPcToCurses[fg & 7] + ((fg & 8) ? 8 : 0)),
+            static_cast<short>(kPcToCurses[bg & 7] + ((bg & 8) ? 8 : 0))};
 }
 
 void Terminal::render() {
@@ -168,7 +170,7 @@ void Terminal::render() {
             attr_t a = A_NORMAL;
             short pair = 0;
             if (colors_ >= 8) {
-                pair = pair_for(cell.attr);
+                pair = pair_of(cell.attr).index;
                 if (!wide && (cell.attr & 0x08)) a |= A_BOLD;
             } else {
                 // Monochrome: underline for foreground 1, reverse for a light background, bold for bright.

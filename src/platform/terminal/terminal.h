@@ -78,7 +78,8 @@ private:
     bool read_pending();  // true when anything arrived or keys are queued
     void start();
     void render();
-    short pair_for(uint8_t attr);
+    struct Pair { short index, fg, bg; };
+    Pair pair_of(uint8_t attr) const;
 
     int empty_polls_ = 0;
     bool started_ = false;
