@@ -43,6 +43,10 @@ const Case kCases[] = {
     {"VekGrows", station::Vek_IncreaseSerial, "XY410AB9999", 11, "XY410AB10000"},
     // Letters count their code minus "0" (Z is 42): 9*1000 + 9*100 + 9*10 + 42 + 1 in 16 bits.
     {"VekLetterCode", station::Vek_IncreaseSerial, "XY410AB999Z", 11, "XY410AB10033"},
+    // A hyphen counts -3: the widths show. VEK wraps in 16 bits, the others in 32.
+    {"VekSixteenBits", station::Vek_IncreaseSerial, "XY410AB----", 11, "XY410AB62204"},
+    {"FiveDigitsThirtyTwoBits", station::KoreaARVnJXnOrbanex_IncreaseSeri, "ABCDHEFX3----0", 14,
+     "ABCDHEFX34294933967"},
     {"SixDigits", station::RUDENnKastemo_IncreaseSerial, "ABCDEFG-X410999999", 18, "ABCDEFG-X4101000000"},
     {"SixDigitsKastemo", station::RUDENnKastemo_IncreaseSerial, "PX000099", 8, "PX000100"},
     {"MeraxFixedR", station::Merax_IncreaseSerial, "SA031200041R", 12, "SA031200042R"},

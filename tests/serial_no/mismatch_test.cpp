@@ -168,7 +168,7 @@ const ZelCase kZelCases[] = {
     {"BoxOtherCode", 2, 2, {"1S0000000SR12345", kBox}, 1, kSerialNew, kCheckZel},
     {"BoxOnlyFifteen", 2, 2, {"1S0000000SQ1234", kBox}, 1, kSerialNew, kCheckZel},
     {"SetAfterBox", 2, 1, {"SQ12345"}, 1},
-    {"SetOfEightAtNewFormat", 2, 1, {"SQ-12345", "SQ12345"}, 1, kSerialNew, kCheckZel},
+    {"SetOfEightAtNewFormat", 2, 1, {"SQ12345X", "SQ12345"}, 1, kSerialNew, kCheckZel},
     {"SetWhereBoxWasAsked", 2, 1, {kBox, "SQ12345"}, 1, "      Read SET label ...!!! "},
     {"SetHyphen", 1, 1, {"SQ-12345"}, 1},
     {"SetWithoutHyphenAtHyphenFormat", 1, 1, {"SQ12345", "SQ-12345"}, 1, kSerialHyphen, kCheckZel},
