@@ -7,13 +7,12 @@
 #include <functional>
 
 #include "label_station.h"
-#include "serial_no/label_fields.h"
 
 namespace {
 
 using labeltest::LabelStation;
 using station::Buyer;
-namespace msg = station::labels::msg;
+namespace msg = labeltest::msg;
 
 constexpr int U = -1;  // ID serial byte left as loaded
 const std::array<int, 4> kUnchanged = {U, U, U, U};
@@ -59,7 +58,7 @@ TEST_P(Analysers, FormsDatesAndFields) {
     EXPECT_EQ(o.result, c.message ? 0 : 1);
     EXPECT_EQ(b.buyer(), c.after) << "buyer index " << b.s->WhatModel;
     if (c.message) {
-        EXPECT_EQ(o.message, labeltest::trimmed(c.message));
+        EXPECT_EQ(o.title, c.message);
         EXPECT_EQ(o.paused, c.pause);
         EXPECT_EQ(b.jig.count(bench::BenchJig::Pulse::NG), 1u) << "the error box pulses NG";
         return;

@@ -34,7 +34,7 @@ inline void set_text(int16_t* d, const std::string& text) {
 struct Outcome {
     int result = -9;
     bool analysed = false;
-    std::string message;  // the error box's title, blanks trimmed ("" without a refusal)
+    std::string title;    // the error box's title: the cells in its colour from column 18 ("" without one)
     bool paused = false;  // the refusal waited for the reset
 };
 
@@ -90,31 +90,40 @@ struct LabelStation : station_test::JigStation {
         keyboard.on_poll = [&] {
             if (!o.paused && row(25).find(" Enter key to continue.") != std::string::npos) {
                 o.paused = true;
-                o.message = title();
+                o.title = title();
                 jig.press("reset");
             }
         };
         o.analysed = station::Analyse_Label(*s, s->WhatModel, static_cast<int>(label.size()), o.result);
         keyboard.on_poll = nullptr;
         // A refusal without the pause leaves the error box standing.
-        if (!o.paused && jig.count(bench::BenchJig::Pulse::NG) > 0) o.message = title();
+        if (!o.paused && jig.count(bench::BenchJig::Pulse::NG) > 0) o.title = title();
         return o;
     }
 
-    std::string title() {
-        std::string t = row(5);
-        t.erase(t.find_last_not_of(' ') + 1);
-        const size_t first = t.find_first_not_of(' ');
-        return first == std::string::npos ? "" : t.substr(first);
+    // The error box writes its title at column 18 of row 5 in yellow on blue.
+    std::string title() const {
+        std::string t;
+        for (int x = 17; x < 80 && m.screen.at(x, 4).attr == 0x1E; ++x) t.push_back(static_cast<char>(m.screen.at(x, 4).ch));
+        return t;
     }
 
     std::array<int, 4> serial_bytes(const int16_t* e) const { return {e[12] & 0xFF, e[13] & 0xFF, e[14] & 0xFF, e[15] & 0xFF}; }
 };
 
-inline std::string trimmed(const char* m) {
-    std::string t = m;
-    t.erase(t.find_last_not_of(' ') + 1);
-    return t.substr(t.find_first_not_of(' '));
-}
+// The refusal messages, as the operators know them (the test's own copy of the texts).
+namespace msg {
+inline constexpr char LABEL[] = "  ....... Checking Barcode LABEL .......!!!!   ";
+inline constexpr char YEAR_WEEK[] = "  .......... YEAR / WEEK CHECK   .......!!!!   ";
+inline constexpr char YEAR_MONTH[] = "  .......... YEAR / MONTH CHECK  .......!!!!   ";
+inline constexpr char YEAR_OR_WEEK[] = "  .......... YEAR or Week Check .......!!!!   ";
+inline constexpr char YEAR_OR_MONTH[] = "  .......... YEAR or Month Check .......!!!!   ";
+inline constexpr char TENTH_DIGIT[] = "  ......... Barcode 10th digi. Error....!!!!   ";
+inline constexpr char OLD_NEW[] = "  ... Checking Barcode LABEL(OLD/NEW)...!!!!   ";
+inline constexpr char ELEVENTH_DIGIT[] = "  .. Checking Barcode: 11 digit was Wrong ..!! ";
+inline constexpr char YEAR[] = "  .............. YEAR CHECK  ...........!!!!   ";
+inline constexpr char MONTH[] = "  .............  MONTH CHECK  ..........!!!!   ";
+}  // namespace msg
+
 
 }  // namespace labeltest

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "label_station.h"
-#include "serial_no/label_fields.h"
 
 namespace {
 
 using labeltest::LabelStation;
 using station::Buyer;
-namespace msg = station::labels::msg;
+namespace msg = labeltest::msg;
 
 struct Case {
     const char* name;
@@ -79,10 +78,10 @@ TEST_P(ByName, SameBuyersInBothReleases) {
         ASSERT_TRUE(o.analysed);
         if (r.refused) {
             EXPECT_EQ(o.result, 0);
-            EXPECT_EQ(o.message, labeltest::trimmed(r.refused));
+            EXPECT_EQ(o.title, r.refused);
             EXPECT_EQ(r.b.s->WhatModel, start_index);
         } else {
-            EXPECT_EQ(o.result, 1) << o.message;
+            EXPECT_EQ(o.result, 1) << o.title;
             EXPECT_EQ(r.b.buyer(), c.after) << "index " << r.b.s->WhatModel;
         }
     }
