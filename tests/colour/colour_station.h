@@ -21,10 +21,12 @@
 
 namespace colourtest {
 
+// Every key the station waits for is there at once: "1" (the answer to the release 4.40
+// read-back wait question, and any key elsewhere).
 class AnyKey final : public platform::Keyboard {
 public:
     bool key_waiting() override { return false; }
-    uint16_t read_key() override { return platform::keys::Enter; }
+    uint16_t read_key() override { return platform::key_word_for_char('1'); }
 };
 
 inline std::filesystem::path example(const std::string& name) {
