@@ -63,7 +63,7 @@ const CheckCase kChecks[] = {
     {"green reaching 60", ARVELO, {{2000, 1000, 200}, {13000, 3000, 500}, {1000, 500, 100}}, -3, 0, 0},
     {"blue reaching 10", ARVELO, {{2000, 1000, 200}, {6000, 3000, 500}, {2000, 1000, 100}}, -4, 0, 0},
     {"a curve that falls back", ARVELO, {{-3000, 2000, 0}, {6000, 3000, 500}, {1000, 500, 100}}, -2, 4, 1.34f},
-    {"NEW_ARVEL has no c1 term", NEW_ARVEL, {{1000, 500, 0}, {6000, 3000, 0}, {1000, 500, 0}}, 1, 7, 5.94f},
+    {"NEW_ARVEL keeps c3 and c2 in the last descriptor", NEW_ARVEL, {{1000, 500, 0}, {6000, 3000, 0}, {1000, 500, 0}}, 1, 7, 5.94f},
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
