@@ -1,5 +1,5 @@
 // The colour data of colour-data monitors: the coefficients' places, the luminance check and
-// its order, the spec-over screens, what is carried into the EDID, and the daily CMS file.
+// its order, the "SPEC OVER" screens, what is carried into the EDID, and the daily CMS file.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
