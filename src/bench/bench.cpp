@@ -13,6 +13,7 @@
 #include "bench/i2c.h"
 #include "bench/jig.h"
 #include "bench/log.h"
+#include "bench/video_card.h"
 
 namespace bench {
 
@@ -74,6 +75,7 @@ public:
           eeprom0_("eeprom0", setup.edid2_monitor ? 0xA2 : 0xA0, clock, log_),
           eeprom1_("eeprom1", 0xA0, clock, log_),
           board_(clock, bus0_, bus1_, clock.is_virtual() ? 1000 : 0),
+          video_card_(clock, log_, eeprom0_),
           jig_(clock, &log_),
           pqs_(clock, &log_) {
         bus0_.attach(&eeprom0_);
@@ -141,6 +143,7 @@ public:
     platform::ParallelPort& lpt() override { return board_; }
     platform::Uart& com1() override { return jig_; }
     platform::Uart& com2() override { return pqs_; }
+    platform::DdcSource& video_card() override { return video_card_; }
     BenchJig& jig() override { return jig_; }
     Eeprom& eeprom(int which) override { return which == 0 ? eeprom0_ : eeprom1_; }
     InterfaceBoard& board() override { return board_; }
@@ -205,6 +208,7 @@ private:
     I2cBus bus0_, bus1_;
     Eeprom eeprom0_, eeprom1_;
     InterfaceBoard board_;
+    BenchVideoCard video_card_;
     BenchJig jig_;
     QuietPqsLine pqs_;
     int monitor_no_ = 1;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ddc_source.h"
 #include "platform/machine.h"
 
 namespace bench {
@@ -30,6 +31,8 @@ public:
     virtual platform::ParallelPort& lpt() = 0;
     virtual platform::Uart& com1() = 0;
     virtual platform::Uart& com2() = 0;
+    // The PC's video card, reading the monitor's EDID over its own DDC.
+    virtual platform::DdcSource& video_card() = 0;
 
     // A script line for the bench ("jig start", "monitor new", ...); false when the verb is not
     // the bench's. error is set for a bench verb with wrong arguments.

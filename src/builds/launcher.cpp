@@ -12,6 +12,7 @@
 #include "data/loaddata.h"
 #include "platform/headless/script.h"
 #include "platform/linux/ppdev.h"
+#include "platform/linux/video_card.h"
 #include "platform/linux/tty.h"
 #include "platform/terminal/terminal.h"
 #include "station/station.h"
@@ -27,7 +28,9 @@ const char kPlatformHelp[] =
     "  --lpt DEV         parallel port of the interface board (default /dev/parport0)\n"
     "  --com1 DEV        serial line of the test jig (default /dev/ttyS0; none: not connected)\n"
     "  --com2 DEV        serial line of the PQS host (default /dev/ttyS1; none: not connected)\n"
-    "  --ddc PATH        EDID source of the video card (taken, not used yet: the video-card read is to come)\n"
+    "  --ddc PATH        EDID source of the video card: a DRM connector (/sys/class/drm/card0-VGA-1)\n"
+    "                    or an i2c-dev node (/dev/i2c-N); default the first connected connector,\n"
+    "                    with --sim the bench's video card\n"
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
     "  --trace FILE      record the bus lines as a VCD file\n"
     "  --help            this text\n";
@@ -188,6 +191,24 @@ int program_main(const Build& build, int argc, char** argv) {
         }
     }
 
+    // The video card's EDID source: with --sim the bench's card unless --ddc names a real one.
+    // A source that cannot serve is told here, before the screen is taken over, when the
+    // video-card mode will use it or it was asked for by name.
+    platform::DdcSource* ddc = nullptr;
+    if (bench && o.ddc.empty()) {
+        ddc = &bench->video_card();
+    } else {
+        platform::DdcChoice choice = o.ddc.empty() ? platform::default_ddc_source() : platform::open_ddc_source(o.ddc);
+        const bool video_mode = option_letter(argc, argv, first) == 'V';
+        if (!choice.note.empty() && (video_mode || !o.ddc.empty()))
+            std::fprintf(stderr,
+                         "%s: video card: %s; the video-card read finds no monitor\n"
+                         "  (choose the source with --ddc /sys/class/drm/cardN-CONNECTOR or --ddc /dev/i2c-N)\n",
+                         build.name, choice.note.c_str());
+        ddc = choice.source.get();
+        m.owned.push_back(std::shared_ptr<platform::DdcSource>(std::move(choice.source)));
+    }
+
     std::unique_ptr<platform::ScriptRunner> script;
     std::unique_ptr<platform::Terminal> terminal;
     platform::HeadlessFrontEnd headless;
@@ -210,6 +231,7 @@ int program_main(const Build& build, int argc, char** argv) {
         m.front = terminal.get();
         m.video = m.make<platform::TerminalVideoBios>(*terminal);
     }
+    m.video = m.make<platform::DdcVideoBios>(*m.video, *ddc);
 
     if (bench) {
         m.lpt = &bench->lpt();

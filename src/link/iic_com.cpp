@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "colour/color_v2.h"
 #include "data/param.h"
 #include "link/mcu.h"
 #include "link/pciic.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,7 +28,9 @@ struct Case {
     std::array<int, 4> bytes;         // EEPROM bytes 12 to 15
     const char* text;                 // bytes 5 to 17 of descriptor 4; nullptr: as in the file
     Buyer after;
-    const char* mode = "W";
+    // A colour-data model: the bench monitor carrying its own colour data, which descriptor 4
+    // then holds in place of a text (bytes 114 to 125, as the monitor has them).
+    const char* colour_monitor = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -37,7 +40,7 @@ std::array<int, 4> chars(const char (&c)[5]) { return {c[0], c[1], c[2], c[3]}; 
 const Case kCases[] = {
     {"Arvelo", Both, "arvelo.hex", {"410ABC123456", "410ABC123456"}, chars("6543"), "410ABC123456\n", Buyer::ARVELO},
     {"NewArvelColourModel", Both, "colour.hex", {"410CA70BD000", "410CA70BD000"}, {0x08, 0x89, 0x11, 0x70},
-     nullptr, Buyer::NEW_ARVEL},
+     nullptr, Buyer::NEW_ARVEL, "colour_mon.hex"},
     {"Bron", Both, "bron.hex", {"CN0F3A000Z34"}, chars("Z000"), "CN0F3A000Z34\n", Buyer::BRON},
     {"NewBron", Both, "bron.hex", {"ABC123456789043QW0HZ"}, chars("ZH0W"), "1234543QW0HZ\n", Buyer::BRON_New},
     {"Jx", Both, "jx.hex", {"KR41012345"}, {0x79, 0xCC, 0x71, 0x02}, "KR41012345\n  ", Buyer::JX},
@@ -83,9 +86,11 @@ std::vector<std::string> load(const station::Build& build, const std::string& fi
     return l;
 }
 
-// Descriptor 4's text as the example file has it (hex digit pairs, byte 0 first).
+const std::filesystem::path kExamples = std::filesystem::path(STATION_SOURCE_DIR) / "examples";
+
+// Descriptor 4's text as an example file has it (hex digit pairs, byte 0 first).
 std::string file_text(const char* file) {
-    std::ifstream in(std::string(STATION_SOURCE_DIR) + "/examples/" + file);
+    std::ifstream in(kExamples / file);
     std::string hex;
     in >> hex;
     std::string t;
@@ -105,12 +110,30 @@ void run_case(const Case& c, const station::Build& build) {
     std::vector<std::string> lines = load(build, c.file);
     lines.insert(lines.end(), {"key F3", "wait 50"});
     for (const std::string& label : c.labels) lines.insert(lines.end(), {"type " + label, "enter", "wait 4000"});
-    BenchStation b(lines, "", build);
-    b.run({c.mode});
+    const std::string settings = c.colour_monitor ? "eeprom=" + (kExamples / c.colour_monitor).string() : "";
+    BenchStation b(lines, settings, build);
+    std::filesystem::path scratch;
+    if (c.colour_monitor) {
+        // Write mode records each colour-data monitor in the current directory: a scratch one.
+        char tmpl[] = "/tmp/labelcycle.XXXXXX";
+        scratch = mkdtemp(tmpl);
+        std::filesystem::copy_file(kExamples / c.file, scratch / c.file);
+        std::filesystem::current_path(scratch);
+    }
+    b.run({"W"});
+    if (c.colour_monitor) {
+        std::filesystem::current_path(kExamples);
+        std::filesystem::remove_all(scratch);
+    }
 
     const auto& e = b.eeprom();
     for (int k = 0; k < 4; ++k) EXPECT_EQ(e[12 + k], c.bytes[k]) << "byte " << 12 + k;
-    EXPECT_EQ(text_of(e, 108), c.text ? c.text : file_text(c.file));
+    if (c.colour_monitor) {
+        const std::string monitor = file_text(c.colour_monitor);
+        for (int k = 114; k <= 125; ++k) EXPECT_EQ(e[k], static_cast<uint8_t>(monitor[k - 113])) << "byte " << k;
+    } else {
+        EXPECT_EQ(text_of(e, 108), c.text ? c.text : file_text(c.file));
+    }
     int sum = 0;
     for (int k = 0; k < 128; ++k) sum += e[k];
     EXPECT_EQ(sum % 256, 0) << "the block's checksum";

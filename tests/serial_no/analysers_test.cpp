@@ -102,13 +102,9 @@ const Case kCases[] = {
     {"ArveloThirteen", Buyer::ARVELO, "410ABC1234567", Buyer::ARVELO, kUnchanged, kLoadedText, msg::LABEL},
     // N = 70000 from positions 5, 6, 9, 10, 11; letters A, B, D from 4, 7, 8.
     {"NewArvelPacked70000", Buyer::NEW_ARVEL, "410CA70BD000", Buyer::NEW_ARVEL, {0x08, 0x89, 0x11, 0x70},
-     kLoadedText, nullptr, true, [](LabelStation& b) { b.s->flag_CMS = 1; }},
-    {"NewArvelWithoutColourData", Buyer::NEW_ARVEL, "410CA70BD000", Buyer::NEW_ARVEL, {0x08, 0x89, 0x11, 0x70},
      "410CA70BD000\n"},
     {"NewArvelTenthDigit", Buyer::NEW_ARVEL, "410CA70BDA00", Buyer::NEW_ARVEL, kUnchanged, kLoadedText,
-     msg::TENTH_DIGIT, true, [](LabelStation& b) { b.s->flag_CMS = 1; }},
-    {"ArveloColourDataWritesNoText", Buyer::ARVELO, "410ABC123456", Buyer::ARVELO, chars("6543"), kLoadedText,
-     nullptr, true, [](LabelStation& b) { b.s->flag_CMS = 1; }},
+     msg::TENTH_DIGIT},
 
     // BRON, New BRON
     {"Bron", Buyer::BRON, "CN0F3A000Z34", Buyer::BRON, chars("Z000"), "CN0F3A000Z34\n"},
@@ -230,12 +226,29 @@ INSTANTIATE_TEST_SUITE_P(Stamper, Analysers, ::testing::ValuesIn(kCases),
 TEST(AnalysersMore, NewArvelKeepsTheTopBitsOfByte23) {
     LabelStation b;
     b.set_buyer(Buyer::NEW_ARVEL);
-    b.s->flag_CMS = 1;
     b.s->data[23] = 0xF8;
     b.s->data2[23] = 0x00;
     ASSERT_EQ(b.analyse("410CA70BD000").result, 1);
     EXPECT_EQ(b.s->data[23], 0xE3) << "top three bits kept, C - 64 in the low five";
     EXPECT_EQ(b.s->data2[23], 0xE3) << "the same value in both buffers";
+}
+
+// A colour-data model takes the monitor's colour data in place of the label text; a monitor
+// whose colour data does not pass (here: none can be read) refuses the label at once, with
+// the loaded bytes put back.
+TEST(AnalysersMore, ColourStepRefusedPutsTheLoadedBytesBack) {
+    for (Buyer buyer : {Buyer::ARVELO, Buyer::NEW_ARVEL}) {
+        LabelStation b;
+        b.s->work_method = 0;  // no CMS record
+        b.set_buyer(buyer);
+        b.s->flag_CMS = 1;
+        int16_t loaded[128];
+        std::memcpy(loaded, b.s->data, sizeof loaded);
+        const labeltest::Outcome o = b.analyse(buyer == Buyer::ARVELO ? "410ABC123456" : "410CA70BD000");
+        EXPECT_EQ(o.result, 0);
+        EXPECT_FALSE(o.paused) << "no pause of the label rules: the colour step shows its own refusal";
+        EXPECT_EQ(std::memcmp(loaded, b.s->data, sizeof loaded), 0);
+    }
 }
 
 TEST(AnalysersMore, SerialIndexOfTheTextDescriptor) {

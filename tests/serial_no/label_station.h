@@ -83,9 +83,11 @@ struct LabelStation : station_test::JigStation {
         if (label.size() < 30) s->barcode[label.size()] = 0x1C0D;
     }
 
-    // The buyer's analyser, as the label entry picks it; the reset is given at the pause.
+    // The buyer's analyser, as the label entry picks it (with the loaded block saved first);
+    // the reset is given at the pause.
     Outcome analyse(const std::string& label) {
         put_label(label);
+        std::memcpy(s->data3, s->data, 128 * sizeof s->data[0]);
         Outcome o;
         keyboard.on_poll = [&] {
             if (!o.paused && row(25).find(" Enter key to continue.") != std::string::npos) {
