@@ -5,7 +5,7 @@
 //
 // Input: five bytes of set-up, then the previous good label up to a line feed, then the keys
 // (a line feed is Enter; every other byte is the key of that character).
-//   byte 0  bit 0 release 4.40; bits 1-2 ZEL_label; bit 3 colour data; bit 4 option A;
+//   byte 0  bit 0 release 4.40; bits 1-2 ZEL_label; bit 3 colour data (read-only mode); bit 4 option A;
 //           bit 5 option S; bit 6 no serial-number descriptor; bit 7 no serial number
 //   byte 1  buyer index (one below 0 and one past the table included)
 //   byte 2  Dmonth (0 to 13); byte 3 EDID byte 17 (year - 1990); byte 4 EDID byte 16 (week)
@@ -94,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.plug(clock, keyboard, mouse, video, lpt, com1, com2, &front);
 
     Station s(m, build);
-    s.work_method = 1;
+    // Colour-data labels in read-only mode: write mode appends every checked monitor to the
+    // day's CMS file, which a fuzz run must not grow.
+    s.work_method = (flags & 0x08) ? 0 : 1;
     load_edid(s, !(flags & 0x40));
     s.ZEL_label = (flags >> 1) & 3;
     s.flag_CMS = (flags >> 3) & 1;
@@ -119,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         s.key = 33;
         Read_Barcode(s, s.WhatModel);
-        if (s.key != 27) return 0;
+        if (s.key != 27 && s.key != 26) return 0;
         // The monitor read back what was written; the second label follows.
         std::memcpy(s.data1, s.data, sizeof s.data1);
         s.MISMATCH_CHECK = 1;
