@@ -116,7 +116,7 @@ public:
         }
         if (key == "fault" || key == "fault2") {
             if (!(key == "fault" ? eeprom0_ : eeprom1_).faults.apply(value)) {
-                error = "unknown fault '" + value + "' (absent, wp, slow:US, stuck:BIT:0|1, nack:N, none)";
+                error = "unknown fault '" + value + "' (absent, wp, slow:US, stuck:BIT:0|1, nack:N, lose:N, none)";
                 return false;
             }
             return true;
