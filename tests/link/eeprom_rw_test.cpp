@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_station.h"
+#include "data/loaddata.h"
 #include "link/iic_com.h"
 #include "link/pciic.h"
 
@@ -93,6 +94,32 @@ TEST(WriteEeprom, TwoEdidsGoToChannelZeroFromDataThenChannelOneFromData2) {
 
     ASSERT_EQ(station::Read_eeprom(s), 1) << b.screen_text();
     for (int i = 0; i < 256; ++i) ASSERT_EQ(s.data1[i], s.data2[i]) << i;
+}
+
+// A data file whose header is broken: the header is written right into either EEPROM, and the
+// block still sums to 0 although the load computed the checksum over the broken header.
+TEST(WriteEeprom, BrokenHeaderIsWrittenRightWithAMatchingChecksum) {
+    for (int broken : {0, 1}) {
+        BenchStation b;
+        auto& s = *b.s;
+        make_edid(s.data, 128, 1);
+        make_edid(s.data2, 128, 2);
+        (broken ? s.data2 : s.data)[3] = 0x12;
+        (broken ? s.data2 : s.data)[7] = 0x34;
+        station::Calc_Checksums(s);  // as the load leaves them
+        s.nUseJigPortNo = 3;
+        ASSERT_EQ(station::Write_Eeprom(s), 1) << "broken header in EDID " << broken + 1 << "\n" << b.screen_text();
+        for (int which : {0, 1}) {
+            const auto& mem = b.eeprom(which).memory();
+            const int header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+            for (int i = 0; i < 8; ++i) EXPECT_EQ(mem[i], header[i]) << "EEPROM " << which << " byte " << i;
+            int sum = 0;
+            for (int i = 0; i < 128; ++i) sum += mem[i];
+            EXPECT_EQ(sum % 256, 0) << "EEPROM " << which;
+        }
+        EXPECT_EQ(b.eeprom(0).pages_written() + b.eeprom(1).pages_written(), 32u) << "written once, at the first level";
+        ASSERT_EQ(station::Read_eeprom(s), 1) << b.screen_text();
+    }
 }
 
 TEST(WriteEeprom, SecondEdidAloneGoesOnTheChannelOneClock) {
