@@ -8,34 +8,13 @@
 #include "bench/jig.h"
 #include "link/bench_station.h"
 #include "station/write_cycle.h"
+#include "support/recording_port.h"
 
 using linktest::BenchStation;
 using linktest::make_edid;
+using testing_support::RecordingPort;
 
 namespace {
-
-// The board's data register as the station drives it, with the time of every write.
-class RecordingPort final : public platform::ParallelPort {
-public:
-    RecordingPort(platform::ParallelPort& inner, platform::Clock& clock) : inner_(inner), clock_(clock) {}
-    void write_data(uint8_t v) override {
-        writes.push_back({clock_.now_ns(), v});
-        inner_.write_data(v);
-    }
-    uint8_t read_status() override { return inner_.read_status(); }
-    void write_control(uint8_t v) override { inner_.write_control(v); }
-    uint8_t bios_init() override { return inner_.bios_init(); }
-
-    struct Write {
-        uint64_t at_ns;
-        uint8_t value;
-    };
-    std::vector<Write> writes;
-
-private:
-    platform::ParallelPort& inner_;
-    platform::Clock& clock_;
-};
 
 struct StoreCase {
     const char* what;
