@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/keyboard.h"
-#include "platform/linux/tty.h"
+#include "platform/uart.h"
 
 namespace bench {
 

@@ -1,4 +1,4 @@
-#include "viewer/edidview.h"
+#include "edidview/edidview.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,7 +11,6 @@
 #include "data/loaddata.h"
 #include "data/modelinf.h"
 #include "data/param.h"
-#include "platform/headless/script.h"
 #include "platform/machine.h"
 #include "station/station.h"
 #include "viewer/decoding.h"
@@ -191,20 +190,13 @@ public:
     uint16_t read_key() override { throw platform::ScriptFinished{}; }
 };
 
-class NoMouse final : public platform::Mouse {
-public:
-    bool reset() override { return false; }
-    void show_pointer() override {}
-    int buttons() override { return 0; }
-    void position(int& x, int& y) override { x = y = 0; }
-};
 
 }  // namespace
 
 struct Viewer::Impl {
     platform::VirtualClock clock;
     NoKeyboard keyboard;
-    NoMouse mouse;
+    platform::NoMouse mouse;
     platform::IdleParallelPort lpt;
     platform::IdleUart com1, com2;
     platform::FixedVideoBios video{3};

@@ -1,6 +1,6 @@
-// edidview: shows EDID files as the station's screen, as text. See docs/edidview.md.
+// edidview: shows EDID files as the station's screen, as text. See the README.
 #include <cstdio>
 
-#include "viewer/edidview.h"
+#include "edidview/edidview.h"
 
 int main(int argc, char** argv) { return station::edidview::run(argc - 1, argv + 1, stdout, stderr); }

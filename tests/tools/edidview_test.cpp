@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "builds/builds.h"
-#include "viewer/edidview.h"
+#include "edidview/edidview.h"
 
 namespace fs = std::filesystem;
 using namespace station::edidview;
