@@ -9,8 +9,17 @@
 #include "builds/builds.h"
 #include "data/loaddata.h"
 #include "data/modelinf.h"
-#include "platform/headless/script.h"
+#include "platform/machine.h"
 #include "station/station.h"
+
+namespace {
+// Nobody answers: a prompt of the lookup ends the run.
+class NoKeyboard final : public platform::Keyboard {
+public:
+    bool key_waiting() override { return false; }
+    uint16_t read_key() override { throw platform::ScriptFinished{}; }
+};
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/fuzz_data_file." + std::to_string(getpid()) + ".hex";
@@ -21,13 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     platform::Machine m;
     platform::VirtualClock clock;
-    platform::ScriptRunner script(m, {});
+    NoKeyboard keyboard;
+    platform::NoMouse mouse;
     platform::FixedVideoBios video;
     platform::IdleParallelPort lpt;
     platform::IdleUart com1, com2;
-    platform::HeadlessFrontEnd front;
-    m.plug(clock, script.keyboard(), script.mouse(), video, lpt, com1, com2, &front);
+    m.plug(clock, keyboard, mouse, video, lpt, com1, com2);
     station::Station s(m, station::kStamperBuild);
-    if (station::R_file(s, path.c_str(), 0) == 1) station::R_Model_Info(s);
+    try {
+        if (station::R_file(s, path.c_str(), 0) == 1) station::R_Model_Info(s);
+    } catch (const platform::ScriptFinished&) {
+    }
     return 0;
 }
