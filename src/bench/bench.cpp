@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -13,18 +12,20 @@
 #include "bench/i2c.h"
 #include "bench/jig.h"
 #include "bench/log.h"
+#include "platform/files.h"
 
 namespace bench {
 
 // EEPROM contents from a file: binary (128 or 256 bytes) or hex digit pairs as text; the rest
 // of the chip stays blank (0xFF).
 bool load_eeprom_file(const std::string& path, std::array<uint8_t, 256>& mem, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+    // 256 bytes, or their digit pairs with any separators: 64 KiB is far more than either.
+    constexpr size_t kMostBytes = 65536;
+    std::string raw, why;
+    if (!platform::read_regular_file(path, kMostBytes, raw, why)) {
+        error = "cannot read " + path + ": " + why;
         return false;
     }
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<uint8_t> bytes;
     bool text = !raw.empty();
     for (unsigned char c : raw)

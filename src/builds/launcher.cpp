@@ -196,7 +196,7 @@ int program_main(const Build& build, int argc, char** argv) {
         std::string error;
         if (!platform::ScriptRunner::load(o.script, lines, error)) {
             std::fprintf(stderr, "%s: %s\n", build.name, error.c_str());
-            return 1;
+            return 2;  // as every fault of a script
         }
         script = std::make_unique<platform::ScriptRunner>(m, std::move(lines));
         m.keyboard = &script->keyboard();

@@ -1,16 +1,14 @@
 #include "edidview/edidview.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "builds/builds.h"
 #include "data/loaddata.h"
 #include "data/modelinf.h"
 #include "data/param.h"
+#include "platform/files.h"
 #include "platform/machine.h"
 #include "station/station.h"
 #include "viewer/decoding.h"
@@ -18,6 +16,9 @@
 namespace station::edidview {
 
 namespace {
+
+// An EDID file is at most 256 bytes, and a dump with the text around it a few pages.
+constexpr size_t kMostInputBytes = 1u << 20;
 
 constexpr uint8_t kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
@@ -157,14 +158,9 @@ bool parse_input(std::string_view content, Input& in, std::string& why) {
 }
 
 bool read_input(const std::string& path, Input& in, std::string& why) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        why = std::string("cannot read: ") + std::strerror(errno);
-        return false;
-    }
-    std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) {
-        why = "cannot read: input error";
+    std::string content, reason;
+    if (!platform::read_regular_file(path, kMostInputBytes, content, reason)) {
+        why = "cannot read: " + reason;
         return false;
     }
     return parse_input(content, in, why);

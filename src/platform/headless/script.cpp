@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <sstream>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -55,20 +55,18 @@ ScriptRunner::ScriptRunner(Machine& m, std::vector<std::string> lines, std::FILE
     : m_(m), lines_(std::move(lines)), out_(out), err_(err), keyboard_(*this), mouse_(*this) {}
 
 bool ScriptRunner::load(const std::string& path, std::vector<std::string>& lines, std::string& error) {
-    std::istream* in = nullptr;
-    std::ifstream f;
-    if (path == "-") {
-        in = &std::cin;
-    } else {
-        f.open(path);
-        if (!f) {
-            error = "cannot open script " + path;
-            return false;
-        }
-        in = &f;
+    // A script is lines of a few words; 4 MiB is far beyond any acceptance script.
+    constexpr size_t kMostBytes = 4u << 20;
+    std::string text, why;
+    const bool ok = path == "-" ? read_stream(0, kMostBytes, text, why)
+                                : read_regular_file(path, kMostBytes, text, why);
+    if (!ok) {
+        error = "cannot read the script " + (path == "-" ? std::string("on standard input") : path) + ": " + why;
+        return false;
     }
+    std::istringstream in(text);
     std::string line;
-    while (std::getline(*in, line)) lines.push_back(line);
+    while (std::getline(in, line)) lines.push_back(line);
     return true;
 }
 
