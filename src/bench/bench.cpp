@@ -56,6 +56,10 @@ bool load_eeprom_file(const std::string& path, std::array<uint8_t, 256>& mem, st
 
 namespace {
 
+std::string unknown_fault(const std::string& what) {
+    return "unknown fault '" + what + "' (absent, wp, slow:US, stuck:BIT:0|1, nack:N, none)";
+}
+
 std::vector<std::string> split(const std::string& s, char sep) {
     std::vector<std::string> out;
     std::string cur;
@@ -117,7 +121,7 @@ public:
         }
         if (key == "fault" || key == "fault2") {
             if (!(key == "fault" ? eeprom0_ : eeprom1_).faults.apply(value)) {
-                error = "unknown fault '" + value + "' (absent, wp, slow:US, stuck:BIT:0|1, nack:N, none)";
+                error = unknown_fault(value);
                 return false;
             }
             return true;
@@ -153,18 +157,25 @@ public:
         log_.line("bench", "monitor %d connected: blank EEPROMs", monitor_no_);
     }
 
-    bool script_verb(const std::string& verb, const std::string& args, std::string& error) override {
-        if (jig_.script_verb(verb, args, error)) return true;
+    bool script_verb(const std::string& verb, const std::string& args, std::string& error,
+                     bool check_only) override {
+        if (jig_.script_verb(verb, args, error, check_only)) return true;
         std::vector<std::string> a = split(args, ' ');
         if (verb == "monitor") {
             if (a.size() == 1 && a[0] == "new") {
-                new_monitor();
+                if (!check_only) new_monitor();
                 return true;
             }
             if (a.size() >= 2 && (a[0] == "load" || a[0] == "fault")) {
                 bool second = a.size() == 3 && a[2] == "2";
                 if (a.size() > 3 || (a.size() == 3 && !second)) {
                     error = "monitor " + a[0] + ": the optional last word is 2 (the second EEPROM)";
+                    return true;
+                }
+                if (check_only) {
+                    // The file is read when the line runs; a fault is known now.
+                    EepromFaults f;
+                    if (a[0] == "fault" && !f.apply(a[1])) error = unknown_fault(a[1]);
                     return true;
                 }
                 std::string key = std::string(a[0] == "load" ? "eeprom" : "fault") + (second ? "2" : "");
@@ -176,8 +187,13 @@ public:
             return true;
         }
         if (verb == "board") {
-            if (a.size() == 1 && setting("board=" + a[0], error)) log_.line("bench", "board %s", a[0].c_str());
-            else if (error.empty()) error = "board: 2bi | noscl | none | ctl";
+            BoardKind k;
+            if (a.size() != 1 || !board_kind_from_name(a[0], k)) {
+                error = "board: 2bi | noscl | none | ctl";
+                return true;
+            }
+            if (check_only) return true;
+            if (setting("board=" + a[0], error)) log_.line("bench", "board %s", a[0].c_str());
             return true;
         }
         return false;

@@ -91,12 +91,6 @@ void copy_name(char (&field)[13], const char* name) {
 
 bool valid_year(int year) { return year >= kFirstYear && year <= kLastYear; }
 
-bool valid_date(int year, int month, int day) {
-    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (!valid_year(year) || month < 1 || month > 12 || day < 1) return false;
-    if (month == 2 && year % 4 != 0) return day <= 28;
-    return day <= kDays[month - 1];
-}
 
 // The date as accepted: year, month and day into the variables and bytes 16 and 17.
 void store_date(Station& s, int year, int month, int day) {
@@ -198,6 +192,13 @@ bool load_digital(Station& s) {
 }
 
 }  // namespace
+
+bool Valid_Production_Date(int year, int month, int day) {
+    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (!valid_year(year) || month < 1 || month > 12 || day < 1) return false;
+    if (month == 2 && year % 4 != 0) return day <= 28;
+    return day <= kDays[month - 1];
+}
 
 bool DataFileReading::take(int c) {
     if (ended) return false;
@@ -301,7 +302,7 @@ int Week_Input(Station& s) {
         const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
         const int month = digit[4] * 10 + digit[5];
         const int day = digit[6] * 10 + digit[7];
-        if (!valid_date(year, month, day)) {
+        if (!Valid_Production_Date(year, month, day)) {
             // Nothing is stored for a date that does not exist; the operator types it again.
             flash(s, "Wrong Date!!");
             blank(s, kDateColumn, kDateRow, 25);
@@ -373,7 +374,7 @@ int Load_Files_Direct(Station& s, const char* analog_path, const char* analog_na
     copy_name(s.szDataFileName, analog_name);
     s.szDataFileName2[0] = '\0';
     s.tno = 1;
-    if (!valid_date(year, month, day) || R_file(s, analog_path, 0) == -1) return load_failed(s);
+    if (!Valid_Production_Date(year, month, day) || R_file(s, analog_path, 0) == -1) return load_failed(s);
     R_Model_Info(s);
     store_date(s, year, month, day);
     date_accepted(s);

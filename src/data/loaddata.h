@@ -32,6 +32,10 @@ private:
 // option byte and the white-point bits), into data or data2; entries past the last pair are 0.
 void Store_Data_File(Station& s, const DataFileReading& r, int dual);
 
+// A date the date entry takes: years 1990 to 2079 (the week rule counts in 16 bits), a month
+// from 1 to 12 and a day that the month has.
+bool Valid_Production_Date(int year, int month, int day);
+
 // Stores the week of year (year - 1990, month, day) into byte 16 of both buffers; returns 1.
 int Cal_week(Station& s, int year, int month, int day);
 // The week number alone, as Cal_week counts it.
