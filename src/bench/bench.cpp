@@ -56,6 +56,12 @@ bool load_eeprom_file(const std::string& path, std::array<uint8_t, 256>& mem, st
 
 namespace {
 
+std::string hex2(unsigned v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+    return b;
+}
+
 std::string unknown_fault(const std::string& what) {
     return "unknown fault '" + what + "' (absent, wp, slow:US, stuck:BIT:0|1, nack:N, none)";
 }
@@ -208,12 +214,23 @@ public:
         return false;
     }
 
-    std::string status_line() override {
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "board %s | monitor %d (F12 next) | EEPROM %02X %s, %lu pages | ",
-                      wiring(board_.kind()).name, monitor_no_, eeprom0_.address(),
-                      eeprom0_.faults.describe().c_str(), eeprom0_.pages_written());
-        return buf + jig_.status();
+    std::string status_line(int width) override {
+        // What the operator needs first (the jig), then the board and the monitor; a piece
+        // that does not fit the width is left out whole.
+        const std::string pieces[] = {
+            jig_.status_brief(),
+            std::string("board ") + wiring(board_.kind()).name,
+            "monitor " + std::to_string(monitor_no_) + " [F12]",
+            "EEPROM " + hex2(eeprom0_.address()) + " " + eeprom0_.faults.describe() + ", " +
+                std::to_string(eeprom0_.pages_written()) + " pages",
+        };
+        std::string row;
+        for (const std::string& p : pieces) {
+            const std::string next = row.empty() ? p : row + " | " + p;
+            if (static_cast<int>(next.size()) <= width) row = next;
+        }
+        if (static_cast<int>(row.size()) > width) row.resize(static_cast<size_t>(width > 0 ? width : 0));
+        return row;
     }
 
 private:

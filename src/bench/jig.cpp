@@ -145,6 +145,17 @@ bool BenchJig::terminal_key(uint16_t key_word) {
     return true;
 }
 
+std::string BenchJig::status_brief() const {
+    std::string last = "none";
+    if (!pulses_.empty()) {
+        char t[32];
+        std::snprintf(t, sizeof t, "%s %.0f ms", line_name(pulses_.back().line), pulses_.back().length_ns / 1e6);
+        last = t;
+    }
+    return std::string("jig [F11] ") + (pressed_ ? "pressed" : "idle") + "  OK " + std::to_string(count(Pulse::OK)) +
+           "  NG " + std::to_string(count(Pulse::NG)) + "  last " + last;
+}
+
 std::string BenchJig::status() const {
     char buf[128];
     std::string last = "none";

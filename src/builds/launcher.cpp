@@ -231,7 +231,7 @@ int program_main(const Build& build, int argc, char** argv) {
         if (terminal) {
             bench::Bench* b = bench.get();
             terminal->intercept = [b](uint16_t w) { return b->terminal_key(w); };
-            terminal->status_line = [b] { return b->status_line(); };
+            terminal->status_line = [b](int width) { return b->status_line(width); };
         }
     } else {
         // Hardware: the claimed printer port and the serial lines. A run without station

@@ -161,7 +161,7 @@ Terminal::Pair Terminal::pair_of(uint8_t attr) const {
 
 void Terminal::render() {
     if (!started_ || !screen_) return;
-    std::string status = status_line ? status_line() : std::string();
+    std::string status = status_line && started_ ? status_line(COLS) : std::string();
     if (screen_->version() == drawn_version_ && status == drawn_status_) return;
     const bool wide = colors_ >= 16 && pairs_ > 256;
     for (int r = 0; r < TextScreen::kRows; ++r) {

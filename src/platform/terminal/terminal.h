@@ -68,8 +68,9 @@ public:
 
     // A key word the bench wants for itself (F11, F12); true when taken.
     std::function<bool(uint16_t)> intercept;
-    // A one-line status shown below the station's 25 rows when the terminal has room.
-    std::function<std::string()> status_line;
+    // A one-line status shown below the station's 25 rows when the terminal has room; it is
+    // given the terminal's width.
+    std::function<std::string(int width)> status_line;
     const TextScreen* screen() const { return screen_; }
 
 private:
