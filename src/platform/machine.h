@@ -33,6 +33,9 @@ public:
     virtual void console_write(std::string_view text) = 0;
     // Give the terminal back (idempotent).
     virtual void restore() {}
+    // The program cleared the screen: a console that is a terminal and not yet taken over is
+    // cleared too (so the usage text stands alone, as on the station PC).
+    virtual void clear_console() {}
 };
 
 // Set by the signal handlers; checked at every idle point, which then throws SignalExit.
@@ -66,6 +69,7 @@ struct Machine {
 
     void idle() { if (front) front->idle(screen); }
     void console(std::string_view text) { if (front) front->console_write(text); }
+    void clear_console() { if (front) front->clear_console(); }
 
     // Devices the machine owns (whatever the backends made), released in reverse order.
     std::vector<std::shared_ptr<void>> owned;

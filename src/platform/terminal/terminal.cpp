@@ -266,6 +266,14 @@ void Terminal::console_write(std::string_view text) {
     std::fflush(stdout);
 }
 
+void Terminal::clear_console() {
+    // Only before the terminal is taken over (curses draws it afterwards), and never into a
+    // pipe or a file.
+    if (started_ || restored_ || !isatty(STDOUT_FILENO)) return;
+    std::fputs("\033[H\033[2J", stdout);
+    std::fflush(stdout);
+}
+
 void Terminal::restore() {
     if (restored_) return;
     restored_ = true;

@@ -52,6 +52,7 @@ public:
     void idle(const TextScreen& screen) override;
     void console_write(std::string_view text) override;
     void restore() override;
+    void clear_console() override;
 
     // The video BIOS view of this terminal: 3 on a colour terminal of at least 80 x 25,
     // 7 on a monochrome one, 0x12 (a graphics mode) when it is smaller.
