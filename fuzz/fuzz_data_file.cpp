@@ -12,15 +12,6 @@
 #include "platform/machine.h"
 #include "station/station.h"
 
-namespace {
-// Nobody answers: a prompt of the lookup ends the run.
-class NoKeyboard final : public platform::Keyboard {
-public:
-    bool key_waiting() override { return false; }
-    uint16_t read_key() override { throw platform::ScriptFinished{}; }
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/fuzz_data_file." + std::to_string(getpid()) + ".hex";
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -30,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     platform::Machine m;
     platform::VirtualClock clock;
-    NoKeyboard keyboard;
+    platform::NoKeyboard keyboard;
     platform::NoMouse mouse;
     platform::FixedVideoBios video;
     platform::IdleParallelPort lpt;

@@ -23,6 +23,14 @@ struct SignalExit { int signal; };         // SIGINT, SIGTERM or SIGHUP arrived
 struct ScriptFinished {};                  // the script ran out while the program waited for input
 struct ScriptFailed { int status; };       // an expectation failed: end at once with this status
 
+// A keyboard nobody types at (tools, fuzz targets): a wait for a key ends the run as a
+// script that has run out does.
+class NoKeyboard final : public Keyboard {
+public:
+    bool key_waiting() override { return false; }
+    uint16_t read_key() override { throw ScriptFinished{}; }
+};
+
 // What the station sees of its front end besides the devices.
 class FrontEnd {
 public:

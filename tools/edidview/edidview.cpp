@@ -231,21 +231,9 @@ std::string to_station_hex(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-namespace {
-
-// Nobody types at edidview: a prompt of the loader or the lookup ends the load.
-class NoKeyboard final : public platform::Keyboard {
-public:
-    bool key_waiting() override { return false; }
-    uint16_t read_key() override { throw platform::ScriptFinished{}; }
-};
-
-
-}  // namespace
-
 struct Viewer::Impl {
     platform::VirtualClock clock;
-    NoKeyboard keyboard;
+    platform::NoKeyboard keyboard;
     platform::NoMouse mouse;
     platform::IdleParallelPort lpt;
     platform::IdleUart com1, com2;
