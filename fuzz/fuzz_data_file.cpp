@@ -19,15 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    platform::Machine m;
-    platform::VirtualClock clock;
-    platform::NoKeyboard keyboard;
-    platform::NoMouse mouse;
-    platform::FixedVideoBios video;
-    platform::IdleParallelPort lpt;
-    platform::IdleUart com1, com2;
-    m.plug(clock, keyboard, mouse, video, lpt, com1, com2);
-    station::Station s(m, station::kStamperBuild);
+    platform::IdleMachine idle;
+    station::Station s(idle.m, station::kStamperBuild);
     try {
         if (station::R_file(s, path.c_str(), 0) == 1) station::R_Model_Info(s);
     } catch (const platform::ScriptFinished&) {

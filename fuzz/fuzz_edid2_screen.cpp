@@ -30,15 +30,8 @@ bool is_data_file(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    platform::Machine m;
-    platform::VirtualClock clock;
-    platform::NoKeyboard keyboard;
-    platform::NoMouse mouse;
-    platform::FixedVideoBios video;
-    platform::IdleParallelPort lpt;
-    platform::IdleUart com1, com2;
-    m.plug(clock, keyboard, mouse, video, lpt, com1, com2);
-    station::Station s(m, station::kStamper2Build);
+    platform::IdleMachine idle;
+    station::Station s(idle.m, station::kStamper2Build);
 
     const bool hex = is_data_file(data, size);
     for (int k = 0; k < 256; ++k) {

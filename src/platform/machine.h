@@ -89,4 +89,17 @@ struct Machine {
     ~Machine() { while (!owned.empty()) owned.pop_back(); }
 };
 
+// A machine with nothing connected and nobody at it (tools, fuzz targets): the virtual clock,
+// no keys, no mouse, text mode 3, idle ports.
+struct IdleMachine {
+    VirtualClock clock;
+    NoKeyboard keyboard;
+    NoMouse mouse;
+    FixedVideoBios video{3};
+    IdleParallelPort lpt;
+    IdleUart com1, com2;
+    Machine m;
+    IdleMachine() { m.plug(clock, keyboard, mouse, video, lpt, com1, com2); }
+};
+
 }  // namespace platform

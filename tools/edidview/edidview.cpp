@@ -232,24 +232,11 @@ std::string to_station_hex(const std::vector<uint8_t>& bytes) {
 }
 
 struct Viewer::Impl {
-    platform::VirtualClock clock;
-    platform::NoKeyboard keyboard;
-    platform::NoMouse mouse;
-    platform::IdleParallelPort lpt;
-    platform::IdleUart com1, com2;
-    platform::FixedVideoBios video{3};
-    platform::Machine m;
+    platform::IdleMachine idle;
     std::unique_ptr<Station> s;
 
     explicit Impl(const Build& build) {
-        m.clock = &clock;
-        m.keyboard = &keyboard;
-        m.mouse = &mouse;
-        m.lpt = &lpt;
-        m.com1 = &com1;
-        m.com2 = &com2;
-        m.video = &video;
-        s = std::make_unique<Station>(m, build);
+        s = std::make_unique<Station>(idle.m, build);
         s->work_method = 1;
         Count_ModelInfo(*s);
     }
