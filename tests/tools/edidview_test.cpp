@@ -254,10 +254,11 @@ TEST(EdidviewDataFile, LengthsTheStationCannotTakeAreRefusedWithOneReason) {
     const std::string hex = to_station_hex(e);
     const std::pair<std::string, const char*> cases[] = {
         // 258 digits and a line end: 259 characters, which the station reads as 256 bytes.
-        {hex + "FF\n", "too short: 259 characters make a 256-byte EDID for the station, which needs at least 510 "
-                       "(line ends count as characters: 1 here)"},
-        {broken_into_lines(hex, 32), "too short: 264 characters make a 256-byte EDID"},
-        {hex.substr(0, 200), "too short: 200 characters, a 128-byte data file has at least 254"},
+        {hex + "FF\n", "too short: 258 of 512 digits (the station reads 259 characters, line ends counted, and more "
+                       "than 258 make a 256-byte EDID)"},
+        {broken_into_lines(hex, 32), "too short: 263 of 512 digits (the station reads 264 characters"},
+        {hex.substr(0, 200), "too short: 200 of 256 digits (only the checksum pair may be missing)"},
+        {hex.substr(0, 253) + "\n", "too short: 253 of 256 digits"},
     };
     for (const auto& [content, message] : cases) {
         Result r = run_tool({temp_file("len.hex", content)});

@@ -97,17 +97,19 @@ std::vector<uint8_t> dump_bytes(const std::string& t) {
 bool parse_station_hex(const std::string& t, Input& in, std::string& why) {
     int chars = 0;
     std::vector<uint8_t> bytes = station_bytes(t, chars);
-    const long line_ends = std::count(t.begin(), t.begin() + chars, '\n');
-    const std::string counted =
-        line_ends ? " (line ends count as characters: " + std::to_string(line_ends) + " here)" : "";
-    // Only the checksum pair may be missing: the station sets the checksum itself.
-    if (chars < 254) {
-        why = "too short: " + std::to_string(chars) + " characters, a 128-byte data file has at least 254" + counted;
-        return false;
-    }
-    if (chars > 258 && chars < 510) {
-        why = "too short: " + std::to_string(chars) + " characters make a 256-byte EDID for the station, which needs at least 510" +
-              counted;
+    // As the station's reader counts: line ends after the last digit are not data, and only
+    // the last pair, the checksum, may be missing (the station makes it again).
+    int trailing = 0;
+    while (trailing < chars && t[static_cast<size_t>(chars - trailing - 1)] == '\n') ++trailing;
+    const int digits = chars - trailing;
+    const int wanted = 2 * static_cast<int>(bytes.size());
+    if (digits < wanted - 2) {
+        why = "too short: " + std::to_string(digits) + " of " + std::to_string(wanted) + " digits";
+        if (bytes.size() == 256)
+            why += " (the station reads " + std::to_string(chars) +
+                   " characters, line ends counted, and more than 258 make a 256-byte EDID)";
+        else
+            why += " (only the checksum pair may be missing)";
         return false;
     }
     std::vector<uint8_t> dump = dump_bytes(t);
