@@ -181,6 +181,13 @@ int program_main(const Build& build, int argc, char** argv) {
             std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
             return 1;
         }
+        if (preload.year && !Valid_Production_Date(preload.year, preload.month, preload.day)) {
+            std::fprintf(stderr,
+                         "%s: --sim: date=%04d%02d%02d is not a production date the station takes (years 1990 to "
+                         "2079, a month from 1 to 12, a day the month has)\n",
+                         build.name, preload.year, preload.month, preload.day);
+            return 1;
+        }
         bench::BenchSetup setup;
         setup.edid2_monitor = build.program == Program::Stamper2;
         setup.trace = o.trace;
@@ -217,7 +224,7 @@ int program_main(const Build& build, int argc, char** argv) {
         std::string error;
         if (!platform::ScriptRunner::load(o.script, lines, error)) {
             std::fprintf(stderr, "%s: %s\n", build.name, error.c_str());
-            return 1;
+            return 2;  // as every fault of a script
         }
         script = std::make_unique<platform::ScriptRunner>(m, std::move(lines));
         m.keyboard = &script->keyboard();
@@ -239,14 +246,14 @@ int program_main(const Build& build, int argc, char** argv) {
         m.com2 = &bench->com2();
         if (script) {
             bench::Bench* b = bench.get();
-            script->add_verbs([b](const std::string& verb, const std::string& args, std::string& err) {
-                return b->script_verb(verb, args, err);
+            script->add_verbs([b](const std::string& verb, const std::string& args, std::string& err, bool check) {
+                return b->script_verb(verb, args, err, check);
             });
         }
         if (terminal) {
             bench::Bench* b = bench.get();
             terminal->intercept = [b](uint16_t w) { return b->terminal_key(w); };
-            terminal->status_line = [b] { return b->status_line(); };
+            terminal->status_line = [b](int width) { return b->status_line(width); };
         }
     } else {
         // Hardware: the claimed printer port and the serial lines. A run without station
@@ -260,6 +267,16 @@ int program_main(const Build& build, int argc, char** argv) {
                    !open_serial_line(m, build.name, "--com2", o.com2, m.com2)) {
             return 1;
         }
+    }
+
+    // Every script line is looked at before the program starts: a wrong one ends the run here.
+    if (script) {
+        std::string error;
+        if (!script->check_lines(error)) {
+            std::fprintf(stderr, "%s: %s\n", build.name, error.c_str());
+            return 2;
+        }
+        headless.script = script.get();
     }
 
     Station* sp = nullptr;

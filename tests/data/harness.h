@@ -32,7 +32,8 @@ public:
         s = std::make_unique<station::Station>(m, b);
         station::Count_ModelInfo(*s);
         // "peek": the test looks at the station at that point of the script.
-        runner->add_verbs([this](const std::string& verb, const std::string&, std::string&) {
+        runner->add_verbs([this](const std::string& verb, const std::string&, std::string&, bool check) {
+            if (check) return verb == "peek";
             if (verb != "peek") return false;
             if (on_peek) on_peek();
             return true;

@@ -6,6 +6,13 @@
 #include "data/loaddata.h"
 #include "harness.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using datatest::digits;
@@ -105,6 +112,33 @@ TEST(RFileUnreadable, MissingFileOrDirectoryShowsCanNotFindAndKeepsTheBuffer) {
         EXPECT_EQ(h.s->max_byte1, 256);
         EXPECT_EQ(h.row(23), "") << "the message is taken away again";
     }
+}
+
+TEST(RFileUnreadable, NamedPipeOrDeviceIsRefusedWithoutWaiting) {
+    datatest::ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir.path() / "pipe.hex").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.hex");
+    // Should the reader wait on the pipe, a writer shows up after a while and closes it again
+    // (the reader then sees an empty file), so a fault fails the test instead of hanging it.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 400 && !done; ++i) {
+            const int fd = open((dir.path() / "pipe.hex").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    for (const char* name : {"pipe.hex", "zero.hex"}) {
+        datatest::Harness h;
+        h.s->data[0] = 0x12;
+        EXPECT_EQ(station::R_file(*h.s, name, 0), -1) << name;
+        EXPECT_EQ(h.s->data[0], 0x12) << name;
+    }
+    done = true;
+    writer.join();
 }
 
 TEST(RFileUnreadable, FileWithoutReadPermission) {

@@ -63,4 +63,16 @@ TEST(Terminal, SigtermRunsTheShutDownAndRestoresTheTerminal) {
     }
 }
 
+TEST(Terminal, UsageTextStandsOnAClearedScreenButIsPipedPlain) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession t("echo left-over-line; " + stamper());
+    ASSERT_TRUE(t.wait_for("rc=")) << t.screen();
+    std::string screen = t.screen();
+    EXPECT_NE(screen.find("Usage : DDC"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("left-over-line"), std::string::npos) << "the screen was not cleared:\n" << screen;
+    std::string out;
+    EXPECT_EQ(testing_support::run_command(stamper() + " | cat", out), 0);
+    EXPECT_EQ(out.rfind("This program is DDC", 0), 0u) << "piped output begins with the usage text itself:\n" << out;
+}
+
 }  // namespace

@@ -38,8 +38,8 @@ struct BenchStation {
         if (!bench) throw std::runtime_error(error);
         script = std::make_unique<platform::ScriptRunner>(m, std::move(lines), out, stderr);
         bench::Bench* b = bench.get();
-        script->add_verbs([b](const std::string& v, const std::string& a, std::string& e) {
-            return b->script_verb(v, a, e);
+        script->add_verbs([b](const std::string& v, const std::string& a, std::string& e, bool check) {
+            return b->script_verb(v, a, e, check);
         });
         m.plug(clock, script->keyboard(), script->mouse(), video, bench->lpt(), bench->com1(), bench->com2(), &front);
         s = std::make_unique<station::Station>(m, build);

@@ -9,7 +9,7 @@
 #include "serial_no/buyer_table.h"
 #include "station/video.h"
 #include "viewer/decoding.h"
-#include "viewer/edidview.h"
+#include "edidview/edidview.h"
 
 using namespace station;
 using station::testing::cells;
