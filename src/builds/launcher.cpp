@@ -251,27 +251,24 @@ int program_main(const Build& build, int argc, char** argv) {
     std::vector<const char*> args;
     for (int i = first; i < argc; ++i) args.push_back(argv[i]);
     int code = 1;
-    auto shut_down = [&] {
-        if (!sp->shutdown_armed) return;
-        sp->shutdown_armed = false;
-        try {
-            build.shutdown(*sp);
-        } catch (...) {
-            // The lines are left as far as the shut-down got; the terminal is restored below.
-        }
-    };
     try {
         build.run(*sp, static_cast<int>(args.size()), args.data());
     } catch (const platform::ProgramExit& e) {
         code = e.code;
     } catch (const platform::ScriptFinished&) {
-        shut_down();
         code = 1;
     } catch (const platform::SignalExit&) {
-        shut_down();
         code = 1;
     } catch (const platform::ScriptFailed& f) {
         code = f.status;
+    }
+    // Every way out after the start-up has touched the lines runs the shut-down (the loop's
+    // own end has run it already).
+    try {
+        shut_down_once(*sp);
+    } catch (...) {
+        // A device that fails here leaves the lines as far as the shut-down got; the terminal
+        // is restored below all the same.
     }
     if (terminal) terminal->restore();
     std::fflush(stdout);
