@@ -68,7 +68,7 @@ const Build kStamper2Build = {
     .eeprom_settle_ms = 0,
     .loop_waits_by_model = false,
     .start_reads_label = false,
-    .readback_follows_write = false,
+    .readback_follows_write = true,
 };
 
 }  // namespace station
