@@ -312,6 +312,13 @@ int Week_Input(Station& s) {
 }
 
 int Load_File(Station& s) {
+    if (s.preset_load.armed) {
+        s.preset_load.armed = false;
+        const PresetLoad& p = s.preset_load;
+        return Load_Files_Direct(s, p.analog_path.c_str(), p.analog_name.c_str(),
+                                 p.digital_path.empty() ? nullptr : p.digital_path.c_str(), p.digital_name.c_str(),
+                                 p.year, p.month, p.day);
+    }
     for (;;) {
         s.nUseJigPortNo = 0;
         s.analog_digital = 0;

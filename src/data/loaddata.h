@@ -4,7 +4,9 @@
 
 namespace station {
 
-int Load_File(Station& s);   // 1 when new data files were loaded, -1 cancelled or unreadable
+// 1 when new data files were loaded, -1 cancelled or unreadable; an armed preset load is
+// taken instead of the dialogue.
+int Load_File(Station& s);
 int Week_Input(Station& s);  // 1 when a date was accepted; 0 no file loaded or Esc
 
 }  // namespace station
@@ -23,7 +25,7 @@ void Production_Date_Block(Station& s);
 // Bytes 127 and 255 of both buffers.
 void Calc_Checksums(Station& s);
 
-// Loads data files without the dialogue (the bench's start-up preload): the same reading,
+// Loads data files without the dialogue (a preset load): the same reading,
 // model lookup and date stamping as Load_File, with the date given (year as typed, e.g. 2004)
 // and the port choice 0, or 3 when a digital file is given. display_name* is what the
 // screens show (at most 12 characters). Returns 1, or -1 when a file could not be read.
