@@ -202,6 +202,7 @@ int R_file(Station& s, const char* name, int dual) {
     int16_t high[kWorkChars] = {};
     int16_t assembled[kWorkChars] = {};
     int count = 0;
+    int trailing_line_ends = 0;  // line ends after the last digit are not data
     bool readable = false;
     if (std::FILE* f = name ? std::fopen(name, "rb") : nullptr) {
         struct stat st {};
@@ -211,6 +212,7 @@ int R_file(Station& s, const char* name, int dual) {
             const int c = std::fgetc(f);
             if (c == EOF || c == 0x1A) break;  // Ctrl-Z ends a text file
             if (c == '\r') continue;           // text mode drops carriage returns
+            trailing_line_ends = c == '\n' ? trailing_line_ends + 1 : 0;
             // Digits are 0-9 and A-F; other characters enter the same arithmetic.
             const int value = c < ':' ? c - '0' : c - 55;
             if (count % 2 == 0)
@@ -231,6 +233,15 @@ int R_file(Station& s, const char* name, int dual) {
     }
 
     const int bytes = count > 258 ? 256 : 128;
+    // Only the last pair, the checksum, may be missing (it is made again); a file that lacks
+    // more is cut short, and its missing bytes would reach the monitor as zeros.
+    const int digits = count - trailing_line_ends;
+    if (digits < 2 * bytes - 2) {
+        char message[48];
+        std::snprintf(message, sizeof message, "Too short: %d of %d digits", digits, 2 * bytes);
+        flash(s, message);
+        return -1;
+    }
     EdidBuffer& target = dual ? s.data2 : s.data;
     for (int i = 0; i < bytes; ++i) target[i] = assembled[i];
     (dual ? s.max_byte2 : s.max_byte1) = bytes;

@@ -13,7 +13,8 @@ int Week_Input(Station& s);  // 1 when a date was accepted; 0 no file loaded or 
 
 namespace station {
 
-// Reads a data file into data (dual 0) or data2 (dual non-zero); -1 when it cannot be opened.
+// Reads a data file into data (dual 0) or data2 (dual non-zero); -1 when it cannot be opened
+// or is cut short (more than the checksum pair missing), with nothing read into the buffer.
 int R_file(Station& s, const char* name, int dual);
 
 // Stores the week of year (year - 1990, month, day) into byte 16 of both buffers; returns 1.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "data/loaddata.h"
 #include "harness.h"
@@ -128,6 +129,27 @@ TEST_F(InExamples, FailuresEmptyBothNames) {
         EXPECT_STREQ(h.s->szDataFileName, "") << c.what;
         EXPECT_STREQ(h.s->szDataFileName2, "") << c.what;
     }
+}
+
+TEST(LoadFile, ACutShortFileIsRefusedAndNothingIsLoaded) {
+    // The first 100 characters of an example file: loaded, it would reach the monitor with
+    // zeros for its descriptors and a checksum made to fit.
+    datatest::ScratchDir dir;
+    std::ifstream in(datatest::examples_dir() / "basic.hex");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    dir.write("trunc.hex", text.substr(0, 100));
+    datatest::Harness h({"wait 10", "type trunc.hex", "enter", "type y"});
+    datatest::RowRecorder row23(23);
+    h.m.front = &row23;
+    station::Station& s = *h.s;
+    const std::vector<int16_t> before(std::begin(s.data), std::end(s.data));
+    EXPECT_EQ(station::Load_File(s), -1);
+    EXPECT_STREQ(s.szDataFileName, "");
+    EXPECT_NE(s.EepromSave_FG, 0xA0) << "no model looked up";
+    EXPECT_NE(s.McuSave_FG, 0xA0);
+    EXPECT_EQ(std::vector<int16_t>(std::begin(s.data), std::end(s.data)), before);
+    ASSERT_FALSE(row23.shown.empty());
+    EXPECT_NE(row23.shown[0].find("Too short: 100 of 256 digits"), std::string::npos) << row23.shown[0];
 }
 
 TEST_F(InExamples, ZelLabelFormFollowsTheHyphenInRelease445Only) {
