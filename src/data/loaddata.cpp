@@ -36,33 +36,35 @@ void flash(Station& s, const char* text) {
     blank(s, 51, 23, static_cast<int>(std::strlen(text)));
 }
 
-// A typed line, echoed at the cursor, ended by Enter; the first word goes into field (at most
-// field_size - 1 characters). Returns the length of the word as typed, so that a caller can
-// refuse one too long for the field. The line is held to the rest of the screen row.
+// A typed name, echoed at the cursor, ended by Enter; it goes into field (at most
+// field_size - 1 characters). Only the first word counts: blanks before it are not taken and a
+// blank after it ends what is taken, so the row shows exactly the name that is opened
+// (Backspace takes the last character shown and goes on with the word). Returns the length of
+// the word as typed, so that a caller can refuse one too long for the field. The word is held
+// to the rest of the screen row.
 int read_word(Station& s, char* field, size_t field_size) {
     char line[81] = {};
     int len = 0;
+    bool ended = false;  // a blank followed the word
     const int room = platform::TextScreen::kCols - s.m.screen.cursor_col();
     for (;;) {
         const int c = bioskey_read(s) & 0xFF;
         if (c == '\r') {
-            int a = 0;
-            while (a < len && line[a] == ' ') ++a;
-            if (a < len) {
-                int b = a;
-                while (b < len && line[b] != ' ') ++b;
-                const size_t word = static_cast<size_t>(b - a);
-                const size_t kept = word < field_size - 1 ? word : field_size - 1;
-                std::memcpy(field, line + a, kept);
-                field[kept] = '\0';
-                return static_cast<int>(word);
-            }
-        } else if (c == '\b') {
+            if (len == 0) continue;
+            const size_t kept = static_cast<size_t>(len) < field_size - 1 ? static_cast<size_t>(len) : field_size - 1;
+            std::memcpy(field, line, kept);
+            field[kept] = '\0';
+            return len;
+        }
+        if (c == '\b') {
             if (len > 0) {
                 --len;
+                ended = false;
                 cprintf(s, "\b \b");
             }
-        } else if (c >= 0x20 && c < 0x7F && len < room - 1 && len < 80) {
+        } else if (c == ' ') {
+            ended = len > 0;
+        } else if (c > 0x20 && c < 0x7F && !ended && len < room - 1 && len < 80) {
             line[len++] = static_cast<char>(c);
             cprintf(s, "%c", c);
         }

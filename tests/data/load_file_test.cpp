@@ -131,6 +131,37 @@ TEST_F(InExamples, FailuresEmptyBothNames) {
     }
 }
 
+TEST(LoadFile, TheNameRowShowsTheFileThatIsOpened) {
+    // Only the first word of a typed name counts: the row shows that word and nothing else.
+    datatest::ScratchDir dir;
+    std::ifstream basic(datatest::examples_dir() / "basic.hex"), other(datatest::examples_dir() / "eeprom.hex");
+    dir.write("myfile.hex", std::string((std::istreambuf_iterator<char>(basic)), std::istreambuf_iterator<char>()));
+    dir.write("my", std::string((std::istreambuf_iterator<char>(other)), std::istreambuf_iterator<char>()));
+    struct Case {
+        std::vector<std::string> typing;
+        const char* opened;
+        int16_t mfr_high;  // byte 8 of the file that was read: 0x44 basic.hex (QBS), 0x46 eeprom.hex (QTB)
+    } cases[] = {
+        {{"type my file.hex"}, "my", 0x46},
+        {{"type    myfile.hex "}, "myfile.hex", 0x44},
+        {{"type my file", "key Backspace", "type yfile.hex"}, "myfile.hex", 0x44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened);
+        std::vector<std::string> lines = {"wait 10"};
+        lines.insert(lines.end(), c.typing.begin(), c.typing.end());
+        for (const char* l : {"peek", "enter", "type y", "wait 10", "type 20040301", "type y", "type 1"})
+            lines.push_back(l);
+        datatest::Harness h(lines);
+        std::string row;
+        h.on_peek = [&] { row = h.row(11); };
+        ASSERT_EQ(station::Load_File(*h.s), 1);
+        EXPECT_EQ(row, std::string("                    Load file for analog : ") + c.opened);
+        EXPECT_STREQ(h.s->szDataFileName, c.opened);
+        EXPECT_EQ(h.s->data[8], c.mfr_high);
+    }
+}
+
 TEST(LoadFile, ACutShortFileIsRefusedAndNothingIsLoaded) {
     // The first 100 characters of an example file: loaded, it would reach the monitor with
     // zeros for its descriptors and a checksum made to fit.
