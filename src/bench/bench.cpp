@@ -85,7 +85,7 @@ public:
           bus1_("bus1", clock, log_),
           eeprom0_("eeprom0", setup.edid2_monitor ? 0xA2 : 0xA0, clock, log_),
           eeprom1_("eeprom1", 0xA0, clock, log_),
-          board_(clock, bus0_, bus1_, clock.is_virtual() ? 1000 : 0),
+          board_(clock, bus0_, bus1_, clock.is_virtual() ? 1000 : 0, &log_),
           video_card_(clock, log_, eeprom0_),
           jig_(clock, &log_),
           pqs_(clock, &log_) {

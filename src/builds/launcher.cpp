@@ -102,14 +102,19 @@ int parse_platform(int argc, char** argv, PlatformOptions& o, const char* prog) 
     return i;
 }
 
-// The bench's preload, through the station's own loader once the station has started.
-void preload_files(Station& s, const bench::Preload& p) {
+// The bench's preload: the answers of the load dialogue, taken by the load command that the
+// F5 given at the station's first poll starts, as the operator's F5 would.
+void preset_load(Station& s, const bench::Preload& p) {
     const std::tm today = s.m.clock->local_time();
-    const bool dual = !p.digital.empty();
-    Load_Files_Direct(s, p.analog.c_str(), bench::Preload::name_of(p.analog).c_str(),
-                      dual ? p.digital.c_str() : nullptr, bench::Preload::name_of(p.digital).c_str(),
-                      p.year ? p.year : today.tm_year + 1900, p.year ? p.month : today.tm_mon + 1,
-                      p.year ? p.day : today.tm_mday);
+    PresetLoad& l = s.preset_load;
+    l.analog_path = p.analog;
+    l.analog_name = bench::Preload::name_of(p.analog);
+    l.digital_path = p.digital;
+    l.digital_name = bench::Preload::name_of(p.digital);
+    l.year = p.year ? p.year : today.tm_year + 1900;
+    l.month = p.year ? p.month : today.tm_mon + 1;
+    l.day = p.year ? p.day : today.tm_mday;
+    l.armed = true;
 }
 
 // A serial line on a tty ("none": a line with nothing connected). A line that cannot be
@@ -284,33 +289,31 @@ int program_main(const Build& build, int argc, char** argv) {
     sp = st.get();
     std::unique_ptr<bench::FirstPollKeyboard> preload_keyboard;
     if (preload.wanted()) {
-        preload_keyboard = std::make_unique<bench::FirstPollKeyboard>(*m.keyboard, [&] { preload_files(*sp, preload); });
+        preload_keyboard = std::make_unique<bench::FirstPollKeyboard>(
+            *m.keyboard, [&] { preset_load(*sp, preload); }, platform::keys::F5);
         m.keyboard = preload_keyboard.get();
     }
     std::vector<const char*> args;
     for (int i = first; i < argc; ++i) args.push_back(argv[i]);
     int code = 1;
-    auto shut_down = [&] {
-        if (!sp->shutdown_armed) return;
-        sp->shutdown_armed = false;
-        try {
-            build.shutdown(*sp);
-        } catch (...) {
-            // The lines are left as far as the shut-down got; the terminal is restored below.
-        }
-    };
     try {
         build.run(*sp, static_cast<int>(args.size()), args.data());
     } catch (const platform::ProgramExit& e) {
         code = e.code;
     } catch (const platform::ScriptFinished&) {
-        shut_down();
         code = 1;
     } catch (const platform::SignalExit&) {
-        shut_down();
         code = 1;
     } catch (const platform::ScriptFailed& f) {
         code = f.status;
+    }
+    // Every way out after the start-up has touched the lines runs the shut-down (the loop's
+    // own end has run it already).
+    try {
+        shut_down_once(*sp);
+    } catch (...) {
+        // A device that fails here leaves the lines as far as the shut-down got; the terminal
+        // is restored below all the same.
     }
     if (terminal) terminal->restore();
     std::fflush(stdout);

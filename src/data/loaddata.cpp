@@ -37,33 +37,35 @@ void flash(Station& s, const char* text) {
     blank(s, 51, 23, static_cast<int>(std::strlen(text)));
 }
 
-// A typed line, echoed at the cursor, ended by Enter; the first word goes into field (at most
-// field_size - 1 characters). Returns the length of the word as typed, so that a caller can
-// refuse one too long for the field. The line is held to the rest of the screen row.
+// A typed name, echoed at the cursor, ended by Enter; it goes into field (at most
+// field_size - 1 characters). Only the first word counts: blanks before it are not taken and a
+// blank after it ends what is taken, so the row shows exactly the name that is opened
+// (Backspace takes the last character shown and goes on with the word). Returns the length of
+// the word as typed, so that a caller can refuse one too long for the field. The word is held
+// to the rest of the screen row.
 int read_word(Station& s, char* field, size_t field_size) {
     char line[81] = {};
     int len = 0;
+    bool ended = false;  // a blank followed the word
     const int room = platform::TextScreen::kCols - s.m.screen.cursor_col();
     for (;;) {
         const int c = bioskey_read(s) & 0xFF;
         if (c == '\r') {
-            int a = 0;
-            while (a < len && line[a] == ' ') ++a;
-            if (a < len) {
-                int b = a;
-                while (b < len && line[b] != ' ') ++b;
-                const size_t word = static_cast<size_t>(b - a);
-                const size_t kept = word < field_size - 1 ? word : field_size - 1;
-                std::memcpy(field, line + a, kept);
-                field[kept] = '\0';
-                return static_cast<int>(word);
-            }
-        } else if (c == '\b') {
+            if (len == 0) continue;
+            const size_t kept = static_cast<size_t>(len) < field_size - 1 ? static_cast<size_t>(len) : field_size - 1;
+            std::memcpy(field, line, kept);
+            field[kept] = '\0';
+            return len;
+        }
+        if (c == '\b') {
             if (len > 0) {
                 --len;
+                ended = false;
                 cprintf(s, "\b \b");
             }
-        } else if (c >= 0x20 && c < 0x7F && len < room - 1 && len < 80) {
+        } else if (c == ' ') {
+            ended = len > 0;
+        } else if (c > 0x20 && c < 0x7F && !ended && len < room - 1 && len < 80) {
             line[len++] = static_cast<char>(c);
             cprintf(s, "%c", c);
         }
@@ -207,6 +209,7 @@ bool DataFileReading::take(int c) {
         return false;
     }
     if (c == '\r') return true;  // text mode drops carriage returns
+    trailing_line_ends_ = c == '\n' ? trailing_line_ends_ + 1 : 0;
     // Digits are 0-9 and A-F; other characters enter the same arithmetic.
     const int value = c < ':' ? c - '0' : c - 55;
     if (count % 2 == 0)
@@ -247,6 +250,15 @@ int R_file(Station& s, const char* name, int dual) {
         cprintf(s, "Can not find!");
         delay(s, 1500);
         blank(s, 51, 23, 13);
+        return -1;
+    }
+    // Only the last pair, the checksum, may be missing (it is made again); a file that lacks
+    // more is cut short, and its missing bytes would reach the monitor as zeros.
+    const int bytes = reading.count > 258 ? 256 : 128;
+    if (reading.digits() < 2 * bytes - 2) {
+        char message[48];
+        std::snprintf(message, sizeof message, "Too short: %d of %d digits", reading.digits(), 2 * bytes);
+        flash(s, message);
         return -1;
     }
     Store_Data_File(s, reading, dual);
@@ -324,6 +336,13 @@ int Week_Input(Station& s) {
 }
 
 int Load_File(Station& s) {
+    if (s.preset_load.armed) {
+        s.preset_load.armed = false;
+        const PresetLoad& p = s.preset_load;
+        return Load_Files_Direct(s, p.analog_path.c_str(), p.analog_name.c_str(),
+                                 p.digital_path.empty() ? nullptr : p.digital_path.c_str(), p.digital_name.c_str(),
+                                 p.year, p.month, p.day);
+    }
     for (;;) {
         s.nUseJigPortNo = 0;
         s.analog_digital = 0;

@@ -49,7 +49,10 @@ public:
 // Set by the signal handlers; checked at every idle point, which then throws SignalExit.
 int pending_signal();
 void install_exit_signals();
-void check_signals();  // throws SignalExit when a signal is pending
+void check_signals();  // throws SignalExit when a signal is pending (until the shut-down holds them)
+// The shut-down has begun: check_signals no longer throws, so the shut-down runs to its end
+// (a second signal still ends the program at once).
+void hold_exit_signals();
 
 struct Machine {
     TextScreen screen;

@@ -48,6 +48,22 @@ public:
     std::unique_ptr<station::Station> s;
 };
 
+// Keeps what one screen row showed while the program waited (messages that are taken away
+// again before the test looks).
+class RowRecorder final : public platform::FrontEnd {
+public:
+    explicit RowRecorder(int row1) : row_(row1 - 1) {}
+    void idle(const platform::TextScreen& screen) override {
+        const std::string r = screen.row_utf8(row_);
+        if (!r.empty() && (shown.empty() || shown.back() != r)) shown.push_back(r);
+    }
+    void console_write(std::string_view) override {}
+    std::vector<std::string> shown;
+
+private:
+    int row_;
+};
+
 // A scratch folder that is the current directory while it lives (data files are opened as
 // typed, relative to it).
 class ScratchDir {

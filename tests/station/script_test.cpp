@@ -55,6 +55,36 @@ TEST(Script, WrongVerbsAreReported) {
     }
 }
 
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(Script, EveryWayOutRunsTheShutDownOnce) {
+    struct Case {
+        const char* what;
+        const char* script;
+        int status;
+    } cases[] = {
+        {"F10", "key F10\n", 1},
+        {"the script's end", "wait 100\n", 1},
+        {"a failed expectation", "expect no such text\n", 2},
+    };
+    for (const Case& c : cases) {
+        const std::string path = write_script("t_out.scr", c.script);
+        const std::string log = std::string(STATION_BINARY_DIR) + "/t_out.log";
+        std::string out;
+        int rc = testing_support::run_command(
+            testing_support::program_path("stamper") + " --sim=log=" + log + " --script " + path + " W 2>/dev/null", out);
+        EXPECT_EQ(rc, c.status) << c.what;
+        std::ifstream in(log);
+        const std::string bench((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(count_of(bench, "board: printer port re-initialised"), 1u) << c.what << "\n" << bench;
+        EXPECT_EQ(count_of(bench, "pqs-line: DTR off, RTS off"), 1u) << c.what << "\n" << bench;
+    }
+}
+
 TEST(Script, ClickOnTheMenuRowEndsTheProgram) {
     std::string path = write_script("t_click.scr", "click 600 192 left\nexpect never shown\n");
     std::string out;

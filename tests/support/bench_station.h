@@ -34,7 +34,9 @@ struct BenchStation {
         old_dir = std::filesystem::current_path();
         std::filesystem::current_path(std::string(STATION_SOURCE_DIR) + "/examples");
         std::string error;
-        bench = bench::Bench::create(settings, clock, error, bench::BenchSetup{});
+        bench::BenchSetup setup;
+        setup.edid2_monitor = build.program == station::Program::Stamper2;  // its EEPROM answers at 0xA2
+        bench = bench::Bench::create(settings, clock, error, setup);
         if (!bench) throw std::runtime_error(error);
         script = std::make_unique<platform::ScriptRunner>(m, std::move(lines), out, stderr);
         bench::Bench* b = bench.get();
