@@ -51,7 +51,6 @@ TEST(Terminal, SmallTerminalIsRefusedByTheVideoModeCheck) {
     SKIP_WITHOUT_TMUX();
     TmuxSession t(stamper() + " --sim W", 60, 20);
     ASSERT_TRUE(t.wait_for("rc=")) << t.screen();
-    t.wait_for("echo");  // the echo setting is printed just after the status
     std::string screen = t.screen();
     EXPECT_NE(screen.find("Video must be in 80 colum text mode."), std::string::npos) << screen;
     EXPECT_NE(screen.find("rc=1"), std::string::npos) << screen;
