@@ -136,7 +136,8 @@ FILES = {
     "jx.hex": edid("QJX", 0x1540, 15, "JX-1540", serial("0000000000")),
     "zel.hex": edid("QZL", 0x1753, 17, "ZEL Q53", serial("SQ00000")),
     "zel_hy.hex": edid("QZL", 0x1754, 17, "ZEL Q54", serial("SQ-00000")),
-    "muv.hex": edid("QMU", 0x1760, 17, "MU-1760", serial("00000000")),
+    # MUV keeps a label's four hexadecimal digits and its letter in the ID serial number
+    "muv.hex": edid("QMU", 0x1760, 17, "MU-1760", serial("00000000"), serial=(0xAB, 0x12, 0x00, ord("M"))),
     "wintar.hex": edid("QWT", 0x1770, 17, "WT-1770", serial("M00000000000")),
     "foskel.hex": edid("QFK", 0x1780, 17, "FK-1780", DUMMY),  # serial in bytes 12-15 only
     "galvor.hex": edid("QGV", 0x1790, 17, "GV-1790", serial("000000000")),

@@ -120,7 +120,7 @@ void run_case(const Case& c, const station::Build& build) {
         std::filesystem::copy_file(kExamples / c.file, scratch / c.file);
         std::filesystem::current_path(scratch);
     }
-    b.run({"W"});
+    b.run("W");
     if (c.colour_monitor) {
         std::filesystem::current_path(kExamples);
         std::filesystem::remove_all(scratch);
@@ -161,7 +161,7 @@ TEST(BuyerLabelsMore, Release440AllMismatchOptionSkipsVek) {
     std::vector<std::string> lines = load(station::kStamp440Build, "vek.hex");
     lines.insert(lines.end(), {"key F3", "wait 50", "type XY410AB1234", "enter", "wait 4000"});
     BenchStation b(lines, "", station::kStamp440Build);
-    b.run({"W", "A"});
+    b.run("W A");
     ASSERT_EQ(b.s->nAllMismatchCheck, 1);
     EXPECT_EQ(b.s->MISMATCH_CHECK, 1);
     ASSERT_EQ(b.pulses().size(), 1u) << b.screen();
