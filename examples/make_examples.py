@@ -113,8 +113,10 @@ FILES = {
 }
 
 for name, block in FILES.items():
-    # A file may carry the option byte after the block.
+    # A file may carry the option byte after the block. Such a file has no line end: the
+    # reader counts it as a 259th character, which would make the file a 256-byte EDID.
     block, option = block if isinstance(block, tuple) else (block, None)
-    text = "".join("%02X" % v for v in block) + ("%02X" % option if option is not None else "")
+    text = "".join("%02X" % v for v in block)
+    text += "%02X" % option if option is not None else "\n"
     with open(os.path.join(HERE, name), "w", newline="\n") as f:
-        f.write(text + "\n")
+        f.write(text)

@@ -144,17 +144,6 @@ bool Mcu::set_codes(const std::string& text, std::string& error) {
     return true;
 }
 
-std::string Mcu::codes_text() const {
-    if (codes_.empty()) return "none";
-    std::string t;
-    char b[8];
-    for (const auto& e : codes_) {
-        std::snprintf(b, sizeof b, "%02X%02X%02X", e[0], e[1], e[2]);
-        t += (t.empty() ? "" : "/") + std::string(b);
-    }
-    return t;
-}
-
 std::vector<uint8_t> Mcu::edid_copy() const {
     std::vector<uint8_t> v(copy_size_);
     for (size_t i = 0; i < copy_size_; ++i) v[i] = mem_[(base_ + i) & 0xFF];

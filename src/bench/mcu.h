@@ -82,7 +82,6 @@ public:
     // Product codes as six hex digits each (EDID bytes 9, 10, 11), separated by '/';
     // "none" for no list. False with error set for a wrong text.
     bool set_codes(const std::string& text, std::string& error);
-    std::string codes_text() const;
 
     std::array<uint8_t, 256>& memory() { return mem_; }
     uint8_t copy_start() const { return base_; }
