@@ -140,7 +140,7 @@ public:
         if (key == "mcufault") {
             if (!mcu_.faults.apply(value)) {
                 error = "unknown MCU fault '" + value +
-                        "' (absent, noreply[:N], badcheck[:N], nackdata[:N], wrongchunk[:N], longreply[:N], "
+                        "' (absent, nackaddr:N, noreply[:N], badcheck[:N], nackdata[:N], wrongchunk[:N], longreply[:N], "
                         "nackbyte:K, capcheck[:N], listfirst, none)";
                 return false;
             }

@@ -52,7 +52,7 @@ bool FrameFault::hits(uint8_t addr) {
 }
 
 bool McuFaults::any() const {
-    return absent || no_reply || bad_check || refuse_data || wrong_chunk || long_reply || refuse_byte ||
+    return absent || refuse_address || no_reply || bad_check || refuse_data || wrong_chunk || long_reply || refuse_byte ||
            bad_fragment || list_first;
 }
 
@@ -65,6 +65,7 @@ std::string McuFaults::describe() const {
         if (n != FrameFault::kAlways) d += " x" + std::to_string(n);
     };
     if (absent) add("absent", FrameFault::kAlways);
+    add("nackaddr", refuse_address);
     add("noreply", no_reply.count);
     add("badcheck", bad_check.count);
     add("nackdata", refuse_data.count);
@@ -95,6 +96,7 @@ bool McuFaults::apply(const std::string& text) {
     if (what == "listfirst" && plain) { list_first = true; return true; }
     if (what == "nackbyte" && !plain && n >= 1 && n <= 21) { refuse_byte = n; return true; }
     if (what == "capcheck") { bad_fragment = n; return true; }
+    if (what == "nackaddr" && !plain) { refuse_address = n; return true; }
     FrameFault* f = what == "noreply"      ? &no_reply
                     : what == "badcheck"   ? &bad_check
                     : what == "nackdata"   ? &refuse_data
@@ -200,6 +202,10 @@ uint8_t McuDdcPort::recv() { return mcu_.ddc_view()[pointer_++]; }
 
 bool Mcu::start(bool read) {
     if (faults.absent || phase_ != Phase::Idle) return false;
+    if (take(faults.refuse_address)) {
+        log_.line("mcu", "address left unacknowledged (fault)");
+        return false;
+    }
     reading_ = read;
     refused_ = false;
     frame_.clear();

@@ -32,6 +32,7 @@ struct FrameFault {
 
 struct McuFaults {
     bool absent = false;      // no acknowledge at 0x6E or 0x6F
+    int refuse_address = 0;   // the next N addresses 0x6E or 0x6F left unacknowledged
     FrameFault no_reply;      // frames stored but not confirmed
     FrameFault bad_check;     // confirmations with a wrong check byte
     FrameFault refuse_data;   // one EDID data byte of the frame left unacknowledged
@@ -43,7 +44,7 @@ struct McuFaults {
 
     bool any() const;
     std::string describe() const;
-    // "absent", "noreply[:N]", "badcheck[:N]", "nackdata[:N]", "wrongchunk[:N]",
+    // "absent", "nackaddr:N", "noreply[:N]", "badcheck[:N]", "nackdata[:N]", "wrongchunk[:N]",
     // "longreply[:N]", "nackbyte:K", "capcheck[:N]", "listfirst", "none".
     bool apply(const std::string& text);
 };

@@ -118,6 +118,8 @@ TEST(SaveEdidToMcu, RefusedBytesAndRepliesAndTheirCountersOverTheTransfer) {
         {"longreply:1", 1, "Retry(1)...  Wait...     "},
         {"wrongchunk", 1, ""},
         {"absent", -1, ""},
+        {"nackaddr:1", 1, ""},  // a refused 0x6E is sent once more
+        {"nackaddr:2", -1, ""},
         {"nackbyte:1", -2, ""},
         {"nackbyte:2", -3, ""},
         {"nackbyte:3", -4, ""},
@@ -194,6 +196,8 @@ TEST(ReadMcuEdid, ResultsOfTheCapabilitiesRead) {
     } cases[] = {
         {"mcufault=capcheck:5", 1},  // five wrong check bytes in a row are retried
         {"mcufault=capcheck:6", -3},
+        {"mcufault=nackaddr:1", 1},  // a refused 0x6E is sent once more
+        {"mcufault=nackaddr:2", -1},
         {"mcufault=absent", -1},
         {"mcucodes=none", -4},       // a blank copy and no list: nothing recognisable
     };
