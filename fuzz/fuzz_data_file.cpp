@@ -9,8 +9,9 @@
 #include "builds/builds.h"
 #include "data/loaddata.h"
 #include "data/modelinf.h"
-#include "platform/headless/script.h"
 #include "station/station.h"
+
+#include "idle_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/fuzz_data_file." + std::to_string(getpid()) + ".hex";
@@ -19,15 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    platform::Machine m;
-    platform::VirtualClock clock;
-    platform::ScriptRunner script(m, {});
-    platform::FixedVideoBios video;
-    platform::IdleParallelPort lpt;
-    platform::IdleUart com1, com2;
-    platform::HeadlessFrontEnd front;
-    m.plug(clock, script.keyboard(), script.mouse(), video, lpt, com1, com2, &front);
-    station::Station s(m, station::kStamperBuild);
+    fuzzing::IdleMachine machine;
+    station::Station s(machine.m, station::kStamperBuild);
     if (station::R_file(s, path.c_str(), 0) == 1) station::R_Model_Info(s);
     return 0;
 }

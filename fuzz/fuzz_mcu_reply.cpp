@@ -10,19 +10,13 @@
 #include "builds/builds.h"
 #include "data/modelinf.h"
 #include "link/mcu.h"
-#include "platform/headless/script.h"
 #include "station/station.h"
 
+#include "idle_machine.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    platform::Machine m;
-    platform::VirtualClock clock;
-    platform::ScriptRunner script(m, {});
-    platform::FixedVideoBios video;
-    platform::IdleParallelPort lpt;
-    platform::IdleUart com1, com2;
-    platform::HeadlessFrontEnd front;
-    m.plug(clock, script.keyboard(), script.mouse(), video, lpt, com1, com2, &front);
-    station::Station s(m, station::kStamperBuild);
+    fuzzing::IdleMachine machine;
+    station::Station s(machine.m, station::kStamperBuild);
 
     if (size >= 27) {
         std::memcpy(s.cBuff, data + 2, sizeof s.cBuff);

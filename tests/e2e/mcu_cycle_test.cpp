@@ -11,13 +11,9 @@
 
 using testing_support::BenchStation;
 using testing_support::load_lines;
+using testing_support::operator+;
 
 namespace {
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 std::string read_all(const std::string& path) {
     std::ifstream in(path);
