@@ -120,3 +120,95 @@ for name, block in FILES.items():
     text += "%02X" % option if option is not None else "\n"
     with open(os.path.join(HERE, name), "w", newline="\n") as f:
         f.write(text)
+
+
+# EDID 2.0 blocks (256 bytes) for the EDID 2.0 build. Both are models of a maker ID that no
+# buyer has (buyer BASIC): edid2_basic.hex kept in the EEPROM only, edid2_both.hex in the
+# EEPROM and the MCU. Their fields are chosen so that every page shows something.
+
+def text_field(text, size, end, pad):
+    body = list(text.encode("ascii"))[:size]
+    if len(body) < size:
+        body.append(end)
+    return body + [pad] * (size - len(body))
+
+
+def chroma2(values):
+    """Rx Ry Gx Gy Bx By Wx Wy as 10-bit values: bytes 94-95 (low bits), 96-103 (high)."""
+    lo_rg = sum((v & 3) << (6 - 2 * i) for i, v in enumerate(values[:4]))
+    lo_bw = sum((v & 3) << (6 - 2 * i) for i, v in enumerate(values[4:]))
+    return [lo_rg, lo_bw] + [v >> 2 for v in values]
+
+
+def word(v):
+    return [v & 0xFF, v >> 8]
+
+
+def edid2(code, product, week, year, name, name_end, serial, serial_end, fields, structures):
+    b = [0x20] + mfr(code) + [product >> 8, product & 0xFF, week] + word(year)
+    b += text_field(name, 32, name_end, 0x20 if name_end == 0x0A else 0x00)
+    b += text_field(serial, 16, serial_end, 0x01 if serial_end == 0x01 else 0x20)
+    b += [0] * 8
+    assert len(b) == 64
+    b += fields
+    assert len(b) == 128, len(b)
+    b += structures
+    b += [0] * (255 - len(b))
+    assert len(b) == 255, len(b)
+    b.append((256 - sum(b) % 256) % 256)
+    return b
+
+
+def range_limit(clock_khz10, bh, bv, hoff, hw, voff, vw):
+    return (word(clock_khz10) + [bh & 0xFF, bv & 0xFF, ((bh >> 8) << 4) | (bv >> 8), hoff & 0xFF, hw & 0xFF,
+                                 ((voff & 0xF) << 4) | (vw & 0xF),
+                                 ((hoff >> 8) << 6) | ((hw >> 8) << 4) | ((voff >> 4) << 2) | (vw >> 4)])
+
+
+def nibbles(h, v):
+    return [h & 0xFF, v & 0xFF, ((h >> 8) << 4) | (v >> 8)]
+
+
+def fields2(connector, interface, if_format, speeds, data_format, bits_per_colour, tech, major, features,
+            response, gamma, luminance, lum_flags, offset, chroma, size_mm, pixels, gtf, b126, b127):
+    f = [connector << 4, interface << 4, if_format] + list(speeds) + [data_format, 0, 0, 0, 0]
+    f += [0x10] + list(bits_per_colour) + [0, 0, tech, major] + list(features) + list(response) + list(gamma)
+    f += word(luminance) + [lum_flags, offset] + chroma2(chroma) + [0] * 10
+    f += word(size_mm[0]) + word(size_mm[1]) + word(pixels[0]) + word(pixels[1]) + [0, 0, 0, gtf << 4, b126, b127]
+    assert len(f) == 64, len(f)
+    return f
+
+
+EDID2_FILES = {
+    # 17" CRT on a VGA connector: a luminance table per primary (5 entries each), a frequency
+    # range, detailed range limits, three timing codes and two detailed timings.
+    "edid2_basic.hex": edid2(
+        "QBS", 0x0517, 23, 2004, "PLAIN 17 EDID 2.0", 0x00, "NONE", 0x01,
+        fields2(2, 1, 0x00, (0, 0), 0xFF, (0x88, 0x80), 0x01, 0x89, (0xE0, 0x00, 0x00), (0x35, 0x35),
+                (120, 255, 255, 255), 2500, 0x80, 0, (0x3BA, 0x152, 0x126, 0x263, 0x09A, 0x03D, 0x141, 0x150),
+                (338, 270), (1024, 768), 1, 0x65, 0x1A),
+        [0x85, 0x00, 0x40, 0x80, 0xC0, 0xFF, 0x00, 0x44, 0x88, 0xCC, 0xFF, 0x00, 0x48, 0x90, 0xD8, 0xFF]
+        + [12, 30, 7, 24, 0x88, 10, 44, 0x01]
+        + range_limit(2500, 160, 20, 8, 32, 1, 3) + range_limit(20000, 600, 60, 128, 256, 15, 7)
+        + nibbles(338, 270) + nibbles(1280, 1024) + [0, 0, 0x08]
+        + [0x30, 0x00, 133, 85, 0x40, 0x00, 125, 75, 0x22, 0x00, 133, 85]
+        + timing(9450, 1024, 352, 768, 40, 48, 96, 1, 3, 338, 270, 0x18)
+        + timing(13500, 1280, 408, 1024, 42, 16, 144, 1, 3, 338, 270, 0x18)),
+    # 19" TFT on a digital connector, kept in the EEPROM and the MCU: a white luminance table of
+    # 16 entries, a frequency range, four timing codes (one reduced-blanking wide mode) and one
+    # detailed timing.
+    "edid2_both.hex": edid2(
+        "QBS", 0x1921, 12, 2005, "PLAIN 19 EDID 2.0 MCU", 0x0A, "0000000000", 0x0A,
+        fields2(5, 3, 0xD3, (10, 20), 0x24, (0x88, 0x80), 0x13, 0xE9, (0x28, 0xB0, 0x10), (0x38, 0x3C),
+                (120, 118, 120, 122), 3000, 0x41, 250, (0x29A, 0x150, 0x133, 0x266, 0x099, 0x03D, 0x140, 0x151),
+                (376, 301), (1280, 1024), 0, 0x44 | 0x20, 0x21),
+        [0x10] + [i * 17 for i in range(16)]
+        + [14, 19, 7, 20, 0x0A, 25, 140, 0x00]
+        + [0x40, 0x00, 125, 60, 0x40, 0x00, 125, 75, 0x30, 0x00, 133, 60, 0x59, 0x80, 160, 60]
+        + timing(10800, 1280, 408, 1024, 42, 48, 112, 1, 3, 376, 301, 0x1E)),
+}
+
+for name, block in EDID2_FILES.items():
+    assert len(block) == 256 and sum(block) % 256 == 0, name
+    with open(os.path.join(HERE, name), "w", newline="\n") as f:
+        f.write("".join("%02X" % v for v in block) + "\n")
