@@ -112,6 +112,18 @@ void BM_McuCapabilitiesRead128(benchmark::State& state) {
 }
 BENCHMARK(BM_McuCapabilitiesRead128)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The MCU write on the real clock: 8 frames of 22 bytes, each confirmed by the bench MCU, which
+// clocks its reply itself (200 us after the frame, then six bytes at 100 kHz); the station's
+// reply receiver polls through that time, which is the MCU's and so not in the nominal waits.
+void BM_SaveEdidToMcu128(benchmark::State& state) {
+    against_nominal(
+        state, [](station::Station& s) { return station::SaveEDIDtoMCU(s); },
+        [](Rig& rig) {
+            for (int k = 0; k < 16; ++k) rig.s->Startaddr[k] = 0x40 + 8 * k;
+        });
+}
+BENCHMARK(BM_SaveEdidToMcu128)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_WriteAndVerifyVirtual(benchmark::State& state) {
     for (auto _ : state) {
         platform::VirtualClock clock;

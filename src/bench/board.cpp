@@ -45,6 +45,13 @@ void InterfaceBoard::write_control(uint8_t v) {
 void InterfaceBoard::catch_up() {
     if (!driver0_) return;
     const uint64_t now = clock_.now_ns();
+    // The station goes from its frame straight into its reply receiver and polls there without
+    // a break (with interrupts off, on its own machine). Here the process can lose the processor
+    // for milliseconds at any access; the MCU would go on and the reply be lost, so while a reply
+    // is under way its time stands still while the station is away.
+    if (!clock_.is_virtual() && driver0_->driving() && now > last_access_ns_ + kStationAwayNs)
+        driver0_->hold(now - last_access_ns_ - kStationAwayNs);
+    last_access_ns_ = now;
     while (driver0_->next_ns() <= now) {
         const uint64_t t = driver0_->next_ns();
         driver0_->step(t, sda_, scl0_);

@@ -57,11 +57,15 @@ private:
     void settle(uint64_t t_ns);
     // The driver's own steps up to now, each with the lines as they were then.
     void catch_up();
+    // On the real clock: while the driver drives, the longest time between two of the station's
+    // accesses that counts as bus time; a longer one is the station not running.
+    static constexpr uint64_t kStationAwayNs = 2000;
 
     platform::Clock& clock_;
     I2cBus& bus0_;
     I2cBus& bus1_;
     LineDriver* driver0_ = nullptr;
+    uint64_t last_access_ns_ = 0;
     uint64_t access_ns_;
     const BoardWiring* wiring_ = &wiring(BoardKind::TwoBi);
     uint8_t data_ = 0, control_ = 0;

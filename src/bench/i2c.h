@@ -39,6 +39,10 @@ public:
     virtual void lines_changed(uint64_t t_ns, bool sda, bool scl) = 0;
     virtual bool pulls_sda() const = 0;
     virtual bool pulls_scl() const = 0;
+    // A transfer of its own under way (from the wait for a free bus to its stop).
+    virtual bool driving() const = 0;
+    // Its time stands still for ns: its steps to come move on by as much.
+    virtual void hold(uint64_t ns) = 0;
 };
 
 class I2cBus {

@@ -75,6 +75,8 @@ public:
     void lines_changed(uint64_t t_ns, bool sda, bool scl) override;
     bool pulls_sda() const override { return pull_sda_; }
     bool pulls_scl() const override { return pull_scl_; }
+    bool driving() const override { return phase_ != Phase::Idle; }  // a reply under way
+    void hold(uint64_t ns) override;
 
     // A new monitor: its EDID copy blank (0xFF); faults and product codes stay.
     void blank();
@@ -132,6 +134,7 @@ private:
     Phase phase_ = Phase::Idle;
     uint64_t next_ = kNever, give_up_ = kNever, ready_at_ = 0, free_since_ = 0;
     bool pull_sda_ = false, pull_scl_ = false, acked_ = false;
+    bool line_sda_ = true;  // SDA as the last change left it
     std::vector<uint8_t> reply_;
     size_t byte_ = 0;
     int bit_ = 0;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "bench/mcu.h"
@@ -90,7 +92,7 @@ TEST(McuReplyAccepted, TheRuleOfTheConfirmation) {
     for (auto& c : cases) {
         int n = c.received < 0 ? int(c.r.size()) : c.received;
         unsigned char buf[25] = {};
-        std::memcpy(buf, c.r.data(), std::min<size_t>(25, c.r.size()));
+        std::copy_n(c.r.begin(), std::min<size_t>(25, c.r.size()), buf);
         EXPECT_EQ(station::Mcu_Reply_Accepted(buf, n, 0x40), c.accepted) << c.what;
         if (c.accepted) {
             buf[n - 1] ^= 0x10;  // the same frame with a wrong check byte
@@ -304,6 +306,67 @@ TEST(VcpStore, AStringLongerThanTheStoreAndFindsNearItsEnd) {
     for (int count : {0, 7}) {
         s.VcpStore[99] = uint8_t(count);
         EXPECT_EQ(station::Find_Mcu_Data(s), -4) << count;
+    }
+}
+
+// The board with the station losing the processor: a sleep before its receiver starts, and
+// one in the middle of the reply (at the 20th falling clock it sees).
+class AwayPort final : public platform::ParallelPort {
+public:
+    explicit AwayPort(platform::ParallelPort& real) : real_(real) {}
+    void write_data(uint8_t v) override { real_.write_data(v); }
+    void write_control(uint8_t v) override { real_.write_control(v); }
+    uint8_t bios_init() override { return real_.bios_init(); }
+    uint8_t read_status() override {
+        const uint8_t st = real_.read_status();
+        const bool scl = st & 0x08;
+        if (armed && was_high_ && !scl && ++falls_ == 20) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        was_high_ = scl;
+        return st;
+    }
+    bool armed = false;
+
+private:
+    platform::ParallelPort& real_;
+    bool was_high_ = true;
+    int falls_ = 0;
+};
+
+TEST(SlaveReceive, RealClockReplyOutlivesTheStationBeingAway) {
+    platform::RealClock clock;
+    std::string error;
+    auto b = bench::Bench::create("", clock, error);
+    ASSERT_TRUE(b) << error;
+    AwayPort port(b->lpt());
+    linktest::AnyKey keys;
+    platform::NoMouse mouse;
+    platform::FixedVideoBios video;
+    platform::Machine m;
+    m.plug(clock, keys, mouse, video, port, b->com1(), b->com2());
+    station::Station s(m, station::kStamperBuild);
+    s.T = 1;
+    make_edid(s.data, 128, 3);
+    ASSERT_EQ(station::Send_Mcu_Frame(s, 0x40, s.data, 16, true), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // away before the receiver
+    port.armed = true;                                          // and in the middle of the reply
+    station::Slave_Receive(s);
+    ASSERT_EQ(s.cBuff_count, 6);
+    EXPECT_TRUE(station::Mcu_Reply_Accepted(s.cBuff, s.cBuff_count, 0x40));
+}
+
+TEST(SlaveReceive, AStopInTheMiddleOfTheReplyEndsItAndTheBusServesTheNextFrame) {
+    // The station, not listening, ends the transfer at some bit of the MCU's reply.
+    for (int units = 60; units <= 200; units += 7) {
+        SCOPED_TRACE(units);
+        McuBench b;
+        auto& s = *b.s;
+        ASSERT_EQ(station::Send_Mcu_Frame(s, 0x40, s.data, 16, true), 1);
+        s.m.lpt->write_data(0x77);
+        station::Delay(s, units);  // 225 to 750 us: the MCU is inside its reply
+        station::Iic_Stop(s, 0);
+        ASSERT_EQ(station::Send_Mcu_Frame(s, 0x50, s.data + 16, 16, true), 1);
+        station::Slave_Receive(s);
+        EXPECT_TRUE(station::Mcu_Reply_Accepted(s.cBuff, s.cBuff_count, 0x50));
     }
 }
 
