@@ -431,15 +431,6 @@ void Mcu::hold(uint64_t ns) {
 }
 
 void Mcu::lines_changed(uint64_t t, bool sda, bool scl) {
-    const bool sda_moved = sda != line_sda_;
-    line_sda_ = sda;
-    // SDA moving while the clock is high in the middle of its reply, not by the MCU's own start:
-    // another master's start or stop. The MCU gives the bus up.
-    const bool in_transfer = driving() && phase_ != Phase::WaitFree && phase_ != Phase::StartHold;
-    if (in_transfer && sda_moved && scl) {
-        end_reply("abandoned, a start or stop by another device");
-        return;
-    }
     const bool idle = sda && scl;
     if (!idle) free_since_ = kNever;
     else if (free_since_ == kNever) free_since_ = t;

@@ -134,7 +134,6 @@ private:
     Phase phase_ = Phase::Idle;
     uint64_t next_ = kNever, give_up_ = kNever, ready_at_ = 0, free_since_ = 0;
     bool pull_sda_ = false, pull_scl_ = false, acked_ = false;
-    bool line_sda_ = true;  // SDA as the last change left it
     std::vector<uint8_t> reply_;
     size_t byte_ = 0;
     int bit_ = 0;

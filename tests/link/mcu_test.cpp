@@ -355,7 +355,8 @@ TEST(SlaveReceive, RealClockReplyOutlivesTheStationBeingAway) {
 }
 
 TEST(SlaveReceive, AStopInTheMiddleOfTheReplyEndsItAndTheBusServesTheNextFrame) {
-    // The station, not listening, ends the transfer at some bit of the MCU's reply.
+    // The station, not listening, ends the transfer at some bit of the MCU's reply: its stop
+    // pulls SDA low under a 1 the MCU sends, which loses the MCU the bus.
     for (int units = 60; units <= 200; units += 7) {
         SCOPED_TRACE(units);
         McuBench b;
