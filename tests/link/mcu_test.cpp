@@ -354,21 +354,22 @@ TEST(SlaveReceive, RealClockReplyOutlivesTheStationBeingAway) {
     EXPECT_TRUE(station::Mcu_Reply_Accepted(s.cBuff, s.cBuff_count, 0x40));
 }
 
-TEST(SlaveReceive, AStopInTheMiddleOfTheReplyEndsItAndTheBusServesTheNextFrame) {
-    // The station, not listening, ends the transfer at some bit of the MCU's reply: its stop
-    // pulls SDA low under a 1 the MCU sends, which loses the MCU the bus.
-    for (int units = 60; units <= 200; units += 7) {
-        SCOPED_TRACE(units);
-        McuBench b;
-        auto& s = *b.s;
-        ASSERT_EQ(station::Send_Mcu_Frame(s, 0x40, s.data, 16, true), 1);
-        s.m.lpt->write_data(0x77);
-        station::Delay(s, units);  // 225 to 750 us: the MCU is inside its reply
-        station::Iic_Stop(s, 0);
-        ASSERT_EQ(station::Send_Mcu_Frame(s, 0x50, s.data + 16, 16, true), 1);
-        station::Slave_Receive(s);
-        EXPECT_TRUE(station::Mcu_Reply_Accepted(s.cBuff, s.cBuff_count, 0x50));
+TEST(BenchMcuMaster, LosesTheBusToADeviceHoldingSdaLowUnderItsOne) {
+    McuBench b;
+    auto& s = *b.s;
+    ASSERT_EQ(station::Send_Mcu_Frame(s, 0x40, s.data, 16, true), 1);
+    s.m.lpt->write_data(0x77);
+    // The MCU's start: SDA falls while the clock is high.
+    for (int i = 0; i < 1000 && (s.m.lpt->read_status() & 0x80); ++i) {
     }
+    ASSERT_TRUE(b.b->mcu().driving());
+    s.m.lpt->write_data(0xF7);  // SDA held low under the 1 that 0x50 has in its second bit
+    station::Delay(s, 30);      // some 110 us, a fifth of the reply
+    s.m.lpt->read_status();
+    EXPECT_FALSE(b.b->mcu().driving());
+    EXPECT_EQ(b.b->mcu().replies_sent(), 0u);
+    s.m.lpt->write_data(0x77);
+    EXPECT_EQ(s.m.lpt->read_status() & 0x88, 0x88) << "both lines released";
 }
 
 }  // namespace
