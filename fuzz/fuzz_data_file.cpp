@@ -9,9 +9,8 @@
 #include "builds/builds.h"
 #include "data/loaddata.h"
 #include "data/modelinf.h"
+#include "platform/machine.h"
 #include "station/station.h"
-
-#include "idle_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/fuzz_data_file." + std::to_string(getpid()) + ".hex";
@@ -20,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    fuzzing::IdleMachine machine;
-    station::Station s(machine.m, station::kStamperBuild);
-    if (station::R_file(s, path.c_str(), 0) == 1) station::R_Model_Info(s);
+    platform::IdleMachine idle;
+    station::Station s(idle.m, station::kStamperBuild);
+    try {
+        if (station::R_file(s, path.c_str(), 0) == 1) station::R_Model_Info(s);
+    } catch (const platform::ScriptFinished&) {
+    }
     return 0;
 }

@@ -11,11 +11,10 @@
 #include <string>
 
 #include "builds/builds.h"
+#include "platform/machine.h"
 #include "station/station.h"
 #include "station/video.h"
 #include "viewer/decoding2.h"
-
-#include "idle_machine.h"
 
 namespace {
 
@@ -31,8 +30,8 @@ bool is_data_file(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzing::IdleMachine machine;
-    station::Station s(machine.m, station::kStamper2Build);
+    platform::IdleMachine idle;
+    station::Station s(idle.m, station::kStamper2Build);
 
     const bool hex = is_data_file(data, size);
     for (int k = 0; k < 256; ++k) {

@@ -10,13 +10,12 @@
 #include "builds/builds.h"
 #include "data/modelinf.h"
 #include "link/mcu.h"
+#include "platform/machine.h"
 #include "station/station.h"
 
-#include "idle_machine.h"
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzing::IdleMachine machine;
-    station::Station s(machine.m, station::kStamperBuild);
+    platform::IdleMachine idle;
+    station::Station s(idle.m, station::kStamperBuild);
 
     if (size >= 27) {
         std::memcpy(s.cBuff, data + 2, sizeof s.cBuff);

@@ -7,6 +7,7 @@
 
 #include "../link/bench_station.h"
 #include "bench/mcu.h"
+#include "bench/jig.h"
 #include "link/pciic.h"
 
 using linktest::BenchStation;
@@ -149,13 +150,43 @@ TEST(BenchVerbs, MonitorMcuVerbsSetItsCopyFaultsAndCodes) {
     EXPECT_EQ(mcu.faults.refuse_data.count, 2);
     const std::vector<uint8_t> after = mcu.capabilities();
     EXPECT_NE(std::search(after.begin(), after.end(), list.begin(), list.end()), after.end());
-    EXPECT_NE(b.b->status_line().find("EEPROM A0"), std::string::npos);
-    for (const char* wrong : {"mcu fault melted", "mcu codes 12", "mcu load", "mcu explode x"}) {
-        error.clear();
-        EXPECT_TRUE(b.b->script_verb("monitor", wrong, error));
-        EXPECT_NE(error, "") << wrong;
+    EXPECT_NE(b.b->status_line(200).find("| MCU nackdata x2"), std::string::npos) << b.b->status_line(200);
+    for (bool check_only : {true, false}) {
+        for (const char* wrong : {"mcu fault melted", "mcu codes 12", "mcu load", "mcu explode x"}) {
+            error.clear();
+            EXPECT_TRUE(b.b->script_verb("monitor", wrong, error, check_only));
+            EXPECT_NE(error, "") << wrong << (check_only ? " (checked before the run)" : "");
+        }
     }
+    // Checking a script before it runs changes nothing.
+    error.clear();
+    EXPECT_TRUE(b.b->script_verb("monitor", "mcu fault none", error, true));
+    EXPECT_TRUE(b.b->script_verb("monitor", "mcu codes none", error, true));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(mcu.faults.refuse_data.count, 2);
     std::remove(copy.c_str());
+}
+
+TEST(BenchStatusRow, JigCountsFirstThenBoardAndMonitorWithinTheWidth) {
+    BenchStation b;
+    auto pulse = [&](uint8_t bit, int n) {
+        for (int i = 0; i < n; ++i) {
+            b.b->com1().write_mcr(bit);
+            b.clock.delay_ms(500);
+            b.b->com1().write_mcr(0);
+        }
+    };
+    pulse(platform::mcr::DTR, 123);
+    pulse(platform::mcr::RTS, 45);
+    b.b->jig().press("start");
+    for (int i = 0; i < 20; ++i) b.b->new_monitor();
+    const std::string row = b.b->status_line(80);
+    EXPECT_LE(row.size(), 80u) << row;
+    EXPECT_EQ(row.rfind("jig [F11] pressed  OK 123  NG 45  last NG 500 ms", 0), 0u) << row;
+    EXPECT_NE(row.find("| board 2bi | monitor 21 [F12]"), std::string::npos) << row;
+    // A narrow terminal keeps the jig; a wide one shows everything.
+    EXPECT_EQ(b.b->status_line(50), "jig [F11] pressed  OK 123  NG 45  last NG 500 ms");
+    EXPECT_NE(b.b->status_line(200).find("| EEPROM A0 healthy, 0 pages"), std::string::npos) << b.b->status_line(200);
 }
 
 }  // namespace
