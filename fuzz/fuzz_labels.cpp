@@ -4,7 +4,8 @@
 // outside the label buffers or the EDID buffers.
 //
 // Input: five bytes of set-up, then the previous good label up to a line feed, then the keys
-// (a line feed is Enter; every other byte is the key of that character).
+// (a line feed is Enter, 0xF3, 0xF5, 0xF6 the function keys F3, F5, F6; every other byte is the
+// key of that character).
 //   byte 0  bit 0 release 4.40; bits 1-2 ZEL_label; bit 3 colour data (read-only mode); bit 4 option A;
 //           bit 5 option S; bit 6 no serial-number descriptor; bit 7 no serial number
 //   byte 1  buyer index (one below 0 and one past the table included)
@@ -13,11 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <memory>
 
 #include "builds/builds.h"
+#include "fuzz_support.h"
 #include "link/iic_com.h"
-#include "platform/headless/script.h"
 #include "platform/keyboard.h"
 #include "serial_no/barcode.h"
 #include "serial_no/buyer_table.h"
@@ -26,78 +27,44 @@
 
 namespace {
 
-struct OutOfKeys {};
+using namespace station;
 
-// The fuzz input's keys, typed a line at a time as an operator does: a line arrives when the
-// program waits for a key, or when it has polled for a while (the reset waits); the waits
-// that outlast the input end the run.
-class FuzzKeyboard final : public platform::Keyboard {
-public:
-    bool key_waiting() override {
-        if (!q.empty()) return true;
-        if (++idle_polls > 50 && next_line()) return true;
-        if (idle_polls > 5000) throw OutOfKeys{};
-        return false;
+// A station holding the label model's EDID, once per program.
+const Station& fresh(const Build& build) {
+    static platform::IdleMachine idle;
+    static std::unique_ptr<Station> made[2];
+    std::unique_ptr<Station>& s = made[build.program == Program::Stamp440];
+    if (!s) {
+        s = std::make_unique<Station>(idle.m, build);
+        for (int k = 0; k < 128; ++k) s->data[k] = s->data2[k] = fuzz::kLabelEdid[k];
     }
-    uint16_t read_key() override {
-        if (q.empty() && !next_line()) throw OutOfKeys{};
-        const uint16_t w = q.front();
-        q.pop_front();
-        return w;
-    }
-    bool next_line() {
-        if (lines.empty()) return false;
-        while (!lines.empty()) {
-            const uint16_t w = lines.front();
-            lines.pop_front();
-            q.push_back(w);
-            if (w == platform::keys::Enter) break;
-        }
-        idle_polls = 0;
-        return true;
-    }
-    std::deque<uint16_t> q, lines;
-    unsigned idle_polls = 0;
-};
-
-void load_edid(station::Station& s, bool serial_descriptor) {
-    static const uint8_t kEdid[128] = {
-        0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x44, 0x52, 0x20, 0x17, 0x00, 0x00, 0x00, 0x00,
-        0x0A, 0x0E, 0x01, 0x03, 0x0E, 0x22, 0x1B, 0x78, 0xEE, 0xEE, 0x91, 0xA3, 0x54, 0x4C, 0x99, 0x26,
-        0x0F, 0x50, 0x54, 0xBF, 0xEF, 0x80, 0x81, 0x80, 0x71, 0x4F, 0x61, 0x4F, 0x45, 0x4F, 0x01, 0x01,
-        0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x30, 0x2A, 0x00, 0x98, 0x51, 0x00, 0x2A, 0x40, 0x30, 0x70,
-        0x13, 0x00, 0x52, 0x0E, 0x11, 0x00, 0x00, 0x1E, 0x00, 0x00, 0x00, 0xFD, 0x00, 0x38, 0x4C, 0x1E,
-        0x51, 0x0E, 0x00, 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x00, 0x00, 0x00, 0xFC, 0x00, 0x42,
-        0x52, 0x2D, 0x31, 0x37, 0x32, 0x30, 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x00, 0x00, 0x00, 0xFF,
-        0x00, 0x53, 0x51, 0x2D, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x0A, 0x20, 0x00, 0x00,
-    };
-    for (int k = 0; k < 128; ++k) s.data[k] = s.data2[k] = kEdid[k];
-    if (!serial_descriptor) s.data[108 + 3] = s.data2[108 + 3] = 0xFE;
+    return *s;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace station;
     if (size < 5) return 0;
     const uint8_t flags = data[0];
     const Build& build = (flags & 1) ? kStamp440Build : kStamperBuild;
 
-    platform::Machine m;
-    platform::VirtualClock clock;
-    FuzzKeyboard keyboard;
-    platform::NoMouse mouse;
-    platform::FixedVideoBios video;
-    platform::IdleParallelPort lpt;
-    platform::IdleUart com1, com2;
-    platform::HeadlessFrontEnd front;
-    m.plug(clock, keyboard, mouse, video, lpt, com1, com2, &front);
+    static platform::VirtualClock clock;
+    static fuzz::FuzzKeyboard keyboard;
+    static platform::NoMouse mouse;
+    static platform::FixedVideoBios video;
+    static platform::IdleParallelPort lpt;
+    static platform::IdleUart com1, com2;
+    static platform::Machine m;
+    m.plug(clock, keyboard, mouse, video, lpt, com1, com2);
+    m.screen = platform::TextScreen{};
+    keyboard.clear();
 
     Station s(m, build);
+    fuzz::AllStationGroups::copy(s, fresh(build));
     // Colour-data labels in read-only mode: write mode appends every checked monitor to the
     // day's CMS file, which a fuzz run must not grow.
     s.work_method = (flags & 0x08) ? 0 : 1;
-    load_edid(s, !(flags & 0x40));
+    if (flags & 0x40) s.data[108 + 3] = s.data2[108 + 3] = 0xFE;  // no serial-number descriptor
     s.ZEL_label = (flags >> 1) & 3;
     s.flag_CMS = (flags >> 3) & 1;
     s.nAllMismatchCheck = (flags >> 4) & 1;
@@ -112,11 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t i = 5;
     for (int n = 0; i < size && data[i] != '\n'; ++i)
         if (n < kLabelMax) s.OldBarcode[n++] = static_cast<char>(data[i]);
-    for (++i; i < size; ++i) {
-        const uint8_t c = data[i];
-        const uint16_t w = platform::key_word_for_char(c);
-        keyboard.lines.push_back(c == '\n' ? platform::keys::Enter : (w ? w : c));
-    }
+    if (++i < size) keyboard.type(data + i, size - i);
 
     try {
         s.key = 33;
@@ -127,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.MISMATCH_CHECK = 1;
         if (buyer_of(build.program, s.WhatModel) == Buyer::ZEL) ZEL_mismatch_check(s);
         else ElseBuyer_mismatch_check(s);
-    } catch (const OutOfKeys&) {
+    } catch (const fuzz::OutOfKeys&) {
     }
     return 0;
 }
