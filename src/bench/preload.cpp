@@ -62,13 +62,15 @@ bool take_preload(std::string& settings, Preload& p, std::string& error) {
                 if (!name_fits(p.digital, error)) return false;
             }
         } else if (it.rfind("date=", 0) == 0) {
+            // Eight digits and nothing else: a sign, a blank or a NUL would let a date through
+            // that reads as year 0, which is taken for "no date" (today's) further on.
             const std::string d = it.substr(5);
-            char* end = nullptr;
-            const long v = std::strtol(d.c_str(), &end, 10);
-            if (d.size() != 8 || *end) {
+            if (d.size() != 8 || d.find_first_not_of("0123456789") != std::string::npos) {
                 error = "date: give the date as YYYYMMDD";
                 return false;
             }
+            const long v = std::strtol(d.c_str(), nullptr, 10);
+            p.dated = true;
             p.year = static_cast<int>(v / 10000);
             p.month = static_cast<int>(v / 100 % 100);
             p.day = static_cast<int>(v % 100);
@@ -77,7 +79,7 @@ bool take_preload(std::string& settings, Preload& p, std::string& error) {
             rest += it;
         }
     }
-    if ((p.year || p.month || p.day) && !p.wanted()) {
+    if (p.dated && !p.wanted()) {
         error = "date: only with load=FILE";
         return false;
     }

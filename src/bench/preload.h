@@ -12,7 +12,8 @@ namespace bench {
 
 struct Preload {
     std::string analog, digital;  // paths as given
-    int year = 0, month = 0, day = 0;  // 0: the date of the day
+    bool dated = false;                // date= was given (else the date of the day)
+    int year = 0, month = 0, day = 0;
     bool wanted() const { return !analog.empty(); }
     // The names the station shows: the last part of each path.
     static std::string name_of(const std::string& path);

@@ -60,7 +60,7 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
 
 bool take_sim_preload(std::string& settings, bench::Preload& p, std::string& error) {
     if (!bench::take_preload(settings, p, error)) return false;
-    if (p.year && !Valid_Production_Date(p.year, p.month, p.day)) {
+    if (p.dated && !Valid_Production_Date(p.year, p.month, p.day)) {
         char text[200];
         std::snprintf(text, sizeof text,
                       "date=%04d%02d%02d is not a production date the station takes (years 1990 to 2079, a month "
@@ -79,9 +79,9 @@ void preset_load(Station& s, const bench::Preload& p) {
     l.analog_name = bench::Preload::name_of(p.analog);
     l.digital_path = p.digital;
     l.digital_name = bench::Preload::name_of(p.digital);
-    l.year = p.year ? p.year : today.tm_year + 1900;
-    l.month = p.year ? p.month : today.tm_mon + 1;
-    l.day = p.year ? p.day : today.tm_mday;
+    l.year = p.dated ? p.year : today.tm_year + 1900;
+    l.month = p.dated ? p.month : today.tm_mon + 1;
+    l.day = p.dated ? p.day : today.tm_mday;
     l.armed = true;
 }
 
