@@ -119,8 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     try {
         if (preload.wanted()) {
-            // As the program takes it: the load command with the preload's answers.
+            // As the program takes it: the load command with the preload's answers. Release
+            // 4.40 asks its read-back wait for some models while loading; the operator says 1.
             static platform::IdleMachine idle;
+            static fuzz::FuzzKeyboard operator_keys;
+            idle.m.keyboard = &operator_keys;
+            operator_keys.clear();
+            operator_keys.type(reinterpret_cast<const uint8_t*>("1"), 1);
             Station s(idle.m, build);
             fuzz::AllStationGroups::copy(s, *fuzz::started(build, "W", nullptr).s);
             preset_load(s, preload);
@@ -131,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::array<uint8_t, 128> block{};
         bench->video_card().read_block0(block);
     } catch (const fuzz::OutOfTime&) {
+    } catch (const fuzz::OutOfKeys&) {
     }
     return 0;
 }
