@@ -219,9 +219,10 @@ void finish_qc(Station& s) {
         OK(s);
         break;
     default: {
+        const Buyer b = buyer_of(s.build.program, s.WhatModel);
         int r = 1;
-        if (s.WhatModel == 1) r = ARVELO_mismatch_check(s);
-        else if (s.WhatModel == 13) r = ZEL_mismatch_check_qc(s);
+        if (b == Buyer::ARVELO) r = ARVELO_mismatch_check(s);
+        else if (b == Buyer::ZEL) r = ZEL_mismatch_check_qc(s);
         if (r == 1) OK(s);
         break;
     }
@@ -302,6 +303,16 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
 }
 
 }  // namespace
+
+void Receive_Block(Station& s, int ch, int n) {
+    switch (s.build.program) {
+    case Program::Stamp440:
+    case Program::QcStamp: read_block(s, ch, n); return;
+    case Program::Stamper:
+    case Program::Stamper2: break;
+    }
+    read_stamper(s, ch, n);
+}
 
 int Read_eeprom(Station& s) {
     switch (s.build.program) {
@@ -400,8 +411,9 @@ int Display_Serial_No_For_QC(Station& s) {
             int c = s.data1[start + 5 + len] & 0xFF;
             if (c == 0x0A) {
                 // Two buyers share one label form and differ only in the length of the number.
-                if (s.WhatModel == 8 && len == 9) s.WhatModel = 16;
-                else if (s.WhatModel == 16 && len == 10) s.WhatModel = 8;
+                const Buyer b = buyer_of(s.build.program, s.WhatModel);
+                if (b == Buyer::WEDA_KAS && len == 9) s.WhatModel = buyer_index(s.build.program, Buyer::MUV);
+                else if (b == Buyer::MUV && len == 10) s.WhatModel = buyer_index(s.build.program, Buyer::WEDA_KAS);
                 break;
             }
             s.szSetSerialNo[len] = static_cast<unsigned char>(c);

@@ -9,6 +9,9 @@ int Read_eeprom(Station& s);   // 1 good; negative when the read-back failed (sh
 int Read_ddc1_2b(Station& s);  // video-card read and verify; negative when it failed (shown)
 void R_DDC1(Station& s, uint8_t (&buffer)[128]);  // EDID block 0 through the video card
 int Display_Serial_No_For_QC(Station& s);
+// The first n bytes of the EEPROM on a channel into data1 and tmp_data, with the running
+// program's whole-block reader (release 4.40's receive_iic_128, else the sequential read).
+void Receive_Block(Station& s, int ch, int n);
 
 // The builds' own forms; Write_Eeprom and Read_eeprom pick the one of the running program.
 int Write_Eeprom_440(Station& s);      // stamp440: 8-byte page read
