@@ -12,6 +12,7 @@
 #include "link/verify.h"
 #include "serial_no/buyer_table.h"
 #include "serial_no/mismatch.h"
+#include "station/ddc_qc.h"
 #include "station/video.h"
 
 namespace station {
@@ -213,7 +214,7 @@ void finish_qc(Station& s) {
     case 3:
         if (s.flag_CMS) Dco_ColorCoef(s);
         OK(s);
-        Display_Serial_No_For_QC_qc(s);
+        s.qc_key = Display_Serial_No_For_QC_qc(s);
         break;
     case 1:
         OK(s);

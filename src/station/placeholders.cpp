@@ -18,18 +18,12 @@
 namespace station {
 
 
-// The QC build's video-card read takes the production station's (it reads and verifies
-// before any OK); the EDID 2.0 build has none yet and refuses.
-WEAK int Read_ddc1_2b_qc(Station& s) { return Read_ddc1_2b_stamper(s); }
+// The EDID 2.0 build has no video-card read yet and refuses.
 WEAK int Read_ddc1_2b_edid2(Station&) { return -1; }
-// Later steps of the read-back. The QC adaptation saves the expected bytes so that the
-// restore gives them back unchanged; the QC and EDID 2.0 builds' mismatch checks pass; no
-// MCU copy can be read.
+// Later steps of the EDID 2.0 build's read-back. Its QC adaptation saves the expected bytes so
+// that the restore gives them back unchanged; its mismatch check passes.
 WEAK void Change_EDID_Data_For_QC(Station& s) { std::memcpy(s.data3, s.data, sizeof s.data3); }
-WEAK int ARVELO_mismatch_check(Station&) { return 1; }
-WEAK int ZEL_mismatch_check_qc(Station&) { return 1; }
 WEAK int ZEL_mismatch_check_edid2(Station&) { return 1; }
-WEAK int Display_Serial_No_For_QC_qc(Station& s) { return Display_Serial_No_For_QC(s); }
 WEAK int Display_Serial_No_For_QC_edid2(Station&) { return 1; }
 
 WEAK int Enable_PQS_MODEL(Station&) { return 0; }

@@ -48,7 +48,8 @@ struct BenchStation {
     }
     ~BenchStation() { std::filesystem::current_path(old_dir); }
 
-    // Start-up and the main loop until F10 or the end of the script; true when the loop ended.
+    // Start-up and the program's main loop until F10 or the end of the script; true when the
+    // loop ended.
     // options: the station's arguments, separated by blanks ("R P").
     bool run(const char* options) {
         std::vector<std::string> words;
@@ -64,7 +65,7 @@ struct BenchStation {
         s->build.parse_options(*s, static_cast<int>(argv.size()), argv.data());
         station::Station_Startup(*s);
         try {
-            station::Main_Loop(*s);
+            s->build.main_loop(*s);
             return true;
         } catch (const platform::ScriptFinished&) {
             return false;
