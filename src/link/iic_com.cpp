@@ -178,15 +178,11 @@ namespace {
 
 // What differs between the read-backs of the 4.4x builds.
 struct ReaderForm {
-    void (*read)(Station& s, int ch, int n);
     int retries;
     bool retries_per_eeprom;   // the retry counter starts again for the second EEPROM
     bool qc_build;             // board check in every mode, its messages, waits for keys
     void (*finish)(Station& s);
 };
-
-void read_stamper(Station& s, int ch, int n) { receive_iic(s, 0, n, ch); }
-void read_block(Station& s, int ch, int n) { receive_iic_128(s, ch, n); }
 
 void finish_stamper(Station& s) {
     switch (s.work_method) {
@@ -249,7 +245,7 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
     int ch = first_channel(s);
     int retry = 0;
     for (;;) {
-        f.read(s, ch, n);
+        Receive_Block(s, ch, n);
         if (qc) Change_EDID_Data_For_QC(s, ch, n);
         bool same = true;
         for (int i = 0; i < n && same; ++i) same = DataCompare(s, i, ch);
@@ -308,11 +304,11 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
 void Receive_Block(Station& s, int ch, int n) {
     switch (s.build.program) {
     case Program::Stamp440:
-    case Program::QcStamp: read_block(s, ch, n); return;
+    case Program::QcStamp: receive_iic_128(s, ch, n); return;
     case Program::Stamper:
     case Program::Stamper2: break;
     }
-    read_stamper(s, ch, n);
+    receive_iic(s, 0, n, ch);
 }
 
 int Read_eeprom(Station& s) {
@@ -325,9 +321,9 @@ int Read_eeprom(Station& s) {
     return Read_eeprom_stamper(s);
 }
 
-int Read_eeprom_stamper(Station& s) { return read_eeprom_4x(s, {read_stamper, 3, true, false, finish_stamper}); }
-int Read_eeprom_440(Station& s) { return read_eeprom_4x(s, {read_block, 2, false, false, finish_stamper}); }
-int Read_eeprom_qc(Station& s) { return read_eeprom_4x(s, {read_block, 3, true, true, finish_qc}); }
+int Read_eeprom_stamper(Station& s) { return read_eeprom_4x(s, {3, true, false, finish_stamper}); }
+int Read_eeprom_440(Station& s) { return read_eeprom_4x(s, {2, false, false, finish_stamper}); }
+int Read_eeprom_qc(Station& s) { return read_eeprom_4x(s, {3, true, true, finish_qc}); }
 
 int Read_eeprom_edid2(Station& s) {
     if (Find_InterfaceBoard_Type(s) != 1) {
