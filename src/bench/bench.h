@@ -9,6 +9,7 @@
 namespace bench {
 
 class BenchJig;
+class BenchPqsLine;
 
 class Eeprom;
 class InterfaceBoard;
@@ -43,6 +44,8 @@ public:
     virtual Eeprom& eeprom(int which) = 0;
     virtual InterfaceBoard& board() = 0;
     virtual BenchJig& jig() = 0;
+    // COM2 with the PQS host behind it.
+    virtual BenchPqsLine& pqs() = 0;
     // The operator connects the next monitor: blank EEPROMs (their faults stay).
     virtual void new_monitor() = 0;
 };

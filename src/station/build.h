@@ -40,6 +40,10 @@ struct Build {
     // its OK; the write step's own good screen then gives none, so the jig never sees OK for
     // a monitor that has not been verified yet (or twice for one monitor).
     bool readback_follows_write;
+    // The PQS host link (frames, PQS labels, the report of a good monitor) exists.
+    bool has_pqs_link = false;
+    // PQS labels are only in use for models with serial numbers (release 4.45).
+    bool pqs_labels_need_serial = false;
 };
 
 }  // namespace station

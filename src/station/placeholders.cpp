@@ -8,7 +8,6 @@
 #include "link/mcu.h"
 #include "link/pciic.h"
 #include "colour/color_v2.h"
-#include "pqs/pqs.h"
 #include "pqs/serial.h"
 #include "serial_no/barcode.h"
 #include "station/video.h"
@@ -38,9 +37,6 @@ WEAK int SaveEDIDtoMCU(Station&) { return -1; }
 WEAK int ReadMcuDataN_Check(Station&) { return -1; }
 WEAK int ReadMcuEdid(Station&) { return -2; }
 
-WEAK int Enable_PQS_MODEL(Station&) { return 0; }
-WEAK void PQS_Data_Display(Station&) {}
-WEAK void PQS_Good_Report(Station&, char* line, size_t size) { if (size) line[0] = 0; }
 // Until the buyer analysers land every buyer index is one without an analyser.
 WEAK bool Analyse_Label(Station&, int, int, int& result) { result = 0; return false; }
 
