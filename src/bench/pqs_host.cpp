@@ -138,10 +138,7 @@ bool PqsHost::verb(const std::string& line, std::string& error) {
 }
 
 void PqsHost::take(uint8_t b, uint64_t at_ns) {
-    if (!rx_.empty() && at_ns - last_byte_ns_ > kFrameGapNs) {
-        say("incomplete frame dropped: " + hex_bytes(rx_));
-        rx_.clear();
-    }
+    drop_broken_frame(at_ns);
     last_byte_ns_ = at_ns;
     if (rx_.empty()) {
         if (b == kMark) rx_.push_back(b);  // anything before a start mark is not a frame
@@ -224,7 +221,15 @@ std::vector<uint8_t> PqsHost::host_frame(uint8_t code, const std::string& payloa
     return f;
 }
 
+void PqsHost::drop_broken_frame(uint64_t now_ns) {
+    if (!rx_.empty() && now_ns > last_byte_ns_ && now_ns - last_byte_ns_ > kFrameGapNs) {
+        say("incomplete frame dropped: " + hex_bytes(rx_));
+        rx_.clear();
+    }
+}
+
 bool PqsHost::next_frame(uint64_t now_ns, bool may_poll, std::vector<uint8_t>& out) {
+    drop_broken_frame(now_ns);
     if (set_.silent) {
         pending_.clear();
         return false;
@@ -243,10 +248,10 @@ bool PqsHost::next_frame(uint64_t now_ns, bool may_poll, std::vector<uint8_t>& o
     return true;
 }
 
-uint64_t PqsHost::next_due(uint64_t now_ns) const {
+uint64_t PqsHost::next_due(uint64_t) const {
     if (set_.silent) return UINT64_MAX;
     if (!pending_.empty()) return pending_.front().at_ns;
-    if (!rx_.empty()) return now_ns + kFrameGapNs;
+    if (!rx_.empty()) return last_byte_ns_ + kFrameGapNs + 1;
     return next_poll_ns_;
 }
 

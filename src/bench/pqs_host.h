@@ -59,7 +59,7 @@ public:
     // line may carry a poll now (the bench offers one only while the station listens).
     bool next_frame(uint64_t now_ns, bool may_poll, std::vector<uint8_t>& out);
     // When the host next has something to send (UINT64_MAX: nothing until the station sends).
-    uint64_t next_due(uint64_t now_ns) const;
+    uint64_t next_due(uint64_t now_ns) const;  // now_ns: for a transport that asks ahead
 
     const std::vector<StationFrame>& frames() const { return frames_; }
     const Settings& settings() const { return set_; }
@@ -71,6 +71,7 @@ public:
 private:
     struct Pending { uint64_t at_ns; std::vector<uint8_t> frame; std::string what; };
     void frame_done(uint64_t at_ns);
+    void drop_broken_frame(uint64_t now_ns);  // a frame broken off for long is not coming
     std::vector<uint8_t> host_frame(uint8_t code, const std::string& payload) const;
     void say(const std::string& line) { if (report) report(line); }
 

@@ -177,9 +177,11 @@ int program_main(const Build& build, int argc, char** argv) {
     platform::Machine m;
     platform::install_exit_signals();
 
-    // Scripts run on the virtual clock. The bench is made before the front end so that wrong
-    // bench settings are reported on a plain console too.
-    if (o.has_script) m.clock = m.make<platform::VirtualClock>();
+    // Scripts run on the virtual clock, unless a real line joins the bench: its far end keeps
+    // real time. The bench is made before the front end so that wrong bench settings are
+    // reported on a plain console too.
+    const bool real_line_on_bench = o.sim && (o.com1_given || o.com2_given);
+    if (o.has_script && !real_line_on_bench) m.clock = m.make<platform::VirtualClock>();
     else m.clock = m.make<platform::RealClock>();
     std::unique_ptr<bench::Bench> bench;
     bench::Preload preload;

@@ -51,6 +51,18 @@ struct HostStation {
         for (const auto& f : frames()) t.push_back(f.text);
         return t;
     }
+    // Runs fn once the bench clock has passed at_ms (checked at every input poll).
+    void at(uint64_t at_ms, std::function<void()> fn) {
+        auto prev = keyboard.on_poll;
+        auto done = std::make_shared<bool>(false);
+        keyboard.on_poll = [this, at_ms, fn, prev, done] {
+            if (prev) prev();
+            if (!*done && clock.now_ns() >= at_ms * 1000000u) {
+                *done = true;
+                fn();
+            }
+        };
+    }
     uint64_t now_ms() { return clock.now_ns() / 1000000u; }
     std::string row(int row1) { return m.screen.row_utf8(row1 - 1); }
     std::string screen() { return m.screen.dump_utf8(); }

@@ -108,6 +108,9 @@ TtyUart::TtyUart(int fd, std::string path, std::unique_ptr<ModemControl> modem)
     } else {
         modem_->set(0);
     }
+    // The station polls: a read or write must never wait.
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
     // Bytes that arrived before the station took the line are not a start signal.
     tcflush(fd_, TCIFLUSH);
 }
