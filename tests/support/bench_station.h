@@ -47,9 +47,10 @@ struct BenchStation {
     ~BenchStation() { std::filesystem::current_path(old_dir); }
 
     // Start-up and the main loop until F10 or the end of the script; true when the loop ended.
-    bool run(const char* mode) {
-        const char* argv[] = {mode};
-        s->build.parse_options(*s, 1, argv);
+    bool run(const char* mode) { return run({mode}); }
+    bool run(std::initializer_list<const char*> args) {
+        std::vector<const char*> argv(args);
+        s->build.parse_options(*s, static_cast<int>(argv.size()), argv.data());
         station::Station_Startup(*s);
         try {
             station::Main_Loop(*s);
