@@ -377,6 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PoCase{"BronStays", B::BRON, "9800000000", B::BRON},
                       PoCase{"BronNewToKorean", B::BRON_New, "9800H000000000000000", B::BRON_K},
                       PoCase{"JxKorean", B::JX, "9800H000000000000000", B::JX_Korea},
+                      PoCase{"ThreeWithoutCharacter13", B::JX, "9800300000000.000000", B::JX},
                       PoCase{"JxKoreaBack", B::JX_Korea, "98000000000000000000", B::JX},
                       PoCase{"ZelKorean", B::ZEL, "9800H000000000000000", B::ZEL_KR},
                       PoCase{"PoldareToOrbanex", B::POLDARE, "9800H000000000000000", B::ORBANEX},
