@@ -50,18 +50,44 @@ SIZES = {
 }
 
 CHROMA = [0xEE, 0x91, 0xA3, 0x54, 0x4C, 0x99, 0x26, 0x0F, 0x50, 0x54]
-COLOUR = [0, 0, 0, 0x0D, 0, 0x64, 0x5A, 0x50, 0x0B, 0x0C, 0x0A, 0x01, 0x02, 0x01, 0x32, 0x30, 0x2E, 0x00]
 DUMMY = [0, 0, 0, 0x10, 0] + [0] * 13
 
 
-def edid(code, product, size, name, last, digital=False, serial=(0, 0, 0, 0)):
+# Colour coefficients: 16-bit two's complement in hundredths, high byte first.
+def coef(*values):
+    out = []
+    for v in values:
+        w = round(v * 100) & 0xFFFF
+        out += [w >> 8, w & 0xFF]
+    return out
+
+
+# NEW_ARVEL keeps c3 and c2 of red, green and blue in one descriptor (tag 0x0D).
+def new_arvel_colour(r, g, b):
+    return [0, 0, 0, 0x0D, 0, 0] + coef(*r, *g, *b)
+
+
+# The other colour-data models keep c3, c2, c1 of red in the second descriptor (tag 0x0E,
+# blanks after them) and those of green and blue in the third (tag 0x0F).
+def arvelo_colour(r, g, b):
+    return ([0, 0, 0, 0x0E, 0, 0] + coef(*r) + [0x20] * 6,
+            [0, 0, 0, 0x0F, 0, 0] + coef(*g) + coef(*b))
+
+
+COLOUR = new_arvel_colour((20.0, 12.0), (60.0, 35.0), (10.0, 6.0))
+
+
+def edid(code, product, size, name, last, digital=False, serial=(0, 0, 0, 0), chroma=CHROMA,
+         descriptors=None, week=1):
     w, h, dtd, rng, est, std = SIZES[size]
     b = [0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00]
     b += mfr(code) + [product & 0xFF, product >> 8] + list(serial)
-    b += [1, 14, 1, 3]  # week 1 of 2004 (the station stamps its own), EDID 1.3
+    b += [week, 14, 1, 3]  # a week of 2004 (the station stamps its own), EDID 1.3
     b += [0x80 if digital else 0x0E, w, h, 0x78, 0xEE]
-    b += CHROMA + est + std + [0x01, 0x01] * 4
-    b += dtd + rng + text_descriptor(0xFC, name) + last
+    b += chroma + est + std + [0x01, 0x01] * 4
+    if descriptors is None:
+        descriptors = [rng, text_descriptor(0xFC, name), last]
+    b += dtd + sum(descriptors, [])
     b += [0]
     assert len(b) == 127, (code, len(b))
     b.append((256 - sum(b) % 256) % 256)
@@ -70,6 +96,18 @@ def edid(code, product, size, name, last, digital=False, serial=(0, 0, 0, 0)):
 
 def serial(text):
     return text_descriptor(0xFF, text)
+
+
+# A colour-data model in the ARVELO layout: the data file, and a monitor's EEPROM as the
+# colour-measuring step before the station leaves it (its own chromaticity and coefficients,
+# an earlier week, no serial number yet) for the bench (--sim=eeprom=cms_mon.hex).
+def arvelo_cms(chroma, r, g, b, week=1):
+    d2, d3 = arvelo_colour(r, g, b)
+    return edid("QAV", 0x1771, 17, "AV-1771C", None, chroma=chroma, week=week,
+                descriptors=[d2, d3, text_descriptor(0xFC, "AV-1771C")])
+
+
+MONITOR_CHROMA = [0xE2, 0x97, 0xA4, 0x55, 0x4B, 0x9A, 0x25, 0x10, 0x4F, 0x53]
 
 
 FILES = {
@@ -84,6 +122,12 @@ FILES = {
     "dual_d.hex": edid("QOB", 0x19B1, 19, "OB-19B1D", serial("0000000000"), digital=True),
     # a colour-data model
     "colour.hex": edid("QAV", 0x1771, 17, "AV-1771C", COLOUR),
+    "cms.hex": arvelo_cms(CHROMA, (20.0, 10.0, 2.0), (60.0, 30.0, 5.0), (10.0, 5.0, 1.0)),
+    "cms_mon.hex": arvelo_cms(MONITOR_CHROMA, (18.52, 11.37, 2.41), (57.80, 28.64, 4.75), (9.12, 5.58, 1.07),
+                              week=5),
+    "colour_mon.hex": edid("QAV", 0x1771, 17, "AV-1771C",
+                           new_arvel_colour((19.31, 12.62), (58.07, 33.90), (9.45, 6.18)),
+                           chroma=MONITOR_CHROMA, week=5),
     # a serial-number model of each buyer
     "arvelo.hex": edid("QAV", 0x1570, 15, "AV-1570", serial("000000000000")),
     "tibra.hex": edid("QTB", 0x1711, 17, "TB-1711", serial("0000000000")),
@@ -92,7 +136,8 @@ FILES = {
     "jx.hex": edid("QJX", 0x1540, 15, "JX-1540", serial("0000000000")),
     "zel.hex": edid("QZL", 0x1753, 17, "ZEL Q53", serial("SQ00000")),
     "zel_hy.hex": edid("QZL", 0x1754, 17, "ZEL Q54", serial("SQ-00000")),
-    "muv.hex": edid("QMU", 0x1760, 17, "MU-1760", serial("00000000")),
+    # MUV keeps a label's four hexadecimal digits and its letter in the ID serial number
+    "muv.hex": edid("QMU", 0x1760, 17, "MU-1760", serial("00000000"), serial=(0xAB, 0x12, 0x00, ord("M"))),
     "wintar.hex": edid("QWT", 0x1770, 17, "WT-1770", serial("M00000000000")),
     "foskel.hex": edid("QFK", 0x1780, 17, "FK-1780", DUMMY),  # serial in bytes 12-15 only
     "galvor.hex": edid("QGV", 0x1790, 17, "GV-1790", serial("000000000")),
@@ -108,5 +153,97 @@ FILES = {
 }
 
 for name, block in FILES.items():
+    with open(os.path.join(HERE, name), "w", newline="\n") as f:
+        f.write("".join("%02X" % v for v in block) + "\n")
+
+
+# EDID 2.0 blocks (256 bytes) for the EDID 2.0 build. Both are models of a maker ID that no
+# buyer has (buyer BASIC): edid2_basic.hex kept in the EEPROM only, edid2_both.hex in the
+# EEPROM and the MCU. Their fields are chosen so that every page shows something.
+
+def text_field(text, size, end, pad):
+    body = list(text.encode("ascii"))[:size]
+    if len(body) < size:
+        body.append(end)
+    return body + [pad] * (size - len(body))
+
+
+def chroma2(values):
+    """Rx Ry Gx Gy Bx By Wx Wy as 10-bit values: bytes 94-95 (low bits), 96-103 (high)."""
+    lo_rg = sum((v & 3) << (6 - 2 * i) for i, v in enumerate(values[:4]))
+    lo_bw = sum((v & 3) << (6 - 2 * i) for i, v in enumerate(values[4:]))
+    return [lo_rg, lo_bw] + [v >> 2 for v in values]
+
+
+def word(v):
+    return [v & 0xFF, v >> 8]
+
+
+def edid2(code, product, week, year, name, name_end, serial, serial_end, fields, structures):
+    b = [0x20] + mfr(code) + [product >> 8, product & 0xFF, week] + word(year)
+    b += text_field(name, 32, name_end, 0x20 if name_end == 0x0A else 0x00)
+    b += text_field(serial, 16, serial_end, 0x01 if serial_end == 0x01 else 0x20)
+    b += [0] * 8
+    assert len(b) == 64
+    b += fields
+    assert len(b) == 128, len(b)
+    b += structures
+    b += [0] * (255 - len(b))
+    assert len(b) == 255, len(b)
+    b.append((256 - sum(b) % 256) % 256)
+    return b
+
+
+def range_limit(clock_khz10, bh, bv, hoff, hw, voff, vw):
+    return (word(clock_khz10) + [bh & 0xFF, bv & 0xFF, ((bh >> 8) << 4) | (bv >> 8), hoff & 0xFF, hw & 0xFF,
+                                 ((voff & 0xF) << 4) | (vw & 0xF),
+                                 ((hoff >> 8) << 6) | ((hw >> 8) << 4) | ((voff >> 4) << 2) | (vw >> 4)])
+
+
+def nibbles(h, v):
+    return [h & 0xFF, v & 0xFF, ((h >> 8) << 4) | (v >> 8)]
+
+
+def fields2(connector, interface, if_format, speeds, data_format, bits_per_colour, tech, major, features,
+            response, gamma, luminance, lum_flags, offset, chroma, size_mm, pixels, gtf, b126, b127):
+    f = [connector << 4, interface << 4, if_format] + list(speeds) + [data_format, 0, 0, 0, 0]
+    f += [0x10] + list(bits_per_colour) + [0, 0, tech, major] + list(features) + list(response) + list(gamma)
+    f += word(luminance) + [lum_flags, offset] + chroma2(chroma) + [0] * 10
+    f += word(size_mm[0]) + word(size_mm[1]) + word(pixels[0]) + word(pixels[1]) + [0, 0, 0, gtf << 4, b126, b127]
+    assert len(f) == 64, len(f)
+    return f
+
+
+EDID2_FILES = {
+    # 17" CRT on a VGA connector: a luminance table per primary (5 entries each), a frequency
+    # range, detailed range limits, three timing codes and two detailed timings.
+    "edid2_basic.hex": edid2(
+        "QBS", 0x0517, 23, 2004, "PLAIN 17 EDID 2.0", 0x00, "NONE", 0x01,
+        fields2(2, 1, 0x00, (0, 0), 0xFF, (0x88, 0x80), 0x01, 0x89, (0xE0, 0x00, 0x00), (0x35, 0x35),
+                (120, 255, 255, 255), 2500, 0x80, 0, (0x3BA, 0x152, 0x126, 0x263, 0x09A, 0x03D, 0x141, 0x150),
+                (338, 270), (1024, 768), 1, 0x65, 0x1A),
+        [0x85, 0x00, 0x40, 0x80, 0xC0, 0xFF, 0x00, 0x44, 0x88, 0xCC, 0xFF, 0x00, 0x48, 0x90, 0xD8, 0xFF]
+        + [12, 30, 7, 24, 0x88, 10, 44, 0x01]
+        + range_limit(2500, 160, 20, 8, 32, 1, 3) + range_limit(20000, 600, 60, 128, 256, 15, 7)
+        + nibbles(338, 270) + nibbles(1280, 1024) + [0, 0, 0x08]
+        + [0x30, 0x00, 133, 85, 0x40, 0x00, 125, 75, 0x22, 0x00, 133, 85]
+        + timing(9450, 1024, 352, 768, 40, 48, 96, 1, 3, 338, 270, 0x18)
+        + timing(13500, 1280, 408, 1024, 42, 16, 144, 1, 3, 338, 270, 0x18)),
+    # 19" TFT on a digital connector, kept in the EEPROM and the MCU: a white luminance table of
+    # 16 entries, a frequency range, four timing codes (one reduced-blanking wide mode) and one
+    # detailed timing.
+    "edid2_both.hex": edid2(
+        "QBS", 0x1921, 12, 2005, "PLAIN 19 EDID 2.0 MCU", 0x0A, "0000000000", 0x0A,
+        fields2(5, 3, 0xD3, (10, 20), 0x24, (0x88, 0x80), 0x13, 0xE9, (0x28, 0xB0, 0x10), (0x38, 0x3C),
+                (120, 118, 120, 122), 3000, 0x41, 250, (0x29A, 0x150, 0x133, 0x266, 0x099, 0x03D, 0x140, 0x151),
+                (376, 301), (1280, 1024), 0, 0x44 | 0x20, 0x21),
+        [0x10] + [i * 17 for i in range(16)]
+        + [14, 19, 7, 20, 0x0A, 25, 140, 0x00]
+        + [0x40, 0x00, 125, 60, 0x40, 0x00, 125, 75, 0x30, 0x00, 133, 60, 0x59, 0x80, 160, 60]
+        + timing(10800, 1280, 408, 1024, 42, 48, 112, 1, 3, 376, 301, 0x1E)),
+}
+
+for name, block in EDID2_FILES.items():
+    assert len(block) == 256 and sum(block) % 256 == 0, name
     with open(os.path.join(HERE, name), "w", newline="\n") as f:
         f.write("".join("%02X" % v for v in block) + "\n")

@@ -88,7 +88,14 @@ const char* PqsHost::verbs_help() {
            "  poll MS            time between polls (default 30)\n";
 }
 
-bool PqsHost::verb(const std::string& line, std::string& error) {
+bool PqsHost::verb(const std::string& line, std::string& error, bool check_only) {
+    Settings set = set_;
+    if (!parse_setting(line, set, error)) return false;
+    if (!check_only) set_ = set;
+    return true;
+}
+
+bool PqsHost::parse_setting(const std::string& line, Settings& set_, std::string& error) {
     std::istringstream in(line);
     std::string v, a, b;
     in >> v;

@@ -49,7 +49,8 @@ public:
     // A setting as a script line: "id 24", "as 25", "silent on|off", "ack on|off",
     // "replies N|auto", "noise N", "marks N", "poll MS", "reply TEXT1[|TEXT2]",
     // "verdict TEXT1[|TEXT2]", "po START END". False with error for a wrong line.
-    bool verb(const std::string& line, std::string& error);
+    // check_only: only whether the line is right; nothing changes.
+    bool verb(const std::string& line, std::string& error, bool check_only = false);
     // The verbs for the usage texts.
     static const char* verbs_help();
 
@@ -70,6 +71,7 @@ public:
 
 private:
     struct Pending { uint64_t at_ns; std::vector<uint8_t> frame; std::string what; };
+    static bool parse_setting(const std::string& line, Settings& into, std::string& error);
     void frame_done(uint64_t at_ns);
     void drop_broken_frame(uint64_t now_ns);  // a frame broken off for long is not coming
     std::vector<uint8_t> host_frame(uint8_t code, const std::string& payload) const;

@@ -81,7 +81,8 @@ void BenchPqsLine::write_mcr(uint8_t v) {
     mcr_ = v;
 }
 
-bool BenchPqsLine::script_verb(const std::string& verb, const std::string& args, std::string& error) {
+bool BenchPqsLine::script_verb(const std::string& verb, const std::string& args, std::string& error,
+                               bool check_only) {
     if (verb != "host") return false;
     std::istringstream in(args);
     std::string what, kind, extra;
@@ -91,12 +92,13 @@ bool BenchPqsLine::script_verb(const std::string& verb, const std::string& args,
             error = "host expect takes frames COUNT";
             return true;
         }
+        if (check_only) return true;
         long valid = 0;
         for (const StationFrame& f : host_.frames()) valid += f.valid;
         if (valid != n) error = "host: expected " + std::to_string(n) + " frames, received " + std::to_string(valid);
         return true;
     }
-    if (host_.verb(args, error) && log_) log_->line("pqs-host", "set %s", args.c_str());
+    if (host_.verb(args, error, check_only) && !check_only && log_) log_->line("pqs-host", "set %s", args.c_str());
     return true;
 }
 

@@ -30,7 +30,8 @@ public:
     PqsHost& host() { return host_; }
     // "host VERB ..." (the host's settings), "host expect frames N" (valid frames received so
     // far). False for any other verb.
-    bool script_verb(const std::string& verb, const std::string& args, std::string& error);
+    // check_only: only whether the line is right (before the run).
+    bool script_verb(const std::string& verb, const std::string& args, std::string& error, bool check_only = false);
 
 private:
     void pump();  // takes what the host sends by now onto the line

@@ -43,7 +43,7 @@ const Build kQcStampBuild = {
     .eeprom_settle_ms = 0,
     .loop_waits_by_model = false,
     .start_reads_label = false,
-    .readback_follows_write = false,
+    .readback_follows_write = true,
 };
 
 }  // namespace station

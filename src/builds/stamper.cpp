@@ -40,12 +40,19 @@ void take_command_line(Station& s, int argc, const char* const* argv) {
     s.build.parse_options(s, argc, argv);
 }
 
+void shut_down_once(Station& s) {
+    if (!s.shutdown_armed) return;
+    s.shutdown_armed = false;
+    platform::hold_exit_signals();
+    s.build.shutdown(s);
+}
+
 void run_production_station(Station& s, int argc, const char* const* argv) {
     take_command_line(s, argc, argv);
     s.shutdown_armed = true;
     Station_Startup(s);
     Main_Loop(s);
-    Station_Shutdown(s);
+    shut_down_once(s);
     exit_program(s, 1);
 }
 

@@ -45,7 +45,7 @@ void run_stamper2(Station& s, int argc, const char* const* argv) {
     Display_data(s, s.tno);
     s.key = 0;
     Main_Loop(s);
-    shutdown_stamper2(s);
+    shut_down_once(s);
     exit_program(s, 1);
 }
 }  // namespace
@@ -68,7 +68,7 @@ const Build kStamper2Build = {
     .eeprom_settle_ms = 0,
     .loop_waits_by_model = false,
     .start_reads_label = false,
-    .readback_follows_write = false,
+    .readback_follows_write = true,
 };
 
 }  // namespace station

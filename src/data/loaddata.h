@@ -4,15 +4,43 @@
 
 namespace station {
 
-int Load_File(Station& s);   // 1 when new data files were loaded, -1 cancelled or unreadable
+// 1 when new data files were loaded, -1 cancelled or unreadable; an armed preset load is
+// taken instead of the dialogue.
+int Load_File(Station& s);
 int Week_Input(Station& s);  // 1 when a date was accepted; 0 no file loaded or Esc
 
 }  // namespace station
 
 namespace station {
 
-// Reads a data file into data (dual 0) or data2 (dual non-zero); -1 when it cannot be opened.
+// Reads a data file into data (dual 0) or data2 (dual non-zero); -1 when it cannot be opened
+// or is cut short (more than the checksum pair missing), with nothing read into the buffer.
 int R_file(Station& s, const char* name, int dual);
+
+// The reader's arithmetic over a data file's characters as they are read: carriage returns
+// dropped, Ctrl-Z ends the file, byte k from characters 2k and 2k+1, at most 514 characters
+// (later ones are ignored). R_file reads through it, and so does edidview.
+struct DataFileReading {
+    static constexpr int kWorkChars = 514;
+    int16_t assembled[kWorkChars] = {};
+    int count = 0;       // characters counted
+    bool ended = false;  // Ctrl-Z seen, or kWorkChars counted
+    // Takes one character of the file; false once the reading has ended.
+    bool take(int c);
+    // Characters counted, less the line ends after the last other character (not data).
+    int digits() const { return count - trailing_line_ends_; }
+
+private:
+    int16_t high_ = 0;
+    int trailing_line_ends_ = 0;
+};
+// What R_file does with a reading: 256 bytes for more than 258 characters, else 128 (with the
+// option byte and the white-point bits), into data or data2; entries past the last pair are 0.
+void Store_Data_File(Station& s, const DataFileReading& r, int dual);
+
+// A date the date entry takes: years 1990 to 2079 (the week rule counts in 16 bits), a month
+// from 1 to 12 and a day that the month has.
+bool Valid_Production_Date(int year, int month, int day);
 
 // Stores the week of year (year - 1990, month, day) into byte 16 of both buffers; returns 1.
 int Cal_week(Station& s, int year, int month, int day);
@@ -23,7 +51,7 @@ void Production_Date_Block(Station& s);
 // Bytes 127 and 255 of both buffers.
 void Calc_Checksums(Station& s);
 
-// Loads data files without the dialogue (the bench's start-up preload): the same reading,
+// Loads data files without the dialogue (a preset load): the same reading,
 // model lookup and date stamping as Load_File, with the date given (year as typed, e.g. 2004)
 // and the port choice 0, or 3 when a digital file is given. display_name* is what the
 // screens show (at most 12 characters). Returns 1, or -1 when a file could not be read.

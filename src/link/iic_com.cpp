@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "colour/color_v2.h"
 #include "data/param.h"
 #include "link/mcu.h"
 #include "link/pciic.h"
@@ -245,7 +246,7 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
                 delay(s, 10);
                 continue;
             }
-            Check_DDC_Data(s, ch, n);
+            Report_Read_Difference(s, ch, n);
             if (f.qc_build) {
                 WriteString(s, 40, 2, s.nUseJigPortNo == 3 ? " Read EEPROM error in Digital" : " Read EEPROM error in Analog.",
                             0x07);

@@ -11,6 +11,7 @@ namespace station {
 
 namespace {
 constexpr int kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+constexpr const char kDataError[] = "  ........ DATA  ERROR (Orig != Read)......!!  ";
 
 int16_t* expected(Station& s, int ch) { return ch == 3 ? s.data2 : s.data; }
 
@@ -82,7 +83,7 @@ int Check_DDC_Data(Station& s, int ch, int count) {
     }
     for (int i = 18; i <= 56; ++i) {
         if (exp[i] == rd[i]) continue;
-        ERROR(s, "  ........ DATA  ERROR (Orig != Read)......!!  ");
+        ERROR(s, kDataError);
         list_differences(s, exp, i, 126);
         return -1;
     }
@@ -104,7 +105,7 @@ int Check_DDC_Data(Station& s, int ch, int count) {
     }
     for (int i = 57; i <= count - 2; ++i) {
         if (exp[i] == rd[i]) continue;
-        ERROR(s, "  ........ DATA  ERROR (Orig != Read)......!!  ");
+        ERROR(s, kDataError);
         list_differences(s, exp, i, count - 2);
         return -1;
     }
@@ -131,6 +132,13 @@ int Check_DDC_Data(Station& s) {
         return -1;
     }
     return 1;
+}
+
+void Report_Read_Difference(Station& s, int ch, int count) {
+    if (count != 256) count = 128;
+    if (Check_DDC_Data(s, ch, count) != 1) return;
+    ERROR(s, kDataError);
+    list_differences(s, expected(s, ch), 0, count - 1);
 }
 
 void Unchange_EDID_Data_For_QC(Station& s, int ch, int count) {

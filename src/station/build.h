@@ -38,7 +38,8 @@ struct Build {
     bool start_reads_label;
     // The loop follows a good write step with the read-back, whose good result gives the jig
     // its OK; the write step's own good screen then gives none, so the jig never sees OK for
-    // a monitor that has not been verified yet (or twice for one monitor).
+    // a monitor that has not been verified yet (or twice for one monitor). Every program that
+    // writes through the production loop needs it.
     bool readback_follows_write;
     // The PQS host link (frames, PQS labels, the report of a good monitor) exists.
     bool has_pqs_link = false;

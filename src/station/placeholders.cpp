@@ -18,15 +18,13 @@
 namespace station {
 
 
-WEAK int Read_ddc1_2b(Station&) { return -1; }
+// The QC build's video-card read takes the production station's (it reads and verifies
+// before any OK); the EDID 2.0 build has none yet and refuses.
+WEAK int Read_ddc1_2b_qc(Station& s) { return Read_ddc1_2b_stamper(s); }
+WEAK int Read_ddc1_2b_edid2(Station&) { return -1; }
 // Later steps of the read-back. The QC adaptation saves the expected bytes so that the
 // restore gives them back unchanged; the mismatch checks pass; no MCU copy can be read.
-WEAK void Change_EDID_Data_For_QC(Station& s, int ch, int count) {
-    const int16_t* src = ch == 3 ? s.data2 : s.data;
-    for (int i = 0; i < count && i < 256; ++i) s.data3[i] = src[i];
-}
 WEAK void Change_EDID_Data_For_QC(Station& s) { std::memcpy(s.data3, s.data, sizeof s.data3); }
-WEAK void Dco_ColorCoef(Station&) {}
 WEAK int ZEL_mismatch_check(Station&) { return 1; }
 WEAK int ElseBuyer_mismatch_check(Station&) { return 1; }
 WEAK int ARVELO_mismatch_check(Station&) { return 1; }

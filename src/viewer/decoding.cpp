@@ -25,6 +25,8 @@ void put_picture_at_cursor(Station& s, uint8_t c) {
     if (col + 1 < platform::TextScreen::kCols) gotoxy(s, col + 2, row + 1);
 }
 
+}  // namespace
+
 // Stored text (a descriptor's 13 bytes, the serial-number text) printed as the station
 // prints it, but safely: the first line feed ends the line (the cursor goes to the start of
 // the next row, the padding follows there), every other control byte is shown as its
@@ -44,6 +46,8 @@ void put_stored_text(Station& s, const uint8_t* text, int n, bool line_feed_ends
         }
     }
 }
+
+namespace {
 
 void put_descriptor_text(Station& s, const int16_t* d) {
     uint8_t text[13];
@@ -293,6 +297,18 @@ std::string descriptor_title(const int16_t* d, int tno) {
     return buf;
 }
 
+const char* week_form(int week) {
+    if (week < 11 || week > 13) {
+        switch (week % 10) {
+        case 1: return "%dst OF %d";
+        case 2: return "%dnd OF %d";
+        case 3: return "%drd OF %d";
+        default: break;
+        }
+    }
+    return "%dth OF %d";
+}
+
 void GetSerialNo(Station& s) {
     int b12 = tb(s, 12), b13 = tb(s, 13), b14 = tb(s, 14), b15 = tb(s, 15);
     unsigned long n = HtD(b15, b14, b13, b12);
@@ -363,17 +379,8 @@ void Dco_MfrID(Station& s) {
     put_stored_text(s, reinterpret_cast<const uint8_t*>(s.szSerial),
                     static_cast<int>(strnlen(s.szSerial, sizeof s.szSerial)), false);
     int week = tb(s, 16), year = tb(s, 17) + 1990;
-    const char* form = "%dth OF %d";
-    if (week < 11 || week > 13) {
-        switch (week % 10) {
-        case 1: form = "%dst OF %d"; break;
-        case 2: form = "%dnd OF %d"; break;
-        case 3: form = "%drd OF %d"; break;
-        default: break;
-        }
-    }
     gotoxy(s, 41, 3);
-    cprintf(s, form, week, year);
+    cprintf(s, week_form(week), week, year);
     gotoxy(s, 64, 3);
     cprintf(s, "%d / %d", tb(s, 18), tb(s, 19));
 }

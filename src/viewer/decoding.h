@@ -18,6 +18,13 @@ void D_stn_timing(Station& s);     // the standard-timing view
 void Dco_dtiming(Station& s, int n);  // descriptor n (1-4)
 void GetSerialNo(Station& s);      // szSerial from bytes 12-15 of tmp_data, by buyer
 
+// Stored text at the cursor: control bytes show as their pictures and never move the cursor;
+// with line_feed_ends_line the first line feed ends the line instead.
+void put_stored_text(Station& s, const uint8_t* text, int n, bool line_feed_ends_line);
+
+// The week and year form, "%dst OF %d" and its kin, by the week's last digit (11-13: "th").
+const char* week_form(int week);
+
 int D_underpoint(int v);           // 10-bit binary fraction to thousandths
 uint32_t HtD(int a, int b, int c, int d);
 int B_com(int value, int n);

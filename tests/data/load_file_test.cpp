@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "data/loaddata.h"
 #include "harness.h"
@@ -128,6 +129,58 @@ TEST_F(InExamples, FailuresEmptyBothNames) {
         EXPECT_STREQ(h.s->szDataFileName, "") << c.what;
         EXPECT_STREQ(h.s->szDataFileName2, "") << c.what;
     }
+}
+
+TEST(LoadFile, TheNameRowShowsTheFileThatIsOpened) {
+    // Only the first word of a typed name counts: the row shows that word and nothing else.
+    datatest::ScratchDir dir;
+    std::ifstream basic(datatest::examples_dir() / "basic.hex"), other(datatest::examples_dir() / "eeprom.hex");
+    dir.write("myfile.hex", std::string((std::istreambuf_iterator<char>(basic)), std::istreambuf_iterator<char>()));
+    dir.write("my", std::string((std::istreambuf_iterator<char>(other)), std::istreambuf_iterator<char>()));
+    struct Case {
+        std::vector<std::string> typing;
+        const char* opened;
+        int16_t mfr_high;  // byte 8 of the file that was read: 0x44 basic.hex (QBS), 0x46 eeprom.hex (QTB)
+    } cases[] = {
+        {{"type my file.hex"}, "my", 0x46},
+        {{"type    myfile.hex "}, "myfile.hex", 0x44},
+        {{"type my file", "key Backspace", "type yfile.hex"}, "myfile.hex", 0x44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened);
+        std::vector<std::string> lines = {"wait 10"};
+        lines.insert(lines.end(), c.typing.begin(), c.typing.end());
+        for (const char* l : {"peek", "enter", "type y", "wait 10", "type 20040301", "type y", "type 1"})
+            lines.push_back(l);
+        datatest::Harness h(lines);
+        std::string row;
+        h.on_peek = [&] { row = h.row(11); };
+        ASSERT_EQ(station::Load_File(*h.s), 1);
+        EXPECT_EQ(row, std::string("                    Load file for analog : ") + c.opened);
+        EXPECT_STREQ(h.s->szDataFileName, c.opened);
+        EXPECT_EQ(h.s->data[8], c.mfr_high);
+    }
+}
+
+TEST(LoadFile, ACutShortFileIsRefusedAndNothingIsLoaded) {
+    // The first 100 characters of an example file: loaded, it would reach the monitor with
+    // zeros for its descriptors and a checksum made to fit.
+    datatest::ScratchDir dir;
+    std::ifstream in(datatest::examples_dir() / "basic.hex");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    dir.write("trunc.hex", text.substr(0, 100));
+    datatest::Harness h({"wait 10", "type trunc.hex", "enter", "type y"});
+    datatest::RowRecorder row23(23);
+    h.m.front = &row23;
+    station::Station& s = *h.s;
+    const std::vector<int16_t> before(std::begin(s.data), std::end(s.data));
+    EXPECT_EQ(station::Load_File(s), -1);
+    EXPECT_STREQ(s.szDataFileName, "");
+    EXPECT_NE(s.EepromSave_FG, 0xA0) << "no model looked up";
+    EXPECT_NE(s.McuSave_FG, 0xA0);
+    EXPECT_EQ(std::vector<int16_t>(std::begin(s.data), std::end(s.data)), before);
+    ASSERT_FALSE(row23.shown.empty());
+    EXPECT_NE(row23.shown[0].find("Too short: 100 of 256 digits"), std::string::npos) << row23.shown[0];
 }
 
 TEST_F(InExamples, ZelLabelFormFollowsTheHyphenInRelease445Only) {

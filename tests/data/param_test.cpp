@@ -10,13 +10,12 @@
 #include "data/param.h"
 #include "serial_no/buyer_table.h"
 #include "station/video.h"
-#include "viewer/edidview.h"
+#include "edidview/edidview.h"
 
 using namespace station;
 using station::testing::attr;
 using station::testing::cells;
-using station::testing::golden_form;
-using station::testing::read_golden;
+using station::testing::expect_golden;
 using station::testing::rest;
 
 namespace {
@@ -66,14 +65,6 @@ protected:
     void SetUp() override { load_example(); }
     uint64_t now_ms() { return s().m.clock->now_ns() / 1000000; }
 };
-
-void expect_golden(const platform::TextScreen& scr, const std::string& name) {
-    std::string got = golden_form(scr);
-    if (std::getenv("STATION_UPDATE_GOLDEN")) {
-        std::ofstream(station::testing::golden_path(name)) << got;
-    }
-    EXPECT_EQ(got, read_golden(name)) << "golden " << name;
-}
 
 TEST_F(Screens, ResultPicturesMatchTheirGoldens) {
     OK_MSG(s(), "  EDID data Write and Verify ... Good...!!!    ");

@@ -37,6 +37,44 @@ TEST(Cycle, WriteModeRightButtonWritesABasicModelAtOnce) {
     EXPECT_EQ(b.s->key, 0);
 }
 
+TEST(Cycle, RightClickDuringTheCycleIsDroppedAndTheMonitorIsVerified) {
+    // The first click starts the write; the second comes while the write and the read-back are
+    // pending: the cycle runs to its verified end and the station stays up.
+    BenchStation b(load_lines("eeprom.hex") + std::vector<std::string>{"click 300 100 right", "click 300 100 right",
+                                                                       "wait 3000", "expect-row 25 Exit[F10]"});
+    EXPECT_FALSE(b.run("W")) << "the program ended mid-cycle";
+    expect_eeprom_holds_data(b);
+    expect_one_ok_pulse(b);
+    EXPECT_EQ(b.s->key, 0);
+}
+
+// Keeps every "The time was" line the station showed while it waited.
+class TimeLineRecorder final : public platform::FrontEnd {
+public:
+    void idle(const platform::TextScreen& screen) override {
+        for (int r = 0; r < platform::TextScreen::kRows; ++r) {
+            std::string row = screen.row_utf8(r);
+            if (row.find("The time was") != std::string::npos && (lines.empty() || lines.back() != row))
+                lines.push_back(row);
+        }
+    }
+    void console_write(std::string_view) override {}
+    std::vector<std::string> lines;
+};
+
+TEST(Cycle, TheTimeOfARightButtonCycleCountsFromItsOwnStart) {
+    // Twenty seconds idle after the load, then a cycle of a few seconds.
+    BenchStation b(load_lines("basic.hex") + std::vector<std::string>{"wait 20000", "click 300 100 right", "wait 3000"});
+    TimeLineRecorder rec;
+    b.m.front = &rec;
+    b.run("W");
+    expect_one_ok_pulse(b);
+    ASSERT_EQ(rec.lines.size(), 1u);
+    const double seconds = std::stod(rec.lines[0].substr(rec.lines[0].find(':') + 1));
+    EXPECT_GT(seconds, 0.5) << rec.lines[0];
+    EXPECT_LT(seconds, 5.0) << rec.lines[0];
+}
+
 TEST(Cycle, WriteModeF3AndAnEmptyLabelForAModelWithoutSerialNumbers) {
     BenchStation b(load_lines("eeprom.hex") + std::vector<std::string>{"key F3", "wait 50", "enter", "wait 3000"});
     b.run("W");

@@ -1,9 +1,11 @@
 // The EEPROM writer and the read-back through the real bus code against the bench EEPROM.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "bench/jig.h"
 #include "bench_station.h"
 #include "link/iic_com.h"
 #include "link/pciic.h"
@@ -214,6 +216,31 @@ TEST(ReadEeprom, ReadThatSucceedsOnTheThirdRetryReturnsGood) {
         bool error_shown = b.screen_text().find("ERROR") != std::string::npos ||
                            b.screen_text().find("error") != std::string::npos;
         EXPECT_EQ(error_shown, c.result != 1) << c.build->name << "\n" << b.screen_text();
+    }
+}
+
+TEST(ReadEeprom, ADifferenceNoFieldCheckNamesStillGivesTheErrorPictureAndNg) {
+    // A data file whose header is not the standard one: the monitor holds the standard header,
+    // so the read differs from the file where the field checks compare against fixed values.
+    struct Case {
+        const station::Build* build;
+        const char* listed;
+    } cases[] = {{&station::kStamperBuild, "[1]=254,255 "},
+                 {&station::kStamp440Build, "[1]=254 , 255 "},
+                 {&station::kQcStampBuild, "[1]=254 , 255 "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.build->name);
+        BenchStation b(*c.build);
+        auto& s = *b.s;
+        make_edid(s.data, 128, 11);
+        for (int i = 0; i < 128; ++i) b.eeprom(0).memory()[i] = static_cast<uint8_t>(s.data[i]);
+        s.data[1] = 0xFE;
+        s.work_method = 0;
+        EXPECT_EQ(station::Read_eeprom(s), -2);
+        EXPECT_EQ(b.b->jig().count(bench::BenchJig::Pulse::NG), 1u);
+        EXPECT_EQ(b.b->jig().count(bench::BenchJig::Pulse::OK), 0u);
+        EXPECT_EQ(b.row(4).substr(17, 47), "  ........ DATA  ERROR (Orig != Read)......!!  ") << b.screen_text();
+        EXPECT_EQ(b.row(22).substr(20, std::strlen(c.listed)), c.listed) << b.screen_text();
     }
 }
 

@@ -112,6 +112,28 @@ TEST(MainLoop, RightButtonWithACommandPendingEndsTheProgram) {
     EXPECT_TRUE(run_loop(s));
 }
 
+TEST(MainLoop, RightButtonEndsTheProgramFromAWaitingCommandButNotMidCycle) {
+    // The waiting commands (the standby, the label prompt) are left by the right button; a
+    // cycle step (read-back, write, video-card read) is finished and the click is dropped.
+    struct Case {
+        const char* what;
+        int key, work_method;
+        bool ends;
+    } cases[] = {
+        {"standby", 33, 0, true},         {"label prompt", 33, 1, true}, {"read-back", 26, 1, false},
+        {"write", 27, 1, false},          {"video-card read", 30, 2, false},
+    };
+    for (const Case& c : cases) {
+        ScriptedMachine sm({"click 300 100 right"});
+        Station s(sm.m, kStamperBuild);
+        s.nUseMouse = 1;
+        as_loaded(s, 0xA0, 0xAF);
+        s.work_method = c.work_method;
+        s.key = c.key;
+        EXPECT_EQ(run_loop(s), c.ends) << c.what;
+    }
+}
+
 TEST(MainLoop, RightButtonIsIgnoredWithoutAModel) {
     ScriptedMachine sm({"click 300 100 right"});
     Station s(sm.m, kStamperBuild);

@@ -34,12 +34,14 @@ struct BenchStation {
         old_dir = std::filesystem::current_path();
         std::filesystem::current_path(std::string(STATION_SOURCE_DIR) + "/examples");
         std::string error;
-        bench = bench::Bench::create(settings, clock, error, bench::BenchSetup{});
+        bench::BenchSetup setup;
+        setup.edid2_monitor = build.program == station::Program::Stamper2;  // its EEPROM answers at 0xA2
+        bench = bench::Bench::create(settings, clock, error, setup);
         if (!bench) throw std::runtime_error(error);
         script = std::make_unique<platform::ScriptRunner>(m, std::move(lines), out, stderr);
         bench::Bench* b = bench.get();
-        script->add_verbs([b](const std::string& v, const std::string& a, std::string& e) {
-            return b->script_verb(v, a, e);
+        script->add_verbs([b](const std::string& v, const std::string& a, std::string& e, bool check) {
+            return b->script_verb(v, a, e, check);
         });
         m.plug(clock, script->keyboard(), script->mouse(), video, bench->lpt(), bench->com1(), bench->com2(), &front);
         s = std::make_unique<station::Station>(m, build);

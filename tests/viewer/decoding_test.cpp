@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include "builds/builds.h"
+#include "data/harness.h"
+#include "data/loaddata.h"
+#include "data/modelinf.h"
+#include "data/param.h"
 #include "screen_probe.h"
 #include "serial_no/buyer_table.h"
 #include "station/video.h"
 #include "viewer/decoding.h"
-#include "viewer/edidview.h"
+#include "edidview/edidview.h"
 
 using namespace station;
 using station::testing::cells;
@@ -248,6 +252,35 @@ TEST(GetSerialNoForms, ByBuyer) {
         s.tmp_data[15] = static_cast<int16_t>(c.b15);
         GetSerialNo(s);
         EXPECT_STREQ(s.szSerial, c.want) << szModel(c.program, s.WhatModel) << " index " << s.WhatModel;
+    }
+}
+
+TEST(MuvSerialForm, IsKeyedToAnIdThatTheModelLookupGivesToMuv) {
+    // The configured ID is one of MUV's own: the model lookup gives it buyer MUV.
+    {
+        datatest::Harness h;
+        Station& s = *h.s;
+        s.data[8] = static_cast<int16_t>(kMuvHexSerialMfrId >> 8);
+        s.data[9] = static_cast<int16_t>(kMuvHexSerialMfrId & 0xFF);
+        R_Model_Info(s);
+        EXPECT_EQ(buyer_of(Program::Stamper, s.WhatModel), Buyer::MUV) << std::hex << kMuvHexSerialMfrId;
+    }
+    // The MUV example shows its ID serial number (AB 12 00 'M') as hexadecimal digits and the
+    // letter; the same bytes in a BASIC file keep the plain form.
+    struct Case {
+        const char* file;
+        const char* shown;
+    } cases[] = {{"muv.hex", "AB120M  "}, {"basic.hex", "AB12004D"}};
+    const std::vector<uint8_t> muv = datatest::read_hex_file(datatest::examples_dir() / "muv.hex");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        datatest::Harness h;
+        Station& s = *h.s;
+        ASSERT_EQ(R_file(s, (datatest::examples_dir() / c.file).c_str(), 0), 1);
+        for (int k = 12; k < 16; ++k) s.data[k] = muv[k];
+        R_Model_Info(s);
+        Display_data(s, 0);
+        EXPECT_EQ(h.row(3).substr(25, 8), c.shown) << h.screen();
     }
 }
 

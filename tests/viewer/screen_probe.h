@@ -22,6 +22,9 @@ inline int attr(const Station& s, int col, int row) { return s.m.screen.at(col -
 
 }  // namespace station::testing
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -60,6 +63,16 @@ inline std::string read_golden(const std::string& name) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// The text against its golden file; STATION_UPDATE_GOLDEN=1 writes the file anew first.
+inline void expect_golden_text(const std::string& got, const std::string& name) {
+    if (std::getenv("STATION_UPDATE_GOLDEN")) std::ofstream(golden_path(name)) << got;
+    EXPECT_EQ(got, read_golden(name)) << "golden " << name;
+}
+
+inline void expect_golden(const platform::TextScreen& scr, const std::string& name) {
+    expect_golden_text(golden_form(scr), name);
 }
 
 }  // namespace station::testing

@@ -14,15 +14,6 @@ struct termios;
 
 namespace platform {
 
-// What a BIOS serial parameter byte stands for: bits 7-5 speed, 4-3 parity, 2 stop bits, 1-0 size.
-struct LineSettings {
-    unsigned baud;
-    int data_bits;  // 5 to 8
-    char parity;    // 'N', 'O' or 'E'
-    int stop_bits;  // 1 or 2
-    bool operator==(const LineSettings&) const = default;
-};
-LineSettings decode_bios_params(uint8_t params);
 // Puts the settings into t as a raw line: no echo, no flow control, no modem hang-up wait.
 // False when the speed has no termios constant.
 bool apply_line_settings(termios& t, const LineSettings& ls);
