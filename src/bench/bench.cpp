@@ -66,7 +66,7 @@ std::string hex2(unsigned v) {
 }
 
 std::string unknown_fault(const std::string& what) {
-    return "unknown fault '" + what + "' (absent, wp, slow:US, stuck:BIT:0|1, nack:N, none)";
+    return "unknown fault '" + what + "' (absent, wp, slow:US, stuck:BIT:0|1, nack:N, lose:N, none)";
 }
 
 std::vector<std::string> split(const std::string& s, char sep) {

@@ -88,6 +88,28 @@ TEST_F(InExamples, OverlongNamesAreRefusedAndNeverOverrunTheField) {
     EXPECT_EQ(s.data[17], 11);
 }
 
+TEST(LoadFileNames, TwelveCharactersAreTakenThirteenRefused) {
+    datatest::ScratchDir dir;
+    auto copy = [&](const char* example, const char* as) {
+        std::ifstream in(datatest::examples_dir() / example, std::ios::binary);
+        dir.write(as, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    };
+    // A 13-character name would be opened cut to the field's 12 characters: no such file.
+    copy("dual_a.hex", "analog12.hex");
+    copy("dual_d.hex", "digital1.hex");
+    datatest::Harness h({"wait 10", "type analog123.hex", "enter", "type y",
+                         "wait 2000", "type analog12.hex", "enter", "type y",
+                         "wait 10", "type 20040301", "type y", "type 3",
+                         "type digital12.hex", "enter",
+                         "wait 2000", "type digital1.hex", "enter", "type y"});
+    station::Station& s = *h.s;
+    ASSERT_EQ(station::Load_File(s), 1);
+    EXPECT_STREQ(s.szDataFileName, "analog12.hex");
+    EXPECT_STREQ(s.szDataFileName2, "digital1.hex");
+    EXPECT_EQ(s.nUseJigPortNo, 3);
+    EXPECT_EQ(s.data2[20], 0x80);  // the digital EDID
+}
+
 TEST_F(InExamples, DigitalNameSameAsAnalogRejectedThenRetyped) {
     datatest::Harness h({"wait 10", "type dual_a.hex", "enter", "type y",
                          "wait 10", "type 20040301", "type y", "type 3",
@@ -210,7 +232,14 @@ protected:
 TEST_F(Dated, WeekNumbers) {
     struct Case { int year, month, day, week; };
     const Case cases[] = {{2001, 1, 1, 1},  {2000, 1, 1, 0},  {2000, 1, 2, 1}, {2000, 12, 31, 53},
-                          {1999, 12, 31, 52}, {2004, 3, 1, 10}, {2004, 3, 8, 11}, {1993, 1, 1, 0}};
+                          {1999, 12, 31, 52}, {2004, 3, 1, 10}, {2004, 3, 8, 11}, {1993, 1, 1, 0},
+                          // Leap years count the leap day from March on. The last day of a
+                          // February week (1992 by the rule's first weekday, which is a day
+                          // late before 1993) moves into the next week if it is counted from
+                          // February; the first Sunday of March starts a week only with it.
+                          // Worked out by hand from the rule.
+                          {1992, 2, 7, 6}, {1996, 2, 3, 5}, {2000, 2, 26, 8}, {2004, 2, 28, 9}, {2076, 2, 29, 9},
+                          {2004, 2, 29, 10}, {2004, 3, 7, 11}, {2008, 3, 2, 10}};
     for (const Case& c : cases)
         EXPECT_EQ(station::Week_Of(c.year - 1990, c.month, c.day), c.week) << c.year << "/" << c.month << "/" << c.day;
 }

@@ -30,7 +30,7 @@ TEST(BenchPqsHost, PoQueryInTheStandbyIsLoggedByteForByte) {
     BenchStation b(load_lines("bron.hex") + std::vector<std::string>{"key F3", "wait 200", "type 12345678", "enter",
                                                                      "wait 2000", "host expect frames 1"},
                    "clock=19980303100509,log=" + log);
-    b.run({"R", "P"});
+    b.run("R P");
     const std::string text = read_file(log);
     EXPECT_NE(text.find("pqs-host: frame 7E 7E 01 18 01 33 19 00 31 32 33 34 35 36 37 38 3A 39 38 30 33 30 33 33 3A 31 "
                         "30 30 35 30 39 23 27 7E"),

@@ -87,9 +87,11 @@ TEST(InSignalReset, JigResetReleasesAfterTheFirstSecond) {
 }
 
 TEST(InSignalReset, PressBeforeTheWaitIsTakenAtTheFirstProbe) {
+    // The first probe comes a second after the error was shown, not before.
     JigStation b;
     b.jig.press("reset");
     EXPECT_EQ(station::InSignal_Reset(*b.s, 0), 1);
+    EXPECT_GE(b.now_ms(), 1000u);
     EXPECT_LT(b.now_ms(), 1100u);
 }
 

@@ -143,13 +143,27 @@ TEST(MainLoop, RightButtonIsIgnoredWithoutAModel) {
     EXPECT_FALSE(run_loop(s));
 }
 
-TEST(MainLoop, PgUpAndPgDnStepTheDescriptorWithoutLimits) {
-    ScriptedMachine sm({"key PgDn", "key PgDn", "key PgUp"});
-    Station s(sm.m, kStamperBuild);
-    s.tno = 1;
-    run_loop(s);
-    // The screen keeps tno in range when it draws; the loop only counts.
-    EXPECT_GE(s.tno, -1);
+TEST(MainLoop, PgUpAndPgDnStepTheDescriptorAndTheScreenWrapsIt) {
+    // The loop only counts; the screen's refresh wraps 0 to 4 and 5 to 1 when it draws.
+    struct Case {
+        int from;
+        std::vector<std::string> keys;
+        int tno;
+    } const cases[] = {
+        {1, {"key PgDn", "key PgDn", "key PgUp"}, 4},
+        {4, {"key PgUp"}, 1},
+        {2, {"key PgDn"}, 1},
+        {2, {"key PgUp", "key PgUp"}, 4},
+    };
+    for (const Case& c : cases) {
+        ScriptedMachine sm(c.keys);
+        Station s(sm.m, kStamperBuild);
+        s.tno = c.from;
+        run_loop(s);
+        EXPECT_EQ(s.tno, c.tno) << "from " << c.from << ", " << c.keys.size() << " keys";
+        EXPECT_NE(sm.m.screen.row_utf8(17).find("#" + std::to_string(c.tno)), std::string::npos)
+            << sm.m.screen.dump_utf8();
+    }
 }
 
 TEST(MainLoop, F10AndTheExitItemEndTheLoop) {

@@ -49,9 +49,18 @@ struct BenchStation {
     ~BenchStation() { std::filesystem::current_path(old_dir); }
 
     // Start-up and the main loop until F10 or the end of the script; true when the loop ended.
-    bool run(const char* mode) { return run({mode}); }
-    bool run(std::initializer_list<const char*> args) {
-        std::vector<const char*> argv(args);
+    // options: the station's arguments, separated by blanks ("R P").
+    bool run(const char* options) {
+        std::vector<std::string> words;
+        for (const char* p = options; *p;) {
+            while (*p == ' ') ++p;
+            const char* e = p;
+            while (*e && *e != ' ') ++e;
+            if (e > p) words.emplace_back(p, e);
+            p = e;
+        }
+        std::vector<const char*> argv;
+        for (const auto& w : words) argv.push_back(w.c_str());
         s->build.parse_options(*s, static_cast<int>(argv.size()), argv.data());
         station::Station_Startup(*s);
         try {

@@ -106,6 +106,12 @@ TEST_F(Decoder, DetailedTiming) {
     EXPECT_EQ(rest(s, 2, 21), "BLANKING(H/V) : 408/42  SYNC OFFSET(H/V) : 48/1");
     EXPECT_EQ(rest(s, 2, 22), "SYNC WIDTH(H/V) : 112/3 BORDER(H/V) : 0/0");
     EXPECT_EQ(rest(s, 2, 23), "NORMAL DISP D_SEP. POL(H/V) : P/P");
+
+    // The high bits of the sync fields in byte 11: offsets 2 and 3, widths 1 and 1.
+    descriptor(1, {0x30, 0x2A, 0x00, 0x98, 0x51, 0x00, 0x2A, 0x40, 48, 112, 0x13, 0x9D, 0x78, 0x2D, 0x11, 0, 0, 0x1E});
+    Dco_dtiming(s, 1);
+    EXPECT_EQ(rest(s, 2, 21), "BLANKING(H/V) : 408/42  SYNC OFFSET(H/V) : 560/49");
+    EXPECT_EQ(rest(s, 2, 22), "SYNC WIDTH(H/V) : 368/19 BORDER(H/V) : 0/0");
 }
 
 TEST_F(Decoder, PixelClockIsUnsigned) {
