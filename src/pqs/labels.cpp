@@ -7,6 +7,7 @@
 #include "data/param.h"
 #include "platform/keyboard.h"
 #include "pqs/pqs.h"
+#include "pqs/serial.h"
 #include "serial_no/buyer_table.h"
 #include "station/video.h"
 #include "viewer/decoding.h"
@@ -155,14 +156,7 @@ int GetBarcode_PQSLabel(Station& s, int id, char* scan_data, int send_command) {
         const char c = static_cast<char>(w & 0xFF);
         scan_data[L] = c;
         if (is_enter(w)) break;
-        if (w == platform::keys::F5) {
-            s.key = 24;
-            return 3;
-        }
-        if (w == platform::keys::F6) {
-            s.key = 4;
-            return 3;
-        }
+        if (File_Or_Week_Key(s, w)) return 3;
         if (static_cast<unsigned char>(c) >= 0x30 || c == '-') {
             ++L;
         } else if (c == 0x08 && L > 0) {

@@ -73,6 +73,13 @@ int OutSignal_Ok_Error(Station& s, int port, int signal) {
     return 1;
 }
 
+bool File_Or_Week_Key(Station& s, uint16_t key_word) {
+    if (key_word == platform::keys::F5) s.key = 24;
+    else if (key_word == platform::keys::F6) s.key = 4;
+    else return false;
+    return true;
+}
+
 bool Probe_Loopback(Station& s, int port) {
     platform::Uart* u = port_uart(s, port);
     if (!u) return false;
@@ -139,14 +146,7 @@ int InSignal_Reset_OR_SendDataToPQS(Station& s, int port) {
         }
         uint16_t w = bioskey_read(s);
         const uint8_t scan = static_cast<uint8_t>(w >> 8), ch = static_cast<uint8_t>(w & 0xFF);
-        if (w == platform::keys::F5) {
-            s.key = 24;
-            return 3;
-        }
-        if (w == platform::keys::F6) {
-            s.key = 4;
-            return 3;
-        }
+        if (File_Or_Week_Key(s, w)) return 3;
         const bool main_three = scan == 0x04;
         const bool keypad_three = scan == 0x51 && ch == '3' && keypad_three_is_command(s);
         if (main_three || keypad_three) {

@@ -1,6 +1,6 @@
 #pragma once
-// A headless station on the virtual clock with the bench jig on COM1 and the bench's PQS host
-// on COM2, set up as the start-up leaves the lines, with a model whose PQS labels are in use.
+// The jig station with the bench's PQS host on COM2 in place of the quiet line, set up as the
+// start-up leaves the lines, with a model whose PQS labels are in use.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,11 +18,9 @@
 
 namespace station_test {
 
-struct HostStation {
-    explicit HostStation(const station::Build& build = station::kStamperBuild)
-        : log(clock), jig(clock, &log), line(clock, &log), keyboard(clock) {
-        m.plug(clock, keyboard, mouse, video, lpt, jig, line);
-        s = std::make_unique<station::Station>(m, build);
+struct HostStation : JigStation {
+    explicit HostStation(const station::Build& build = station::kStamperBuild) : JigStation(build), line(clock, &log) {
+        m.com2 = &line;
         station::Initial_Serial_Port(*s, 0);
         station::Initial_Serial_Port(*s, 1);
         station::Write_MCR(*s, 1, 1);
@@ -51,32 +49,8 @@ struct HostStation {
         for (const auto& f : frames()) t.push_back(f.text);
         return t;
     }
-    // Runs fn once the bench clock has passed at_ms (checked at every input poll).
-    void at(uint64_t at_ms, std::function<void()> fn) {
-        auto prev = keyboard.on_poll;
-        auto done = std::make_shared<bool>(false);
-        keyboard.on_poll = [this, at_ms, fn, prev, done] {
-            if (prev) prev();
-            if (!*done && clock.now_ns() >= at_ms * 1000000u) {
-                *done = true;
-                fn();
-            }
-        };
-    }
-    uint64_t now_ms() { return clock.now_ns() / 1000000u; }
-    std::string row(int row1) { return m.screen.row_utf8(row1 - 1); }
-    std::string screen() { return m.screen.dump_utf8(); }
 
-    platform::VirtualClock clock;
-    bench::BenchLog log;
-    bench::BenchJig jig;
     bench::BenchPqsLine line;
-    TestKeyboard keyboard;
-    platform::NoMouse mouse;
-    platform::IdleParallelPort lpt;
-    platform::FixedVideoBios video{3};
-    platform::Machine m;
-    std::unique_ptr<station::Station> s;
 };
 
 }  // namespace station_test
