@@ -7,7 +7,7 @@
 #include <deque>
 
 #include "builds/builds.h"
-#include "platform/headless/script.h"
+#include "platform/machine.h"
 #include "pqs/pqs.h"
 #include "station/station.h"
 
@@ -44,16 +44,10 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    platform::Machine m;
-    platform::VirtualClock clock;
-    platform::ScriptRunner script(m, {});
-    platform::FixedVideoBios video;
-    platform::IdleParallelPort lpt;
-    platform::IdleUart com1;
-    FuzzLine com2(clock, data + 2, size - 2);
-    platform::HeadlessFrontEnd front;
-    m.plug(clock, script.keyboard(), script.mouse(), video, lpt, com1, com2, &front);
-    station::Station s(m, data[0] & 1 ? station::kStamp440Build : station::kStamperBuild);
+    platform::IdleMachine idle;
+    FuzzLine com2(idle.clock, data + 2, size - 2);
+    idle.m.com2 = &com2;
+    station::Station s(idle.m, data[0] & 1 ? station::kStamp440Build : station::kStamperBuild);
     s.Use_PQS_Count = 1;
     s.flag_SN = 1;
     s.WhatModel = (data[0] >> 1) % 32;  // any buyer, the rule picks its variant by name

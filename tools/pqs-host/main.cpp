@@ -56,7 +56,6 @@ public:
             return false;
         }
         for (std::string l; std::getline(in, l);) lines_.push_back(l);
-        file_done_ = true;
         return true;
     }
     int fd() const { return fd_; }
@@ -85,7 +84,6 @@ public:
 
 private:
     int fd_ = -1;
-    bool file_done_ = false;
     std::vector<std::string> lines_;
     std::string partial_;
     uint64_t resume_ns_ = 0;
