@@ -23,19 +23,17 @@ namespace station {
 WEAK int Read_ddc1_2b_qc(Station& s) { return Read_ddc1_2b_stamper(s); }
 WEAK int Read_ddc1_2b_edid2(Station&) { return -1; }
 // Later steps of the read-back. The QC adaptation saves the expected bytes so that the
-// restore gives them back unchanged; the mismatch checks pass; no MCU copy can be read.
+// restore gives them back unchanged; the QC and EDID 2.0 builds' mismatch checks pass; no
+// MCU copy can be read.
 WEAK void Change_EDID_Data_For_QC(Station& s) { std::memcpy(s.data3, s.data, sizeof s.data3); }
-WEAK int ZEL_mismatch_check(Station&) { return 1; }
-WEAK int ElseBuyer_mismatch_check(Station&) { return 1; }
 WEAK int ARVELO_mismatch_check(Station&) { return 1; }
+WEAK int ZEL_mismatch_check_qc(Station&) { return 1; }
+WEAK int ZEL_mismatch_check_edid2(Station&) { return 1; }
 WEAK int Display_Serial_No_For_QC_qc(Station& s) { return Display_Serial_No_For_QC(s); }
 WEAK int Display_Serial_No_For_QC_edid2(Station&) { return 1; }
 // A model kept in the MCU fails its MCU step as a missing reply would.
 WEAK int SaveEDIDtoMCU(Station&) { return -1; }
 WEAK int ReadMcuDataN_Check(Station&) { return -1; }
 WEAK int ReadMcuEdid(Station&) { return -2; }
-
-// Until the buyer analysers land every buyer index is one without an analyser.
-WEAK bool Analyse_Label(Station&, int, int, int& result) { result = 0; return false; }
 
 }  // namespace station

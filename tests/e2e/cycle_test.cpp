@@ -1,6 +1,8 @@
 // Whole production cycles on the bench: load, label, write, read back, verify, result, jig.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "support/bench_station.h"
@@ -106,7 +108,7 @@ TEST(Cycle, FailedWriteShowsTheCommunicationErrorAndWaitsForTheReset) {
 TEST(Cycle, FailedWriteOnTheSecondEepromNamesTheDigitalInput) {
     BenchStation b(load_lines("dual_a.hex", "3") +
                        std::vector<std::string>{"type dual_d.hex", "enter", "type y", "wait 100", "key F3", "wait 50",
-                                                "type 0000000001", "enter", "wait 6000",
+                                                "type ABCDHEFX312345", "enter", "wait 6000",
                                                 "expect  ..! COMM. ERROR: Write to EEPROM in Digital.!"},
                    "fault2=wp");
     b.run("W");
@@ -123,7 +125,8 @@ std::string written_monitor(const std::string& file) {
         w.run("W");
         written = w.eeprom();
     }
-    std::string path = std::string(STATION_BINARY_DIR) + "/ro_" + file + ".bin";
+    // One file per test process: the cases run side by side and each writes its own.
+    std::string path = std::string(STATION_BINARY_DIR) + "/ro_" + file + "." + std::to_string(getpid()) + ".bin";
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(written.data(), 1, written.size(), f);
         std::fclose(f);
@@ -244,7 +247,7 @@ TEST(Cycle, ProductCodeRefusalWritesNothing) {
         std::fclose(f);
     }
     BenchStation b(load_lines("mcu.hex", nullptr) +
-                       std::vector<std::string>{"key F3", "wait 50", "type 0000000001", "enter", "wait 3000"},
+                       std::vector<std::string>{"key F3", "wait 50", "type ABCDHEFX312345", "enter", "wait 3000"},
                    "eeprom=" + path);
     const std::array<uint8_t, 256> before = b.eeprom();
     b.run("W");

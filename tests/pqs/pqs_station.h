@@ -30,8 +30,10 @@ struct HostStation : JigStation {
         std::tm t{};
         t.tm_year = 98, t.tm_mon = 2, t.tm_mday = 3, t.tm_wday = 2, t.tm_hour = 10, t.tm_min = 5, t.tm_sec = 9;
         clock.fix_local_time(t);
-        log.open(std::string(STATION_BINARY_DIR) + "/pqs_test_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        log.open(std::string(STATION_BINARY_DIR) + "/pqs_test_" + name + ".log");
         // Time passes before the first exchange: the poll the host sent at the set-up is
         // no longer waiting whole in the receiver.
         clock.delay_ms(100);
