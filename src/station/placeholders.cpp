@@ -5,7 +5,6 @@
 #include "data/loaddata.h"
 #include "data/modelinf.h"
 #include "link/iic_com.h"
-#include "link/mcu.h"
 #include "link/pciic.h"
 #include "colour/color_v2.h"
 #include "pqs/serial.h"
@@ -31,9 +30,5 @@ WEAK int ZEL_mismatch_check_qc(Station&) { return 1; }
 WEAK int ZEL_mismatch_check_edid2(Station&) { return 1; }
 WEAK int Display_Serial_No_For_QC_qc(Station& s) { return Display_Serial_No_For_QC(s); }
 WEAK int Display_Serial_No_For_QC_edid2(Station&) { return 1; }
-// A model kept in the MCU fails its MCU step as a missing reply would.
-WEAK int SaveEDIDtoMCU(Station&) { return -1; }
-WEAK int ReadMcuDataN_Check(Station&) { return -1; }
-WEAK int ReadMcuEdid(Station&) { return -2; }
 
 }  // namespace station

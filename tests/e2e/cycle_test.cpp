@@ -10,14 +10,10 @@
 
 using testing_support::BenchStation;
 using testing_support::load_lines;
+using testing_support::operator+;
 using testing_support::RecordingPort;
 
 namespace {
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The monitor's EEPROM holds exactly the EDID the station showed.
 void expect_eeprom_holds_data(BenchStation& b) {
