@@ -103,7 +103,7 @@ int parse_platform(int argc, char** argv, PlatformOptions& o, const char* prog) 
 void preload_files(Station& s, const bench::Preload& p) {
     const std::tm today = s.m.clock->local_time();
     const bool dual = !p.digital.empty();
-    Load_Files_Direct(s, p.analog.c_str(), bench::Preload::name_of(p.analog).c_str(),
+    s.build.load_files_direct(s, p.analog.c_str(), bench::Preload::name_of(p.analog).c_str(),
                       dual ? p.digital.c_str() : nullptr, bench::Preload::name_of(p.digital).c_str(),
                       p.year ? p.year : today.tm_year + 1900, p.year ? p.month : today.tm_mon + 1,
                       p.year ? p.day : today.tm_mday);
@@ -174,7 +174,7 @@ int program_main(const Build& build, int argc, char** argv) {
     bench::Preload preload;
     if (o.sim) {
         std::string error;
-        if (!bench::take_preload(o.sim_settings, preload, error)) {
+        if (!bench::take_preload(o.sim_settings, preload, error, static_cast<size_t>(build.data_file_name_max))) {
             std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
             return 1;
         }

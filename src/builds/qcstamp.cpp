@@ -1,5 +1,6 @@
 // The quality-control build of release 4.40.11.
 #include "builds/builds.h"
+#include "data/loaddata.h"
 #include "station/ddc.h"
 #include "station/station.h"
 #include "station/video.h"
@@ -33,6 +34,8 @@ const Build kQcStampBuild = {
     .parse_options = parse_qcstamp_options,
     .run = run_production_station,
     .shutdown = Station_Shutdown,
+    .load_files_direct = Load_Files_Direct,
+    .data_file_name_max = 12,
     .function_keys = kQcKeys,
     .function_key_count = 11,
     .has_mode_op = true,

@@ -1,5 +1,6 @@
 // The production station, release 4.45.11, and its earlier release 4.40.11: one start-up.
 #include "builds/builds.h"
+#include "data/loaddata.h"
 #include "station/ddc.h"
 #include "station/station.h"
 #include "station/video.h"
@@ -57,6 +58,8 @@ const Build kStamperBuild = {
     .parse_options = parse_stamper_options,
     .run = run_production_station,
     .shutdown = Station_Shutdown,
+    .load_files_direct = Load_Files_Direct,
+    .data_file_name_max = 12,
     .function_keys = kStamperKeys,
     .function_key_count = 11,
     .has_mode_op = true,

@@ -15,7 +15,6 @@ namespace station {
 namespace {
 
 constexpr int kDescriptorStart[4] = {54, 72, 90, 108};
-constexpr int kWorkChars = 514;   // characters the reader keeps; later ones are ignored
 constexpr int kNameMax = 12;      // a DOS 8.3 name
 constexpr int kFirstYear = 1990;  // EDID byte 17 counts from here
 // The week rule counts in 16 bits; from 2080 on its product Y * 365 no longer fits.
@@ -84,7 +83,7 @@ int choice(Station& s, char last) {
     }
 }
 
-void copy_name(char (&field)[13], const char* name) {
+template <size_t N> void copy_name(char (&field)[N], const char* name) {
     std::snprintf(field, sizeof field, "%s", name ? name : "");
 }
 
@@ -198,16 +197,43 @@ bool load_digital(Station& s) {
 
 }  // namespace
 
-int R_file(Station& s, const char* name, int dual) {
-    int16_t high[kWorkChars] = {};
-    int16_t assembled[kWorkChars] = {};
+bool Read_Date_Digits(Station& s, int row, int (&digit)[8], int& n) {
+    n = 0;
+    while (n < 8) {
+        const int c = bioskey_read(s) & 0xFF;
+        if (c == 0x1B) return false;
+        if (c == '\b') {
+            if (n > 0) {
+                --n;
+                gotoxy(s, kDateColumn + n + (n >= 4) + (n >= 6), row);
+            }
+        } else if (c >= '0' && c <= '9') {
+            digit[n++] = c - '0';
+            cprintf(s, "%c", c);
+            if (n == 4 || n == 6) cprintf(s, "/");
+        }
+    }
+    return true;
+}
+
+void Blank_Field(Station& s, int column, int row, int count) { blank(s, column, row, count); }
+void Flash_Message(Station& s, const char* text) { flash(s, text); }
+int Read_Word(Station& s, char* field, size_t field_size) { return read_word(s, field, field_size); }
+bool Yes_No(Station& s) { return yes_no(s); }
+bool Valid_Production_Year(int year) { return valid_year(year); }
+bool Valid_Production_Date(int year, int month, int day) { return valid_date(year, month, day); }
+const char* Week_Ordinal(int week) { return ordinal(week); }
+
+int Read_Data_Chars(const char* name, int16_t (&assembled)[kDataFileChars]) {
+    int16_t high[kDataFileChars] = {};
+    for (int16_t& b : assembled) b = 0;
     int count = 0;
     bool readable = false;
     if (std::FILE* f = name ? std::fopen(name, "rb") : nullptr) {
         struct stat st {};
         // Only a regular file is a data file (a directory opens, but reads nothing).
         readable = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-        while (readable && count < kWorkChars) {
+        while (readable && count < kDataFileChars) {
             const int c = std::fgetc(f);
             if (c == EOF || c == 0x1A) break;  // Ctrl-Z ends a text file
             if (c == '\r') continue;           // text mode drops carriage returns
@@ -222,7 +248,13 @@ int R_file(Station& s, const char* name, int dual) {
         if (std::ferror(f)) readable = false;
         std::fclose(f);
     }
-    if (!readable) {
+    return readable ? count : -1;
+}
+
+int R_file(Station& s, const char* name, int dual) {
+    int16_t assembled[kDataFileChars];
+    const int count = Read_Data_Chars(name, assembled);
+    if (count < 0) {
         gotoxy(s, 51, 23);
         cprintf(s, "Can not find!");
         delay(s, 1500);
@@ -263,29 +295,16 @@ int Week_Input(Station& s) {
 
         int digit[8] = {};
         int n = 0;
-        while (n < 8) {
-            const int c = bioskey_read(s) & 0xFF;
-            if (c == 0x1B) {
-                if (n == 4) {
-                    const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
-                    // The year alone, week 0; a year the EDID cannot hold is left out.
-                    if (valid_year(year)) {
-                        s.data[17] = s.data2[17] = static_cast<int16_t>(year - kFirstYear);
-                        s.data[16] = s.data2[16] = 0;
-                    }
+        if (!Read_Date_Digits(s, kDateRow, digit, n)) {
+            if (n == 4) {
+                const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
+                // The year alone, week 0; a year the EDID cannot hold is left out.
+                if (valid_year(year)) {
+                    s.data[17] = s.data2[17] = static_cast<int16_t>(year - kFirstYear);
+                    s.data[16] = s.data2[16] = 0;
                 }
-                return 0;
             }
-            if (c == '\b') {
-                if (n > 0) {
-                    --n;
-                    gotoxy(s, kDateColumn + n + (n >= 4) + (n >= 6), kDateRow);
-                }
-            } else if (c >= '0' && c <= '9') {
-                digit[n++] = c - '0';
-                cprintf(s, "%c", c);
-                if (n == 4 || n == 6) cprintf(s, "/");
-            }
+            return 0;
         }
         const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
         const int month = digit[4] * 10 + digit[5];

@@ -26,7 +26,12 @@ int ZEL_mismatch_check(Station& s);                           // label mismatch 
 int ElseBuyer_mismatch_check(Station& s);
 int ARVELO_mismatch_check(Station& s);
 int Display_Serial_No_For_QC_qc(Station& s);     // the QC build's operator prompt after a good read
-int Display_Serial_No_For_QC_edid2(Station& s);  // the EDID 2.0 build's serial-number prompt
-int ReadMcuEdid(Station& s);                     // EDID 2.0 build: MCU copy into data1; 1 read
+// The EDID 2.0 build's serial-number prompt: the serial string read back, then the mouse
+// leaves the next command in key (right: the next monitor at once; left: the label prompt).
+int Display_Serial_No_For_QC_edid2(Station& s);
+// The EDID 2.0 build's check of the MCU copy (up to six reads, then the comparison), with its
+// messages and a key: 1 verified, -3 read but different, -4 unreadable.
+int Read_Mcu_Copy_edid2(Station& s);
+int Read_ddc1_2b_edid2(Station& s);  // the EDID 2.0 build's video-card read and verification
 
 }  // namespace station

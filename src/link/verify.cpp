@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/param.h"
+#include "data/param2.h"
 #include "station/video.h"
 
 namespace station {
@@ -118,7 +119,7 @@ int Check_DDC_Data(Station& s, int ch, int count) {
 int Check_DDC_Data(Station& s) {
     for (int i = 0; i <= 254; ++i) {
         if (s.data[i] == s.data1[i]) continue;
-        ERROR(s, "");
+        ERROR_edid2(s);
         WriteString(s, 30, 20, "DATA ERROR!!!", 0x47);
         gotoxy(s, 21, 23);
         for (int k = i; k <= 254; ++k)
@@ -126,7 +127,7 @@ int Check_DDC_Data(Station& s) {
         return -1;
     }
     if (s.data[255] != s.data1[255]) {
-        ERROR(s, "");
+        ERROR_edid2(s);
         WriteString(s, 30, 20, "CHECKSUM ERROR!!!!", 0x47);
         return -1;
     }

@@ -242,7 +242,8 @@ bool Viewer::load(const std::string& path, const Input& in, std::string& why) {
             s.max_byte1 = static_cast<int>(in.bytes.size());
         }
         std::string base = path.substr(path.find_last_of('/') + 1);
-        std::snprintf(s.szDataFileName, sizeof s.szDataFileName, "%s", base.c_str());
+        // The title shows a data file name as the station holds one: 8.3, 12 characters.
+        std::snprintf(s.szDataFileName, sizeof s.szDataFileName, "%.12s", base.c_str());
         s.szDataFileName2[0] = 0;
         s.nUseJigPortNo = 0;
         s.analog_digital = 0;
