@@ -34,7 +34,9 @@ struct BenchStation {
         old_dir = std::filesystem::current_path();
         std::filesystem::current_path(std::string(STATION_SOURCE_DIR) + "/examples");
         std::string error;
-        bench = bench::Bench::create(settings, clock, error, bench::BenchSetup{});
+        bench::BenchSetup setup;
+        setup.edid2_monitor = build.program == station::Program::Stamper2;  // its EEPROM answers at 0xA2
+        bench = bench::Bench::create(settings, clock, error, setup);
         if (!bench) throw std::runtime_error(error);
         script = std::make_unique<platform::ScriptRunner>(m, std::move(lines), out, stderr);
         bench::Bench* b = bench.get();
@@ -60,6 +62,21 @@ struct BenchStation {
             ADD_FAILURE() << "a script expectation failed (the screen is on standard error)";
             return false;
         }
+    }
+    // The program's whole run (its own start-up, loop and shut-down) with these station
+    // arguments; the exit code, or -1 when the script ran out first.
+    int run_program(std::vector<const char*> args) {
+        try {
+            s->build.run(*s, static_cast<int>(args.size()), args.data());
+        } catch (const platform::ProgramExit& e) {
+            return e.code;
+        } catch (const platform::ScriptFinished&) {
+            return -1;
+        } catch (const platform::ScriptFailed&) {
+            ADD_FAILURE() << "a script expectation failed (the screen is on standard error)";
+            return -2;
+        }
+        return 0;
     }
     std::string screen() const { return m.screen.dump_utf8(); }
     std::array<uint8_t, 256>& eeprom(int which = 0) { return bench->eeprom(which).memory(); }

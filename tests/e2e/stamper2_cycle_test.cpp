@@ -1,0 +1,182 @@
+// Whole cycles of the EDID 2.0 build on the bench: its own start-up, loop, label prompt with
+// the mouse, write step, read and verification, serial-number prompt and result.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/bench_station.h"
+#include "viewer/decoding2.h"
+
+using testing_support::BenchStation;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines operator+(Lines a, const Lines& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// F5 for one file and a date; 2004/06/01 is week 23 of 2004, the date the example files carry.
+Lines load2(const std::string& file, const char* date = "20040601") {
+    return {"key F5", "wait 10", "type " + file, "enter", "type y", "wait 10", "type " + std::string(date), "type y",
+            "wait 100"};
+}
+
+// The 256 bytes of an example data file.
+std::array<uint8_t, 256> example_bytes(const std::string& name) {
+    std::ifstream f(std::string(STATION_SOURCE_DIR) + "/examples/" + name);
+    std::string hex((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::array<uint8_t, 256> b{};
+    for (int k = 0; k < 256; ++k) b[k] = static_cast<uint8_t>(std::stoi(hex.substr(2 * k, 2), nullptr, 16));
+    return b;
+}
+
+// A monitor that already carries the block with its own serial string (and a valid checksum).
+std::string monitor_file(const std::string& example, const std::string& serial) {
+    std::array<uint8_t, 256> b = example_bytes(example);
+    for (int k = 0; k < 16; ++k) b[40 + k] = k < int(serial.size()) ? serial[k] : k == int(serial.size()) ? 0x0A : 0x20;
+    int sum = 0;
+    for (int k = 0; k < 255; ++k) sum += b[k];
+    b[255] = static_cast<uint8_t>((256 - sum % 256) % 256);
+    const std::string path = std::string(STATION_BINARY_DIR) + "/monitor2_" + serial + ".hex";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    for (uint8_t v : b) std::fprintf(f, "%02X", v);
+    std::fclose(f);
+    return path;
+}
+
+size_t ok_pulses(BenchStation& b) {
+    size_t n = 0;
+    for (const auto& p : b.pulses()) {
+        EXPECT_EQ(p.line, bench::BenchJig::Pulse::OK) << "this build gives no NG pulse";
+        if (p.line == bench::BenchJig::Pulse::OK) ++n;
+    }
+    return n;
+}
+
+TEST(Stamper2Cycle, WriteModeRightButtonWritesAndVerifiesTheBlockThenAsksForTheNextLabel) {
+    BenchStation b(load2("edid2_basic.hex", "20050310") + Lines{"key F3", "wait 50", "click 300 100 right", "wait 6000"},
+                   "", station::kStamper2Build);
+    EXPECT_EQ(b.run_program({"W"}), -1);
+    station::Station& s = *b.s;
+    // Loading changed bytes 5 to 7 only (week 10 of 2005); the refresh keeps byte 255 valid.
+    const std::array<uint8_t, 256> file = example_bytes("edid2_basic.hex");
+    for (int k = 0; k < 255; ++k) {
+        if (k >= 5 && k <= 7) continue;
+        ASSERT_EQ(s.data[k], file[k]) << "byte " << k << " changed by the load";
+    }
+    EXPECT_EQ(s.data[5], 10);
+    EXPECT_EQ(s.data[6] | s.data[7] << 8, 2005);
+    int sum = 0;
+    for (int k = 0; k < 256; ++k) sum += s.data[k];
+    EXPECT_EQ(sum % 256, 0);
+    for (int k = 0; k < 256; ++k) ASSERT_EQ(b.eeprom()[k], s.data[k]) << "EEPROM byte " << k;
+    EXPECT_EQ(ok_pulses(b), 1u);
+    EXPECT_EQ(s.key, 33);  // the label prompt for the next monitor
+    EXPECT_NE(b.screen().find("Press Right-Button or Scan-Barcode to START"), std::string::npos) << b.screen();
+}
+
+TEST(Stamper2Cycle, FailedWriteShowsItsErrorAndWaitsForEscWithoutAnyPulse) {
+    BenchStation b(load2("edid2_basic.hex") + Lines{"key F3", "wait 50", "click 300 100 right", "wait 20000",
+                                                    "expect       Write error to EEPROM", "expect  ERROR! CHECK PLEASE!",
+                                                    "expect  ESC key to continue.", "enter", "type x", "wait 100",
+                                                    "expect  ESC key to continue.", "key Esc", "wait 100"},
+                   "fault=wp", station::kStamper2Build);
+    EXPECT_EQ(b.run_program({"W"}), -1);
+    EXPECT_TRUE(b.pulses().empty());
+    EXPECT_EQ(b.s->nFirstCheck, 0);
+    EXPECT_EQ(b.s->key, 33);
+    EXPECT_NE(b.screen().find("DATA FILE : edid2_basic.hex"), std::string::npos) << b.screen();
+}
+
+TEST(Stamper2Cycle, QcModeVerifiesAtTheRightButtonAndChainsThroughTheSerialNumberPrompt) {
+    const std::string monitor = monitor_file("edid2_basic.hex", "QC0001");
+    BenchStation b(load2("edid2_basic.hex") +
+                       Lines{"key F3", "wait 50", "click 300 100 right", "wait 6000",
+                             "expect-row 21 CHECK SERIAL NO: QC0001",
+                             "expect-row 24 Press LEFT  BUTTON : Return Standard display",
+                             "expect-row 25       RIGHT BUTTON : Continue to verify EEPROM",
+                             // the next monitor at once, without the label prompt
+                             "click 300 100 right", "wait 6000", "expect CHECK SERIAL NO:", "jig expect ok 2",
+                             "click 300 100 left", "wait 200"},
+                   "eeprom=" + monitor, station::kStamper2Build);
+    EXPECT_EQ(b.run_program({"Q"}), -1);
+    EXPECT_EQ(ok_pulses(b), 2u);
+    EXPECT_EQ(b.s->key, 33);
+    EXPECT_NE(b.screen().find("DATA FILE : edid2_basic.hex"), std::string::npos) << "station screen again";
+    EXPECT_NE(b.screen().find("Press Right-Button"), std::string::npos) << b.screen();
+    // The expected block took the monitor's own serial string, with a matching checksum.
+    EXPECT_EQ(b.s->data[40], 'Q');
+    EXPECT_EQ(b.s->data[46], 0x0A);
+    EXPECT_EQ(b.s->data[255], b.eeprom()[255]);
+}
+
+TEST(Stamper2Cycle, QcModeFailureShowsTheDifferencesWaitsForAKeyAndReturnsToTheLabelPrompt) {
+    BenchStation b(load2("edid2_basic.hex") + Lines{"key F3", "wait 50", "click 300 100 right", "wait 6000",
+                                                    "expect DATA ERROR!!!", "expect     Read EEPROM error.......",
+                                                    "enter", "wait 200"},
+                   "", station::kStamper2Build);  // a blank monitor
+    EXPECT_EQ(b.run_program({"Q"}), -1);
+    EXPECT_TRUE(b.pulses().empty());
+    EXPECT_EQ(b.s->key, 33);
+    EXPECT_EQ(b.s->nFirstCheck, 0);
+    // The expected block is back as loaded.
+    EXPECT_EQ(b.s->data[40], 'N');
+}
+
+TEST(Stamper2Cycle, ScannedLabelInQcModeIsCheckedButStartsNothing) {
+    BenchStation b(load2("edid2_basic.hex") + Lines{"key F3", "wait 50", "type ANYLABEL", "enter", "wait 500"},
+                   "", station::kStamper2Build);
+    EXPECT_EQ(b.run_program({"Q"}), -1);
+    EXPECT_TRUE(b.pulses().empty());
+    EXPECT_EQ(b.s->key, 33);
+}
+
+TEST(Stamper2Cycle, ModelKeptInEepromAndMcuShowsTheEepromGoodBeforeTheMcuStepAndNoOkWhenItFails) {
+    BenchStation b(load2("edid2_both.hex", "20050322") +
+                       Lines{"key F3", "wait 50", "click 300 100 right", "wait 20000",
+                             "expect       Write error to MCU", "expect  Error No = -1", "key Esc", "wait 100"},
+                   "", station::kStamper2Build);
+    // What the screen showed at the moment the MCU step began: the EEPROM's good line, with
+    // the EEPROM already holding the whole block.
+    bool eeprom_good_seen = false, eeprom_complete_then = false;
+    struct Watch : platform::FrontEnd {
+        std::function<void(const platform::TextScreen&)> f;
+        void idle(const platform::TextScreen& t) override { f(t); }
+        void console_write(std::string_view) override {}
+    } watch;
+    watch.f = [&](const platform::TextScreen& t) {
+        if (eeprom_good_seen || t.row_utf8(9).find("Writed EDID to EEPROM...  Good(1) !!!") == std::string::npos) return;
+        eeprom_good_seen = true;
+        eeprom_complete_then = true;
+        for (int k = 0; k < 256; ++k) eeprom_complete_then = eeprom_complete_then && b.eeprom()[k] == b.s->data[k];
+    };
+    b.m.front = &watch;
+    EXPECT_EQ(b.run_program({"W"}), -1);
+    EXPECT_TRUE(eeprom_good_seen);
+    EXPECT_TRUE(eeprom_complete_then);
+    EXPECT_TRUE(b.pulses().empty()) << "no OK for a monitor whose MCU copy was not written";
+    EXPECT_EQ(b.s->key, 33);
+}
+
+TEST(Stamper2Cycle, VideoCardModeRefusesToVerifyUntilItCanReadTheBlock) {
+    BenchStation b(load2("edid2_basic.hex") + Lines{"key F3", "wait 50", "click 300 100 right", "wait 500",
+                                                    "expect nothing was verified", "enter", "wait 200"},
+                   "", station::kStamper2Build);
+    EXPECT_EQ(b.run_program({"V"}), -1);
+    EXPECT_TRUE(b.pulses().empty());
+    EXPECT_EQ(b.s->key, 33);
+}
+
+TEST(Stamper2Cycle, F10EndsWithExitCodeOne) {
+    BenchStation b(Lines{"key F10"}, "", station::kStamper2Build);
+    EXPECT_EQ(b.run_program({"W"}), 1);
+    EXPECT_EQ(b.screen().find_first_not_of(" \n"), std::string::npos) << "screen cleared";
+}
+
+}  // namespace
