@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash .ci/install-deps
+# The layering of the includes first: it takes a second and names the file and the include.
+python3 .ci/check-layers
 dir=build
 for a in "$@"; do [ "$a" = "-DSTATION_SANITIZE=ON" ] && dir=build-sanitize; done
 cmake -S . -B "$dir" -G Ninja -DSTATION_WERROR=ON "$@" >/dev/null

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "builds/builds.h"
-#include "viewer/edidview.h"
+#include "edidview/edidview.h"
 
 namespace fs = std::filesystem;
 

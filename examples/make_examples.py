@@ -50,18 +50,44 @@ SIZES = {
 }
 
 CHROMA = [0xEE, 0x91, 0xA3, 0x54, 0x4C, 0x99, 0x26, 0x0F, 0x50, 0x54]
-COLOUR = [0, 0, 0, 0x0D, 0, 0x64, 0x5A, 0x50, 0x0B, 0x0C, 0x0A, 0x01, 0x02, 0x01, 0x32, 0x30, 0x2E, 0x00]
 DUMMY = [0, 0, 0, 0x10, 0] + [0] * 13
 
 
-def edid(code, product, size, name, last, digital=False, serial=(0, 0, 0, 0)):
+# Colour coefficients: 16-bit two's complement in hundredths, high byte first.
+def coef(*values):
+    out = []
+    for v in values:
+        w = round(v * 100) & 0xFFFF
+        out += [w >> 8, w & 0xFF]
+    return out
+
+
+# NEW_ARVEL keeps c3 and c2 of red, green and blue in one descriptor (tag 0x0D).
+def new_arvel_colour(r, g, b):
+    return [0, 0, 0, 0x0D, 0, 0] + coef(*r, *g, *b)
+
+
+# The other colour-data models keep c3, c2, c1 of red in the second descriptor (tag 0x0E,
+# blanks after them) and those of green and blue in the third (tag 0x0F).
+def arvelo_colour(r, g, b):
+    return ([0, 0, 0, 0x0E, 0, 0] + coef(*r) + [0x20] * 6,
+            [0, 0, 0, 0x0F, 0, 0] + coef(*g) + coef(*b))
+
+
+COLOUR = new_arvel_colour((20.0, 12.0), (60.0, 35.0), (10.0, 6.0))
+
+
+def edid(code, product, size, name, last, digital=False, serial=(0, 0, 0, 0), chroma=CHROMA,
+         descriptors=None, week=1):
     w, h, dtd, rng, est, std = SIZES[size]
     b = [0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00]
     b += mfr(code) + [product & 0xFF, product >> 8] + list(serial)
-    b += [1, 14, 1, 3]  # week 1 of 2004 (the station stamps its own), EDID 1.3
+    b += [week, 14, 1, 3]  # a week of 2004 (the station stamps its own), EDID 1.3
     b += [0x80 if digital else 0x0E, w, h, 0x78, 0xEE]
-    b += CHROMA + est + std + [0x01, 0x01] * 4
-    b += dtd + rng + text_descriptor(0xFC, name) + last
+    b += chroma + est + std + [0x01, 0x01] * 4
+    if descriptors is None:
+        descriptors = [rng, text_descriptor(0xFC, name), last]
+    b += dtd + sum(descriptors, [])
     b += [0]
     assert len(b) == 127, (code, len(b))
     b.append((256 - sum(b) % 256) % 256)
@@ -70,6 +96,18 @@ def edid(code, product, size, name, last, digital=False, serial=(0, 0, 0, 0)):
 
 def serial(text):
     return text_descriptor(0xFF, text)
+
+
+# A colour-data model in the ARVELO layout: the data file, and a monitor's EEPROM as the
+# colour-measuring step before the station leaves it (its own chromaticity and coefficients,
+# an earlier week, no serial number yet) for the bench (--sim=eeprom=cms_mon.hex).
+def arvelo_cms(chroma, r, g, b, week=1):
+    d2, d3 = arvelo_colour(r, g, b)
+    return edid("QAV", 0x1771, 17, "AV-1771C", None, chroma=chroma, week=week,
+                descriptors=[d2, d3, text_descriptor(0xFC, "AV-1771C")])
+
+
+MONITOR_CHROMA = [0xE2, 0x97, 0xA4, 0x55, 0x4B, 0x9A, 0x25, 0x10, 0x4F, 0x53]
 
 
 FILES = {
@@ -84,6 +122,12 @@ FILES = {
     "dual_d.hex": edid("QOB", 0x19B1, 19, "OB-19B1D", serial("0000000000"), digital=True),
     # a colour-data model
     "colour.hex": edid("QAV", 0x1771, 17, "AV-1771C", COLOUR),
+    "cms.hex": arvelo_cms(CHROMA, (20.0, 10.0, 2.0), (60.0, 30.0, 5.0), (10.0, 5.0, 1.0)),
+    "cms_mon.hex": arvelo_cms(MONITOR_CHROMA, (18.52, 11.37, 2.41), (57.80, 28.64, 4.75), (9.12, 5.58, 1.07),
+                              week=5),
+    "colour_mon.hex": edid("QAV", 0x1771, 17, "AV-1771C",
+                           new_arvel_colour((19.31, 12.62), (58.07, 33.90), (9.45, 6.18)),
+                           chroma=MONITOR_CHROMA, week=5),
     # a serial-number model of each buyer
     "arvelo.hex": edid("QAV", 0x1570, 15, "AV-1570", serial("000000000000")),
     "tibra.hex": edid("QTB", 0x1711, 17, "TB-1711", serial("0000000000")),
@@ -92,7 +136,8 @@ FILES = {
     "jx.hex": edid("QJX", 0x1540, 15, "JX-1540", serial("0000000000")),
     "zel.hex": edid("QZL", 0x1753, 17, "ZEL Q53", serial("SQ00000")),
     "zel_hy.hex": edid("QZL", 0x1754, 17, "ZEL Q54", serial("SQ-00000")),
-    "muv.hex": edid("QMU", 0x1760, 17, "MU-1760", serial("00000000")),
+    # MUV keeps a label's four hexadecimal digits and its letter in the ID serial number
+    "muv.hex": edid("QMU", 0x1760, 17, "MU-1760", serial("00000000"), serial=(0xAB, 0x12, 0x00, ord("M"))),
     "wintar.hex": edid("QWT", 0x1770, 17, "WT-1770", serial("M00000000000")),
     "foskel.hex": edid("QFK", 0x1780, 17, "FK-1780", DUMMY),  # serial in bytes 12-15 only
     "galvor.hex": edid("QGV", 0x1790, 17, "GV-1790", serial("000000000")),

@@ -9,7 +9,7 @@
 #include "builds/builds.h"
 #include "data/loaddata.h"
 #include "data/modelinf.h"
-#include "platform/headless/script.h"
+#include "platform/machine.h"
 #include "station/station.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,15 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    platform::Machine m;
-    platform::VirtualClock clock;
-    platform::ScriptRunner script(m, {});
-    platform::FixedVideoBios video;
-    platform::IdleParallelPort lpt;
-    platform::IdleUart com1, com2;
-    platform::HeadlessFrontEnd front;
-    m.plug(clock, script.keyboard(), script.mouse(), video, lpt, com1, com2, &front);
-    station::Station s(m, station::kStamperBuild);
-    if (station::R_file(s, path.c_str(), 0) == 1) station::R_Model_Info(s);
+    platform::IdleMachine idle;
+    station::Station s(idle.m, station::kStamperBuild);
+    try {
+        if (station::R_file(s, path.c_str(), 0) == 1) station::R_Model_Info(s);
+    } catch (const platform::ScriptFinished&) {
+    }
     return 0;
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "builds/builds.h"
-#include "platform/headless/script.h"
+#include "platform/machine.h"
 #include "station/station.h"
 #include "station/video.h"
 #include "viewer/decoding2.h"
@@ -30,14 +30,8 @@ bool is_data_file(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    platform::Machine m;
-    platform::VirtualClock clock;
-    platform::ScriptRunner script(m, {});
-    platform::FixedVideoBios video;
-    platform::IdleParallelPort lpt;
-    platform::IdleUart com1, com2;
-    m.plug(clock, script.keyboard(), script.mouse(), video, lpt, com1, com2);
-    station::Station s(m, station::kStamper2Build);
+    platform::IdleMachine idle;
+    station::Station s(idle.m, station::kStamper2Build);
 
     const bool hex = is_data_file(data, size);
     for (int k = 0; k < 256; ++k) {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "builds/builds.h"
-#include "viewer/edidview.h"
+#include "edidview/edidview.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace station;

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -13,18 +12,21 @@
 #include "bench/i2c.h"
 #include "bench/jig.h"
 #include "bench/log.h"
+#include "bench/video_card.h"
+#include "platform/files.h"
 
 namespace bench {
 
 // EEPROM contents from a file: binary (128 or 256 bytes) or hex digit pairs as text; the rest
 // of the chip stays blank (0xFF).
 bool load_eeprom_file(const std::string& path, std::array<uint8_t, 256>& mem, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+    // 256 bytes, or their digit pairs with any separators: 64 KiB is far more than either.
+    constexpr size_t kMostBytes = 65536;
+    std::string raw, why;
+    if (!platform::read_regular_file(path, kMostBytes, raw, why)) {
+        error = "cannot read " + path + ": " + why;
         return false;
     }
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<uint8_t> bytes;
     bool text = !raw.empty();
     for (unsigned char c : raw)
@@ -55,6 +57,16 @@ bool load_eeprom_file(const std::string& path, std::array<uint8_t, 256>& mem, st
 
 namespace {
 
+std::string hex2(unsigned v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+    return b;
+}
+
+std::string unknown_fault(const std::string& what) {
+    return "unknown fault '" + what + "' (absent, wp, slow:US, stuck:BIT:0|1, nack:N, lose:N, none)";
+}
+
 std::vector<std::string> split(const std::string& s, char sep) {
     std::vector<std::string> out;
     std::string cur;
@@ -73,7 +85,8 @@ public:
           bus1_("bus1", clock, log_),
           eeprom0_("eeprom0", setup.edid2_monitor ? 0xA2 : 0xA0, clock, log_),
           eeprom1_("eeprom1", 0xA0, clock, log_),
-          board_(clock, bus0_, bus1_, clock.is_virtual() ? 1000 : 0),
+          board_(clock, bus0_, bus1_, clock.is_virtual() ? 1000 : 0, &log_),
+          video_card_(clock, log_, eeprom0_),
           jig_(clock, &log_),
           pqs_(clock, &log_) {
         bus0_.attach(&eeprom0_);
@@ -116,7 +129,7 @@ public:
         }
         if (key == "fault" || key == "fault2") {
             if (!(key == "fault" ? eeprom0_ : eeprom1_).faults.apply(value)) {
-                error = "unknown fault '" + value + "' (absent, wp, slow:US, stuck:BIT:0|1, nack:N, none)";
+                error = unknown_fault(value);
                 return false;
             }
             return true;
@@ -141,6 +154,7 @@ public:
     platform::ParallelPort& lpt() override { return board_; }
     platform::Uart& com1() override { return jig_; }
     platform::Uart& com2() override { return pqs_; }
+    platform::DdcSource& video_card() override { return video_card_; }
     BenchJig& jig() override { return jig_; }
     Eeprom& eeprom(int which) override { return which == 0 ? eeprom0_ : eeprom1_; }
     InterfaceBoard& board() override { return board_; }
@@ -152,18 +166,25 @@ public:
         log_.line("bench", "monitor %d connected: blank EEPROMs", monitor_no_);
     }
 
-    bool script_verb(const std::string& verb, const std::string& args, std::string& error) override {
-        if (jig_.script_verb(verb, args, error)) return true;
+    bool script_verb(const std::string& verb, const std::string& args, std::string& error,
+                     bool check_only) override {
+        if (jig_.script_verb(verb, args, error, check_only)) return true;
         std::vector<std::string> a = split(args, ' ');
         if (verb == "monitor") {
             if (a.size() == 1 && a[0] == "new") {
-                new_monitor();
+                if (!check_only) new_monitor();
                 return true;
             }
             if (a.size() >= 2 && (a[0] == "load" || a[0] == "fault")) {
                 bool second = a.size() == 3 && a[2] == "2";
                 if (a.size() > 3 || (a.size() == 3 && !second)) {
                     error = "monitor " + a[0] + ": the optional last word is 2 (the second EEPROM)";
+                    return true;
+                }
+                if (check_only) {
+                    // The file is read when the line runs; a fault is known now.
+                    EepromFaults f;
+                    if (a[0] == "fault" && !f.apply(a[1])) error = unknown_fault(a[1]);
                     return true;
                 }
                 std::string key = std::string(a[0] == "load" ? "eeprom" : "fault") + (second ? "2" : "");
@@ -175,8 +196,13 @@ public:
             return true;
         }
         if (verb == "board") {
-            if (a.size() == 1 && setting("board=" + a[0], error)) log_.line("bench", "board %s", a[0].c_str());
-            else if (error.empty()) error = "board: 2bi | noscl | none | ctl";
+            BoardKind k;
+            if (a.size() != 1 || !board_kind_from_name(a[0], k)) {
+                error = "board: 2bi | noscl | none | ctl";
+                return true;
+            }
+            if (check_only) return true;
+            if (setting("board=" + a[0], error)) log_.line("bench", "board %s", a[0].c_str());
             return true;
         }
         return false;
@@ -191,12 +217,23 @@ public:
         return false;
     }
 
-    std::string status_line() override {
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "board %s | monitor %d (F12 next) | EEPROM %02X %s, %lu pages | ",
-                      wiring(board_.kind()).name, monitor_no_, eeprom0_.address(),
-                      eeprom0_.faults.describe().c_str(), eeprom0_.pages_written());
-        return buf + jig_.status();
+    std::string status_line(int width) override {
+        // What the operator needs first (the jig), then the board and the monitor; a piece
+        // that does not fit the width is left out whole.
+        const std::string pieces[] = {
+            jig_.status_brief(),
+            std::string("board ") + wiring(board_.kind()).name,
+            "monitor " + std::to_string(monitor_no_) + " [F12]",
+            "EEPROM " + hex2(eeprom0_.address()) + " " + eeprom0_.faults.describe() + ", " +
+                std::to_string(eeprom0_.pages_written()) + " pages",
+        };
+        std::string row;
+        for (const std::string& p : pieces) {
+            const std::string next = row.empty() ? p : row + " | " + p;
+            if (static_cast<int>(next.size()) <= width) row = next;
+        }
+        if (static_cast<int>(row.size()) > width) row.resize(static_cast<size_t>(width > 0 ? width : 0));
+        return row;
     }
 
 private:
@@ -205,6 +242,7 @@ private:
     I2cBus bus0_, bus1_;
     Eeprom eeprom0_, eeprom1_;
     InterfaceBoard board_;
+    BenchVideoCard video_card_;
     BenchJig jig_;
     QuietPqsLine pqs_;
     int monitor_no_ = 1;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ddc_source.h"
 #include "platform/machine.h"
 
 namespace bench {
@@ -30,14 +31,18 @@ public:
     virtual platform::ParallelPort& lpt() = 0;
     virtual platform::Uart& com1() = 0;
     virtual platform::Uart& com2() = 0;
+    // The PC's video card, reading the monitor's EDID over its own DDC.
+    virtual platform::DdcSource& video_card() = 0;
 
     // A script line for the bench ("jig start", "monitor new", ...); false when the verb is not
-    // the bench's. error is set for a bench verb with wrong arguments.
-    virtual bool script_verb(const std::string& verb, const std::string& args, std::string& error) = 0;
+    // the bench's. error is set for a bench verb with wrong arguments. check_only: only whether
+    // the line is well formed (before the run); nothing happens.
+    virtual bool script_verb(const std::string& verb, const std::string& args, std::string& error,
+                             bool check_only = false) = 0;
     // A key the terminal front end offers the bench first (F11 jig start, F12 new monitor).
     virtual bool terminal_key(uint16_t key_word) = 0;
-    // One line of bench state for the terminal's status row.
-    virtual std::string status_line() = 0;
+    // One line of bench state for the terminal's status row, at most width characters.
+    virtual std::string status_line(int width = 80) = 0;
 
     // The monitor's EEPROMs: 0 on channel 0 (0xA0, or 0xA2 for EDID 2.0), 1 on channel 1.
     virtual Eeprom& eeprom(int which) = 0;

@@ -43,6 +43,7 @@ void InterfaceBoard::write_control(uint8_t v) {
 uint8_t InterfaceBoard::bios_init() {
     // The printer BIOS pulses INIT and leaves the control register at 0x0C.
     write_control(0x0C);
+    if (log_) log_->line("board", "printer port re-initialised");
     return 0x90;
 }
 

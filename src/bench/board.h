@@ -33,9 +33,11 @@ bool board_kind_from_name(const std::string& name, BoardKind& k);
 
 class InterfaceBoard final : public platform::ParallelPort {
 public:
-    // port_access_ns: bus time one register access costs on a virtual clock.
-    InterfaceBoard(platform::Clock& clock, I2cBus& bus0, I2cBus& bus1, uint64_t port_access_ns = 1000)
-        : clock_(clock), bus0_(bus0), bus1_(bus1), access_ns_(port_access_ns) {}
+    // port_access_ns: bus time one register access costs on a virtual clock; log (if any)
+    // records the printer BIOS's re-initialisations.
+    InterfaceBoard(platform::Clock& clock, I2cBus& bus0, I2cBus& bus1, uint64_t port_access_ns = 1000,
+                   BenchLog* log = nullptr)
+        : clock_(clock), bus0_(bus0), bus1_(bus1), access_ns_(port_access_ns), log_(log) {}
 
     void write_data(uint8_t v) override;
     uint8_t read_status() override;
@@ -57,6 +59,7 @@ private:
     I2cBus& bus0_;
     I2cBus& bus1_;
     uint64_t access_ns_;
+    BenchLog* log_;
     const BoardWiring* wiring_ = &wiring(BoardKind::TwoBi);
     uint8_t data_ = 0, control_ = 0;
     bool sda_ = true, scl0_ = true, scl1_ = true;

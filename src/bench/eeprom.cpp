@@ -13,6 +13,7 @@ std::string EepromFaults::describe() const {
     if (min_high_ns) add("slow<" + std::to_string(min_high_ns / 1000) + "us");
     if (stuck_bit >= 0) add("bit" + std::to_string(stuck_bit) + "=" + std::to_string(stuck_value));
     if (nack_addresses) add("nack x" + std::to_string(nack_addresses));
+    if (lose_pages) add("lose x" + std::to_string(lose_pages));
     return d;
 }
 
@@ -39,6 +40,7 @@ bool EepromFaults::apply(const std::string& text) {
     if (what == "wp" && arg.empty()) { write_protected = true; return true; }
     if (what == "slow" && to_int(arg, 1, 1000000, v)) { min_high_ns = uint64_t(v) * 1000; return true; }
     if (what == "nack" && to_int(arg, 0, 1000000, v)) { nack_addresses = int(v); return true; }
+    if (what == "lose" && to_int(arg, 0, 1000000, v)) { lose_pages = int(v); return true; }
     if (what == "stuck") {
         size_t c = arg.find(':');
         long bit = 0, val = 0;
@@ -94,6 +96,12 @@ void Eeprom::stop(uint64_t shortest_high_ns) {
     if (faults.write_protected) {
         ++writes_lost_;
         log_.line(name_, "page %02x not written (write-protected)", page_);
+        return;
+    }
+    if (faults.lose_pages > 0) {
+        --faults.lose_pages;
+        ++writes_lost_;
+        log_.line(name_, "page %02x not written (fault)", page_);
         return;
     }
     busy_until_ = clock_.now_ns() + kWriteCycleNs;

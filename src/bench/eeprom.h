@@ -17,12 +17,13 @@ struct EepromFaults {
     int stuck_bit = -1;            // this data bit always reads as stuck_value
     int stuck_value = 0;
     int nack_addresses = 0;        // the next n addresses sent to the device go unacknowledged
+    int lose_pages = 0;            // the next n page writes are acknowledged but lost
 
     bool any() const {
-        return absent || write_protected || min_high_ns || stuck_bit >= 0 || nack_addresses;
+        return absent || write_protected || min_high_ns || stuck_bit >= 0 || nack_addresses || lose_pages;
     }
     std::string describe() const;
-    // "absent", "wp", "slow:US", "stuck:BIT:0|1", "nack:N", "none"; false for a wrong text.
+    // "absent", "wp", "slow:US", "stuck:BIT:0|1", "nack:N", "lose:N", "none"; false for a wrong text.
     bool apply(const std::string& text);
 };
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/keyboard.h"
-#include "platform/linux/tty.h"
+#include "platform/uart.h"
 
 namespace bench {
 
@@ -108,27 +108,31 @@ unsigned BenchJig::count(Pulse::Line line) const {
     return n;
 }
 
-bool BenchJig::script_verb(const std::string& verb, const std::string& args, std::string& error) {
+bool BenchJig::script_verb(const std::string& verb, const std::string& args, std::string& error, bool check_only) {
     if (verb != "jig") return false;
     std::istringstream is(args);
-    std::string what;
-    is >> what;
-    if (what == "start" || what == "reset") {
-        press(what == "start" ? "start" : "reset");
-    } else if (what == "status") {
-        std::fprintf(out_, "%s\n", status().c_str());
-        std::fflush(out_);
+    std::string what, line, number, extra;
+    is >> what >> line >> number >> extra;
+    if ((what == "start" || what == "reset" || what == "status") && line.empty()) {
+        if (check_only) return true;
+        if (what == "status") {
+            std::fprintf(out_, "%s\n", status().c_str());
+            std::fflush(out_);
+        } else {
+            press(what == "start" ? "start" : "reset");
+        }
     } else if (what == "expect") {
-        std::string line, extra;
-        long n = -1;
-        is >> line >> n;
-        if ((line != "ok" && line != "ng") || n < 0 || (is >> extra)) {
+        // The count is a whole number and nothing follows it: "ok l" is a wrong line, not 0.
+        if ((line != "ok" && line != "ng") || number.empty() || number.size() > 9 ||
+            number.find_first_not_of("0123456789") != std::string::npos || !extra.empty()) {
             error = "jig expect takes ok|ng COUNT";
             return true;
         }
+        if (check_only) return true;
+        const unsigned long n = std::stoul(number);
         const Pulse::Line l = line == "ok" ? Pulse::OK : Pulse::NG;
-        if (count(l) != static_cast<unsigned long>(n))
-            error = "jig: expected " + std::to_string(n) + " " + line_name(l) + " pulses, saw " + std::to_string(count(l));
+        if (count(l) != n)
+            error = "jig: expected " + number + " " + line_name(l) + " pulses, saw " + std::to_string(count(l));
     } else {
         error = "jig takes start, reset, status or expect ok|ng COUNT";
     }
@@ -139,6 +143,17 @@ bool BenchJig::terminal_key(uint16_t key_word) {
     if (key_word != platform::keys::F11) return false;
     press("start");
     return true;
+}
+
+std::string BenchJig::status_brief() const {
+    std::string last = "none";
+    if (!pulses_.empty()) {
+        char t[32];
+        std::snprintf(t, sizeof t, "%s %.0f ms", line_name(pulses_.back().line), pulses_.back().length_ns / 1e6);
+        last = t;
+    }
+    return std::string("jig [F11] ") + (pressed_ ? "pressed" : "idle") + "  OK " + std::to_string(count(Pulse::OK)) +
+           "  NG " + std::to_string(count(Pulse::NG)) + "  last " + last;
 }
 
 std::string BenchJig::status() const {

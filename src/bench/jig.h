@@ -40,11 +40,13 @@ public:
     void press(const char* what);
     // "jig start", "jig reset", "jig status" (prints the status line), and
     // "jig expect ok|ng COUNT" (the pulses seen so far). False for any other verb.
-    bool script_verb(const std::string& verb, const std::string& args, std::string& error);
+    bool script_verb(const std::string& verb, const std::string& args, std::string& error, bool check_only = false);
     // F11 presses the button; true when the key was the jig's.
     bool terminal_key(uint16_t key_word);
     // One line of jig state, at most 80 characters.
     std::string status() const;
+    // The same, short, for the bench's status row: button, OK and NG counts, the last pulse.
+    std::string status_brief() const;
 
     const std::vector<Pulse>& pulses() const { return pulses_; }
     unsigned count(Pulse::Line line) const;

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+#include <unistd.h>
+
+#include "platform/files.h"
 
 namespace bench {
 
@@ -28,12 +31,13 @@ bool name_fits(const std::string& path, size_t name_max, std::string& error) {
         error = "load: the file name '" + base + "' must have 1 to " + std::to_string(name_max) + " characters";
         return false;
     }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "load: cannot open " + path;
+    std::string why;
+    const int fd = platform::open_regular_file(path, why);
+    if (fd < 0) {
+        error = "load: cannot open " + path + ": " + why;
         return false;
     }
-    std::fclose(f);
+    close(fd);
     return true;
 }
 

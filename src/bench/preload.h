@@ -1,7 +1,7 @@
 #pragma once
 // Starting the bench with data files ready: "--sim=load=FILE[,FILE2][,date=YYYYMMDD]" loads
 // FILE (and FILE2 as the digital EDID of a dual-input model) once the station has started,
-// through the station's own loader, stamped with the given date or today's.
+// by the station's own load command (as after F5), stamped with the given date or today's.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,17 +24,22 @@ struct Preload {
 bool take_preload(std::string& settings, Preload& p, std::string& error, size_t name_max = 12);
 
 // Passes everything to the real keyboard and runs action once, at the first poll: the
-// program polls the keyboard only once it has started and waits for commands.
+// program polls the keyboard only once it has started and waits for commands. A first key
+// (when given) then comes before any of the real keyboard's.
 class FirstPollKeyboard final : public platform::Keyboard {
 public:
-    FirstPollKeyboard(platform::Keyboard& real, std::function<void()> action)
-        : real_(real), action_(std::move(action)) {}
+    FirstPollKeyboard(platform::Keyboard& real, std::function<void()> action, uint16_t first_key = 0)
+        : real_(real), action_(std::move(action)), first_key_(first_key) {}
     bool key_waiting() override {
         fire();
-        return real_.key_waiting();
+        return first_key_ != 0 || real_.key_waiting();
     }
     uint16_t read_key() override {
         fire();
+        if (const uint16_t w = first_key_) {
+            first_key_ = 0;
+            return w;
+        }
         return real_.read_key();
     }
 
@@ -46,6 +51,7 @@ private:
     }
     platform::Keyboard& real_;
     std::function<void()> action_;
+    uint16_t first_key_;
     bool fired_ = false;
 };
 

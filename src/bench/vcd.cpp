@@ -12,7 +12,7 @@ bool VcdTrace::open(const std::string& path, std::string& error) {
         error = "cannot write the trace " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::fputs("$date bench run $end\n$version monitor station bench $end\n$timescale 1 us $end\n"
+    std::fputs("$date bench run $end\n$version monitor station bench $end\n$timescale 1 ns $end\n"
                "$scope module bus $end\n"
                "$var wire 1 ! SDA $end\n$var wire 1 \" SCL0 $end\n$var wire 1 # SCL1 $end\n"
                "$upscope $end\n$enddefinitions $end\n", f_);
@@ -23,30 +23,30 @@ bool VcdTrace::open(const std::string& path, std::string& error) {
 void VcdTrace::close() {
     if (!f_) return;
     // A last time stamp so viewers show the final levels for a while.
-    std::fprintf(f_, "#%llu\n", static_cast<unsigned long long>(last_us_ + 10));
+    std::fprintf(f_, "#%llu\n", static_cast<unsigned long long>(last_ns_ + 10000));
     std::fclose(f_);
     f_ = nullptr;
 }
 
 void VcdTrace::sample(uint64_t now_ns, bool sda, bool scl0, bool scl1) {
     if (!f_) return;
-    uint64_t us = now_ns / 1000;
+    uint64_t ns = now_ns;
     if (!started_) {
-        std::fprintf(f_, "#%llu\n$dumpvars\n%d!\n%d\"\n%d#\n$end\n", static_cast<unsigned long long>(us), sda, scl0,
+        std::fprintf(f_, "#%llu\n$dumpvars\n%d!\n%d\"\n%d#\n$end\n", static_cast<unsigned long long>(ns), sda, scl0,
                      scl1);
         started_ = true;
-        last_us_ = us;
+        last_ns_ = ns;
         sda_ = sda, scl0_ = scl0, scl1_ = scl1;
         return;
     }
     if (sda == sda_ && scl0 == scl0_ && scl1 == scl1_) return;
-    if (us <= last_us_) us = last_us_ + 1;
-    std::fprintf(f_, "#%llu\n", static_cast<unsigned long long>(us));
+    if (ns <= last_ns_) ns = last_ns_ + 1;
+    std::fprintf(f_, "#%llu\n", static_cast<unsigned long long>(ns));
     if (sda != sda_) std::fprintf(f_, "%d!\n", sda);
     if (scl0 != scl0_) std::fprintf(f_, "%d\"\n", scl0);
     if (scl1 != scl1_) std::fprintf(f_, "%d#\n", scl1);
     sda_ = sda, scl0_ = scl0, scl1_ = scl1;
-    last_us_ = us;
+    last_ns_ = ns;
 }
 
 }  // namespace bench

@@ -1,6 +1,6 @@
 #pragma once
-// A value-change dump of the bus lines SDA, SCL0 and SCL1, time stamps in microseconds of bus
-// time, for PulseView, GTKWave and sigrok-cli.
+// A value-change dump of the bus lines SDA, SCL0 and SCL1, time stamps in nanoseconds of bus
+// time (a clock phase of 7.5 us keeps its half), for PulseView, GTKWave and sigrok-cli.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,15 +13,15 @@ public:
     bool open(const std::string& path, std::string& error);
     void close();
     bool is_open() const { return f_ != nullptr; }
-    // Levels at bus time now_ns; only changes are written. Changes within one microsecond of
-    // the previous ones get the next microsecond, so the order of edges always survives.
+    // Levels at bus time now_ns; only changes are written. Changes at the same nanosecond as
+    // the previous ones get the next nanosecond, so the order of edges always survives.
     void sample(uint64_t now_ns, bool sda, bool scl0, bool scl1);
 
 private:
     std::FILE* f_ = nullptr;
     bool started_ = false;
     bool sda_ = true, scl0_ = true, scl1_ = true;
-    uint64_t last_us_ = 0;
+    uint64_t last_ns_ = 0;
 };
 
 }  // namespace bench

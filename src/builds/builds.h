@@ -13,6 +13,10 @@ extern const Build kStamper2Build;
 // argument, else the options read by the program's own rules.
 void take_command_line(Station& s, int argc, const char* const* argv);
 
+// The program's shut-down, once, on whichever way the program leaves after the start-up has
+// touched the lines (the loop's end, a signal, the end of a script); nothing interrupts it.
+void shut_down_once(Station& s);
+
 // The production station's run: usage text, options, start-up, main loop, shut-down (the
 // QC build shares it; its differences are in its descriptor and its own steps).
 void run_production_station(Station& s, int argc, const char* const* argv);

@@ -12,6 +12,7 @@
 #include "data/loaddata.h"
 #include "platform/headless/script.h"
 #include "platform/linux/ppdev.h"
+#include "platform/linux/video_card.h"
 #include "platform/linux/tty.h"
 #include "platform/terminal/terminal.h"
 #include "station/station.h"
@@ -27,7 +28,9 @@ const char kPlatformHelp[] =
     "  --lpt DEV         parallel port of the interface board (default /dev/parport0)\n"
     "  --com1 DEV        serial line of the test jig (default /dev/ttyS0; none: not connected)\n"
     "  --com2 DEV        serial line of the PQS host (default /dev/ttyS1; none: not connected)\n"
-    "  --ddc PATH        EDID source of the video card (taken, not used yet: the video-card read is to come)\n"
+    "  --ddc PATH        EDID source of the video card: a DRM connector (/sys/class/drm/card0-VGA-1)\n"
+    "                    or an i2c-dev node (/dev/i2c-N); default the first connected connector,\n"
+    "                    with --sim the bench's video card\n"
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
     "  --trace FILE      record the bus lines as a VCD file\n"
     "  --help            this text\n";
@@ -99,14 +102,19 @@ int parse_platform(int argc, char** argv, PlatformOptions& o, const char* prog) 
     return i;
 }
 
-// The bench's preload, through the station's own loader once the station has started.
-void preload_files(Station& s, const bench::Preload& p) {
+// The bench's preload: the answers of the load dialogue, taken by the load command that the
+// F5 given at the station's first poll starts, as the operator's F5 would.
+void preset_load(Station& s, const bench::Preload& p) {
     const std::tm today = s.m.clock->local_time();
-    const bool dual = !p.digital.empty();
-    s.build.load_files_direct(s, p.analog.c_str(), bench::Preload::name_of(p.analog).c_str(),
-                      dual ? p.digital.c_str() : nullptr, bench::Preload::name_of(p.digital).c_str(),
-                      p.year ? p.year : today.tm_year + 1900, p.year ? p.month : today.tm_mon + 1,
-                      p.year ? p.day : today.tm_mday);
+    PresetLoad& l = s.preset_load;
+    l.analog_path = p.analog;
+    l.analog_name = bench::Preload::name_of(p.analog);
+    l.digital_path = p.digital;
+    l.digital_name = bench::Preload::name_of(p.digital);
+    l.year = p.year ? p.year : today.tm_year + 1900;
+    l.month = p.year ? p.month : today.tm_mon + 1;
+    l.day = p.year ? p.day : today.tm_mday;
+    l.armed = true;
 }
 
 // A serial line on a tty ("none": a line with nothing connected). A line that cannot be
@@ -178,6 +186,13 @@ int program_main(const Build& build, int argc, char** argv) {
             std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
             return 1;
         }
+        if (preload.year && !Valid_Production_Date(preload.year, preload.month, preload.day)) {
+            std::fprintf(stderr,
+                         "%s: --sim: date=%04d%02d%02d is not a production date the station takes (years 1990 to "
+                         "2079, a month from 1 to 12, a day the month has)\n",
+                         build.name, preload.year, preload.month, preload.day);
+            return 1;
+        }
         bench::BenchSetup setup;
         setup.edid2_monitor = build.program == Program::Stamper2;
         setup.trace = o.trace;
@@ -188,6 +203,24 @@ int program_main(const Build& build, int argc, char** argv) {
         }
     }
 
+    // The video card's EDID source: with --sim the bench's card unless --ddc names a real one.
+    // A source that cannot serve is told here, before the screen is taken over, when the
+    // video-card mode will use it or it was asked for by name.
+    platform::DdcSource* ddc = nullptr;
+    if (bench && o.ddc.empty()) {
+        ddc = &bench->video_card();
+    } else {
+        platform::DdcChoice choice = o.ddc.empty() ? platform::default_ddc_source() : platform::open_ddc_source(o.ddc);
+        const bool video_mode = option_letter(argc, argv, first) == 'V';
+        if (!choice.note.empty() && (video_mode || !o.ddc.empty()))
+            std::fprintf(stderr,
+                         "%s: video card: %s; the video-card read finds no monitor\n"
+                         "  (choose the source with --ddc /sys/class/drm/cardN-CONNECTOR or --ddc /dev/i2c-N)\n",
+                         build.name, choice.note.c_str());
+        ddc = choice.source.get();
+        m.owned.push_back(std::shared_ptr<platform::DdcSource>(std::move(choice.source)));
+    }
+
     std::unique_ptr<platform::ScriptRunner> script;
     std::unique_ptr<platform::Terminal> terminal;
     platform::HeadlessFrontEnd headless;
@@ -196,7 +229,7 @@ int program_main(const Build& build, int argc, char** argv) {
         std::string error;
         if (!platform::ScriptRunner::load(o.script, lines, error)) {
             std::fprintf(stderr, "%s: %s\n", build.name, error.c_str());
-            return 1;
+            return 2;  // as every fault of a script
         }
         script = std::make_unique<platform::ScriptRunner>(m, std::move(lines));
         m.keyboard = &script->keyboard();
@@ -210,6 +243,7 @@ int program_main(const Build& build, int argc, char** argv) {
         m.front = terminal.get();
         m.video = m.make<platform::TerminalVideoBios>(*terminal);
     }
+    m.video = m.make<platform::DdcVideoBios>(*m.video, *ddc);
 
     if (bench) {
         m.lpt = &bench->lpt();
@@ -217,14 +251,14 @@ int program_main(const Build& build, int argc, char** argv) {
         m.com2 = &bench->com2();
         if (script) {
             bench::Bench* b = bench.get();
-            script->add_verbs([b](const std::string& verb, const std::string& args, std::string& err) {
-                return b->script_verb(verb, args, err);
+            script->add_verbs([b](const std::string& verb, const std::string& args, std::string& err, bool check) {
+                return b->script_verb(verb, args, err, check);
             });
         }
         if (terminal) {
             bench::Bench* b = bench.get();
             terminal->intercept = [b](uint16_t w) { return b->terminal_key(w); };
-            terminal->status_line = [b] { return b->status_line(); };
+            terminal->status_line = [b](int width) { return b->status_line(width); };
         }
     } else {
         // Hardware: the claimed printer port and the serial lines. A run without station
@@ -240,38 +274,46 @@ int program_main(const Build& build, int argc, char** argv) {
         }
     }
 
+    // Every script line is looked at before the program starts: a wrong one ends the run here.
+    if (script) {
+        std::string error;
+        if (!script->check_lines(error)) {
+            std::fprintf(stderr, "%s: %s\n", build.name, error.c_str());
+            return 2;
+        }
+        headless.script = script.get();
+    }
+
     Station* sp = nullptr;
     auto st = std::make_unique<Station>(m, build);
     sp = st.get();
     std::unique_ptr<bench::FirstPollKeyboard> preload_keyboard;
     if (preload.wanted()) {
-        preload_keyboard = std::make_unique<bench::FirstPollKeyboard>(*m.keyboard, [&] { preload_files(*sp, preload); });
+        preload_keyboard = std::make_unique<bench::FirstPollKeyboard>(
+            *m.keyboard, [&] { preset_load(*sp, preload); }, platform::keys::F5);
         m.keyboard = preload_keyboard.get();
     }
     std::vector<const char*> args;
     for (int i = first; i < argc; ++i) args.push_back(argv[i]);
     int code = 1;
-    auto shut_down = [&] {
-        if (!sp->shutdown_armed) return;
-        sp->shutdown_armed = false;
-        try {
-            build.shutdown(*sp);
-        } catch (...) {
-            // The lines are left as far as the shut-down got; the terminal is restored below.
-        }
-    };
     try {
         build.run(*sp, static_cast<int>(args.size()), args.data());
     } catch (const platform::ProgramExit& e) {
         code = e.code;
     } catch (const platform::ScriptFinished&) {
-        shut_down();
         code = 1;
     } catch (const platform::SignalExit&) {
-        shut_down();
         code = 1;
     } catch (const platform::ScriptFailed& f) {
         code = f.status;
+    }
+    // Every way out after the start-up has touched the lines runs the shut-down (the loop's
+    // own end has run it already).
+    try {
+        shut_down_once(*sp);
+    } catch (...) {
+        // A device that fails here leaves the lines as far as the shut-down got; the terminal
+        // is restored below all the same.
     }
     if (terminal) terminal->restore();
     std::fflush(stdout);

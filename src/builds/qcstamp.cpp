@@ -1,6 +1,5 @@
 // The quality-control build of release 4.40.11.
 #include "builds/builds.h"
-#include "data/loaddata.h"
 #include "station/ddc.h"
 #include "station/station.h"
 #include "station/video.h"
@@ -34,7 +33,6 @@ const Build kQcStampBuild = {
     .parse_options = parse_qcstamp_options,
     .run = run_production_station,
     .shutdown = Station_Shutdown,
-    .load_files_direct = Load_Files_Direct,
     .data_file_name_max = 12,
     .function_keys = kQcKeys,
     .function_key_count = 11,
@@ -46,7 +44,7 @@ const Build kQcStampBuild = {
     .eeprom_settle_ms = 0,
     .loop_waits_by_model = false,
     .start_reads_label = false,
-    .readback_follows_write = false,
+    .readback_follows_write = true,
 };
 
 }  // namespace station

@@ -1,6 +1,5 @@
 // The production station, release 4.45.11, and its earlier release 4.40.11: one start-up.
 #include "builds/builds.h"
-#include "data/loaddata.h"
 #include "station/ddc.h"
 #include "station/station.h"
 #include "station/video.h"
@@ -41,12 +40,19 @@ void take_command_line(Station& s, int argc, const char* const* argv) {
     s.build.parse_options(s, argc, argv);
 }
 
+void shut_down_once(Station& s) {
+    if (!s.shutdown_armed) return;
+    s.shutdown_armed = false;
+    platform::hold_exit_signals();
+    s.build.shutdown(s);
+}
+
 void run_production_station(Station& s, int argc, const char* const* argv) {
     take_command_line(s, argc, argv);
     s.shutdown_armed = true;
     Station_Startup(s);
     Main_Loop(s);
-    Station_Shutdown(s);
+    shut_down_once(s);
     exit_program(s, 1);
 }
 
@@ -58,7 +64,6 @@ const Build kStamperBuild = {
     .parse_options = parse_stamper_options,
     .run = run_production_station,
     .shutdown = Station_Shutdown,
-    .load_files_direct = Load_Files_Direct,
     .data_file_name_max = 12,
     .function_keys = kStamperKeys,
     .function_key_count = 11,

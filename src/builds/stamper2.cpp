@@ -1,6 +1,5 @@
 // The EDID 2.0 build, release 1.20.
 #include "builds/builds.h"
-#include "data/loaddata2.h"
 #include "data/modelinf2.h"
 #include "data/param2.h"
 #include "link/pciic.h"
@@ -64,7 +63,6 @@ const Build kStamper2Build = {
     .parse_options = parse_stamper2_options,
     .run = run_stamper2,
     .shutdown = shutdown_stamper2,
-    .load_files_direct = Load_Files_Direct_edid2,
     .data_file_name_max = 40,
     .function_keys = kStamper2Keys,
     .function_key_count = 7,
@@ -76,6 +74,8 @@ const Build kStamper2Build = {
     .eeprom_settle_ms = 0,
     .loop_waits_by_model = false,
     .start_reads_label = false,
+    // Its own loop has no read-back after a write: the write checks every page itself, and
+    // its good screen gives the OK.
     .readback_follows_write = false,
 };
 

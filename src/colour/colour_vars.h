@@ -7,6 +7,9 @@ namespace station {
 struct ColourVars {
     // Colour coefficients c3, c2, c1 of each primary in hundredths (123 is 1.23).
     int16_t red[3] = {}, green[3] = {}, blue[3] = {};
+    // Model luminance of each primary: entry 0 the base, entries 1 to 7 the seven test levels.
+    // Single precision, as the limits were set for.
+    float RY[8] = {}, GY[8] = {}, BY[8] = {};
 };
 
 }  // namespace station

@@ -1,8 +1,18 @@
 #pragma once
 // Program-wide variables owned by the data modules (part of the Station context).
 #include <cstdint>
+#include <string>
 
 namespace station {
+
+// A load whose answers are given ahead (the bench's start-up preload): the next load command
+// takes them instead of asking the operator, and then forgets them.
+struct PresetLoad {
+    std::string analog_path, analog_name;    // the file to open and the name the screens show
+    std::string digital_path, digital_name;  // empty path: one EDID
+    int year = 0, month = 0, day = 0;        // the production date as typed (year e.g. 2004)
+    bool armed = false;
+};
 
 struct DataVars {
     // Analog data file; empty: none loaded. The production builds take 8.3 names; the field
@@ -12,6 +22,7 @@ struct DataVars {
     int iVeltrinus_Option = 0;      // option byte after a 128-byte file's data
     int nWhiteLowBit = 0;           // low four bits of the analog EDID's byte 0x1A
     int ZEL_label = 0;              // ZEL serial form of the data file: 1 with the hyphen, 2 without
+    PresetLoad preset_load;         // answers for the next load command, when armed
 };
 
 }  // namespace station

@@ -1,13 +1,15 @@
 // The EDID data file: its reader, the loading dialogue and the production-date entry.
 #include "data/loaddata.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "data/modelinf.h"
 #include "data/param.h"
+#include "platform/files.h"
 #include "station/video.h"
 
 namespace station {
@@ -35,33 +37,35 @@ void flash(Station& s, const char* text) {
     blank(s, 51, 23, static_cast<int>(std::strlen(text)));
 }
 
-// A typed line, echoed at the cursor, ended by Enter; the first word goes into field (at most
-// field_size - 1 characters). Returns the length of the word as typed, so that a caller can
-// refuse one too long for the field. The line is held to the rest of the screen row.
+// A typed name, echoed at the cursor, ended by Enter; it goes into field (at most
+// field_size - 1 characters). Only the first word counts: blanks before it are not taken and a
+// blank after it ends what is taken, so the row shows exactly the name that is opened
+// (Backspace takes the last character shown and goes on with the word). Returns the length of
+// the word as typed, so that a caller can refuse one too long for the field. The word is held
+// to the rest of the screen row.
 int read_word(Station& s, char* field, size_t field_size) {
     char line[81] = {};
     int len = 0;
+    bool ended = false;  // a blank followed the word
     const int room = platform::TextScreen::kCols - s.m.screen.cursor_col();
     for (;;) {
         const int c = bioskey_read(s) & 0xFF;
         if (c == '\r') {
-            int a = 0;
-            while (a < len && line[a] == ' ') ++a;
-            if (a < len) {
-                int b = a;
-                while (b < len && line[b] != ' ') ++b;
-                const size_t word = static_cast<size_t>(b - a);
-                const size_t kept = word < field_size - 1 ? word : field_size - 1;
-                std::memcpy(field, line + a, kept);
-                field[kept] = '\0';
-                return static_cast<int>(word);
-            }
-        } else if (c == '\b') {
+            if (len == 0) continue;
+            const size_t kept = static_cast<size_t>(len) < field_size - 1 ? static_cast<size_t>(len) : field_size - 1;
+            std::memcpy(field, line, kept);
+            field[kept] = '\0';
+            return len;
+        }
+        if (c == '\b') {
             if (len > 0) {
                 --len;
+                ended = false;
                 cprintf(s, "\b \b");
             }
-        } else if (c >= 0x20 && c < 0x7F && len < room - 1 && len < 80) {
+        } else if (c == ' ') {
+            ended = len > 0;
+        } else if (c > 0x20 && c < 0x7F && !ended && len < room - 1 && len < 80) {
             line[len++] = static_cast<char>(c);
             cprintf(s, "%c", c);
         }
@@ -89,12 +93,6 @@ template <size_t N> void copy_name(char (&field)[N], const char* name) {
 
 bool valid_year(int year) { return year >= kFirstYear && year <= kLastYear; }
 
-bool valid_date(int year, int month, int day) {
-    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (!valid_year(year) || month < 1 || month > 12 || day < 1) return false;
-    if (month == 2 && year % 4 != 0) return day <= 28;
-    return day <= kDays[month - 1];
-}
 
 // The date as accepted: year, month and day into the variables and bytes 16 and 17.
 void store_date(Station& s, int year, int month, int day) {
@@ -221,55 +219,79 @@ void Flash_Message(Station& s, const char* text) { flash(s, text); }
 int Read_Word(Station& s, char* field, size_t field_size) { return read_word(s, field, field_size); }
 bool Yes_No(Station& s) { return yes_no(s); }
 bool Valid_Production_Year(int year) { return valid_year(year); }
-bool Valid_Production_Date(int year, int month, int day) { return valid_date(year, month, day); }
 const char* Week_Ordinal(int week) { return ordinal(week); }
 
-int Read_Data_Chars(const char* name, int16_t (&assembled)[kDataFileChars]) {
-    int16_t high[kDataFileChars] = {};
-    for (int16_t& b : assembled) b = 0;
-    int count = 0;
+bool Valid_Production_Date(int year, int month, int day) {
+    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (!valid_year(year) || month < 1 || month > 12 || day < 1) return false;
+    if (month == 2 && year % 4 != 0) return day <= 28;
+    return day <= kDays[month - 1];
+}
+
+bool DataFileReading::take(int c) {
+    if (ended) return false;
+    if (c == 0x1A) {  // Ctrl-Z ends a text file
+        ended = true;
+        return false;
+    }
+    if (c == '\r') return true;  // text mode drops carriage returns
+    trailing_line_ends_ = c == '\n' ? trailing_line_ends_ + 1 : 0;
+    // Digits are 0-9 and A-F; other characters enter the same arithmetic.
+    const int value = c < ':' ? c - '0' : c - 55;
+    if (count % 2 == 0)
+        high_ = static_cast<int16_t>((static_cast<unsigned>(value) << 4) & 0xF0);
+    else
+        assembled[count / 2] = static_cast<int16_t>((value + high_) & 0xFF);
+    if (++count == DataFileReading::kWorkChars) ended = true;
+    return !ended;
+}
+
+void Store_Data_File(Station& s, const DataFileReading& r, int dual) {
+    const int bytes = r.count > 258 ? 256 : 128;
+    EdidBuffer& target = dual ? s.data2 : s.data;
+    for (int i = 0; i < bytes; ++i) target[i] = r.assembled[i];
+    (dual ? s.max_byte2 : s.max_byte1) = bytes;
+    if (bytes == 128) {
+        s.nWhiteLowBit = s.data[0x1A] & 0x0F;
+        s.iVeltrinus_Option = r.assembled[128];
+    }
+}
+
+bool Read_Data_File(const char* name, DataFileReading& reading) {
     bool readable = false;
-    if (std::FILE* f = name ? std::fopen(name, "rb") : nullptr) {
-        struct stat st {};
-        // Only a regular file is a data file (a directory opens, but reads nothing).
-        readable = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-        while (readable && count < kDataFileChars) {
-            const int c = std::fgetc(f);
-            if (c == EOF || c == 0x1A) break;  // Ctrl-Z ends a text file
-            if (c == '\r') continue;           // text mode drops carriage returns
-            // Digits are 0-9 and A-F; other characters enter the same arithmetic.
-            const int value = c < ':' ? c - '0' : c - 55;
-            if (count % 2 == 0)
-                high[count] = static_cast<int16_t>((static_cast<unsigned>(value) << 4) & 0xF0);
-            else
-                assembled[count / 2] = static_cast<int16_t>((value + high[count - 1]) & 0xFF);
-            ++count;
-        }
-        if (std::ferror(f)) readable = false;
+    // Only a regular file is a data file; a named pipe or a device must not hang the station.
+    std::string why;
+    const int fd = name ? platform::open_regular_file(name, why) : -1;
+    std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !f) close(fd);
+    if (f) {
+        int c = 0;
+        while (!reading.ended && (c = std::fgetc(f)) != EOF) reading.take(c);
+        readable = !std::ferror(f);
         std::fclose(f);
     }
-    return readable ? count : -1;
+    return readable;
 }
 
 int R_file(Station& s, const char* name, int dual) {
-    int16_t assembled[kDataFileChars];
-    const int count = Read_Data_Chars(name, assembled);
-    if (count < 0) {
+    DataFileReading reading;
+    if (!Read_Data_File(name, reading)) {
         gotoxy(s, 51, 23);
         cprintf(s, "Can not find!");
         delay(s, 1500);
         blank(s, 51, 23, 13);
         return -1;
     }
-
-    const int bytes = count > 258 ? 256 : 128;
-    EdidBuffer& target = dual ? s.data2 : s.data;
-    for (int i = 0; i < bytes; ++i) target[i] = assembled[i];
-    (dual ? s.max_byte2 : s.max_byte1) = bytes;
-    if (bytes == 128) {
-        s.nWhiteLowBit = s.data[0x1A] & 0x0F;
-        s.iVeltrinus_Option = assembled[128];
+    // Only the last pair, the checksum, may be missing (it is made again); a file that lacks
+    // more is cut short, and its missing bytes would reach the monitor as zeros.
+    const int bytes = reading.count > 258 ? 256 : 128;
+    if (reading.digits() < 2 * bytes - 2) {
+        char message[48];
+        std::snprintf(message, sizeof message, "Too short: %d of %d digits", reading.digits(), 2 * bytes);
+        flash(s, message);
+        return -1;
     }
+    Store_Data_File(s, reading, dual);
     return 1;
 }
 
@@ -309,7 +331,7 @@ int Week_Input(Station& s) {
         const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
         const int month = digit[4] * 10 + digit[5];
         const int day = digit[6] * 10 + digit[7];
-        if (!valid_date(year, month, day)) {
+        if (!Valid_Production_Date(year, month, day)) {
             // Nothing is stored for a date that does not exist; the operator types it again.
             flash(s, "Wrong Date!!");
             blank(s, kDateColumn, kDateRow, 25);
@@ -331,6 +353,13 @@ int Week_Input(Station& s) {
 }
 
 int Load_File(Station& s) {
+    if (s.preset_load.armed) {
+        s.preset_load.armed = false;
+        const PresetLoad& p = s.preset_load;
+        return Load_Files_Direct(s, p.analog_path.c_str(), p.analog_name.c_str(),
+                                 p.digital_path.empty() ? nullptr : p.digital_path.c_str(), p.digital_name.c_str(),
+                                 p.year, p.month, p.day);
+    }
     for (;;) {
         s.nUseJigPortNo = 0;
         s.analog_digital = 0;
@@ -381,7 +410,7 @@ int Load_Files_Direct(Station& s, const char* analog_path, const char* analog_na
     copy_name(s.szDataFileName, analog_name);
     s.szDataFileName2[0] = '\0';
     s.tno = 1;
-    if (!valid_date(year, month, day) || R_file(s, analog_path, 0) == -1) return load_failed(s);
+    if (!Valid_Production_Date(year, month, day) || R_file(s, analog_path, 0) == -1) return load_failed(s);
     R_Model_Info(s);
     store_date(s, year, month, day);
     date_accepted(s);

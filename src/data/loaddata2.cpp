@@ -46,9 +46,17 @@ int load_failed(Station& s) {
 }  // namespace
 
 int R_file_edid2(Station& s, const char* name) {
-    int16_t assembled[kDataFileChars];
-    if (Read_Data_Chars(name, assembled) < 0) return -1;
-    for (int i = 0; i < 256; ++i) s.data[i] = assembled[i];
+    DataFileReading reading;
+    if (!Read_Data_File(name, reading)) return -1;
+    // As in the production station: only the checksum pair may be missing (the screen makes
+    // it again); a file cut shorter would reach the monitor with zeros.
+    if (reading.digits() < 2 * 256 - 2) {
+        char message[48];
+        std::snprintf(message, sizeof message, "Too short: %d of %d digits", reading.digits(), 2 * 256);
+        Flash_Message(s, message);
+        return -2;
+    }
+    for (int i = 0; i < 256; ++i) s.data[i] = reading.assembled[i];
     s.max_byte1 = 256;
     return 1;
 }
@@ -104,6 +112,12 @@ int Week_Input_edid2(Station& s) {
 }
 
 int Load_File_edid2(Station& s) {
+    if (s.preset_load.armed) {
+        s.preset_load.armed = false;
+        const PresetLoad& p = s.preset_load;
+        return Load_Files_Direct_edid2(s, p.analog_path.c_str(), p.analog_name.c_str(), p.digital_path.c_str(),
+                                       p.digital_name.c_str(), p.year, p.month, p.day);
+    }
     for (;;) {
         Clr_buffer(s);
         clrscr(s);
@@ -123,12 +137,13 @@ int Load_File_edid2(Station& s) {
     }
     Blank_Field(s, 21, 14, 27);
     s.tno = 1;
-    if (R_file_edid2(s, s.szDataFileName) == -1) {
+    const int read = R_file_edid2(s, s.szDataFileName);
+    if (read == -1) {
         gotoxy(s, 15, 13);
         cprintf(s, "ERROR : Can not find !!!   any key to continue...");
         bioskey_read(s);
-        return load_failed(s);
     }
+    if (read != 1) return load_failed(s);
     if (R_Model_Info_edid2(s) == -1) {
         blank_buffers(s);
         return load_failed(s);
@@ -143,7 +158,7 @@ int Load_Files_Direct_edid2(Station& s, const char* path, const char* name, cons
     std::snprintf(s.szDataFileName, sizeof s.szDataFileName, "%s", name ? name : "");
     s.tno = 1;
     if ((digital_path && *digital_path) || !Valid_Production_Date(year, month, day) ||
-        R_file_edid2(s, path) == -1)
+        R_file_edid2(s, path) != 1)
         return load_failed(s);
     if (R_Model_Info_edid2(s) == -1) {
         blank_buffers(s);

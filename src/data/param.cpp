@@ -212,7 +212,7 @@ std::string descriptor_serial(const int16_t* d) {
 // as text.
 bool is_serial_descriptor(const int16_t* d) { return is_display_descriptor(d) && (d[3] & 0xFF) == 0xFF; }
 
-void OK_qc(Station& s) {
+void OK_qc(Station& s, bool pulse) {
     delay(s, 500);
     OK_MSG(s, "  EDID data Write and Verify ... Good...!!!    ");
     std::string line = " SERIAL NO : ";
@@ -225,7 +225,7 @@ void OK_qc(Station& s) {
     cprintf(s, "%s", s.szSerial);
     if (s.WhatModel != 0) WriteString(s, 25, 19, line.c_str(), 0x47);
     delay(s, (s.EepromSave_FG == 0xA0 && s.McuSave_FG == 0xA0) ? 1000 : 2000);
-    OutSignal_Ok_Error(s, 0, 1);
+    if (pulse) OutSignal_Ok_Error(s, 0, 1);
 }
 
 }  // namespace
@@ -352,13 +352,15 @@ void Error_Picture(Station& s, const char* msg_title) { result_picture(s, msg_ti
 void WARNING(Station& s, const char* msg_title) { result_picture(s, msg_title, 0x1E, kWarningBanner, 0x2E); }
 
 void OK(Station& s) {
+    // After a write step the read-back follows: its verified result gives the jig the OK.
+    const bool pulse = s.key != 27 || !s.build.readback_follows_write;
     if (s.build.program == Program::QcStamp) {
-        OK_qc(s);
+        OK_qc(s, pulse);
         return;
     }
     Clr_buffer(s);
     if (s.key != 27) delay(s, 100);
-    if (s.key != 27 || !s.build.readback_follows_write) OutSignal_Ok_Error(s, 0, 1);
+    if (pulse) OutSignal_Ok_Error(s, 0, 1);
 
     if (s.key == 26 || s.key == 30) {
         double elapsed = static_cast<double>(clock(s) - s.start_t) / 18.2;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "colour/color_v2.h"
 #include "data/param.h"
 #include "data/param2.h"
 #include "link/mcu.h"
@@ -37,7 +38,17 @@ struct WriterForm {
 };
 
 int write_ladder(Station& s, const WriterForm& f) {
-    for (int i = 0; i < 8; ++i) s.data[i] = s.data2[i] = int16_t(kHeader[i]);
+    // The header goes into both EDIDs whatever the files said. A file with a broken header had
+    // its checksum computed over that header at the load: the checksum moves with the header,
+    // so that the block keeps the sum it had.
+    for (int16_t* buf : {s.data, s.data2}) {
+        int change = 0;
+        for (int i = 0; i < 8; ++i) {
+            change += kHeader[i] - buf[i];
+            buf[i] = int16_t(kHeader[i]);
+        }
+        buf[127] = int16_t((buf[127] - change) & 0xFF);
+    }
     int n = s.max_byte1 == 256 ? 256 : 128;
     int ch = first_channel(s);
     f.show_first(s, n, ch);
@@ -249,7 +260,7 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
                 delay(s, 10);
                 continue;
             }
-            Check_DDC_Data(s, ch, n);
+            Report_Read_Difference(s, ch, n);
             if (f.qc_build) {
                 WriteString(s, 40, 2, s.nUseJigPortNo == 3 ? " Read EEPROM error in Digital" : " Read EEPROM error in Analog.",
                             0x07);

@@ -7,6 +7,7 @@ namespace station {
 int Write_Eeprom(Station& s);  // 1 written; -1 first EEPROM failed, -2 second
 int Read_eeprom(Station& s);   // 1 good; negative when the read-back failed (shown)
 int Read_ddc1_2b(Station& s);  // video-card read and verify; negative when it failed (shown)
+void R_DDC1(Station& s, uint8_t (&buffer)[128]);  // EDID block 0 through the video card
 int Display_Serial_No_For_QC(Station& s);
 
 // The builds' own forms; Write_Eeprom and Read_eeprom pick the one of the running program.
@@ -17,11 +18,12 @@ int Read_eeprom_stamper(Station& s);
 int Read_eeprom_440(Station& s);
 int Read_eeprom_qc(Station& s);
 int Read_eeprom_edid2(Station& s);
+int Read_ddc1_2b_stamper(Station& s);  // stamper and stamp440
+int Read_ddc1_2b_qc(Station& s);
+int Read_ddc1_2b_edid2(Station& s);
 
 // Steps of other modules that the read-back calls (stand-ins until those modules land).
-void Change_EDID_Data_For_QC(Station& s, int ch, int count);  // colour: adapt the expected EDID
 void Change_EDID_Data_For_QC(Station& s);                     // the EDID 2.0 build's form
-void Dco_ColorCoef(Station& s);                               // colour: the coefficients
 int ZEL_mismatch_check(Station& s);                           // label mismatch checks: 1 pass
 int ElseBuyer_mismatch_check(Station& s);
 int ARVELO_mismatch_check(Station& s);

@@ -4,6 +4,12 @@
 
 namespace station {
 
+// What the video card's DDC read delivers: block 0 in DDC1.
+struct EdidRecord {
+    uint8_t DDC1[128];
+    uint8_t DDC2[256];
+};
+
 struct LinkVars {
     // Length of one bus delay unit as the calibration found it (0 until GetSpeed has run: the
     // build's nominal unit is used). Never shorter than the nominal unit.
@@ -12,6 +18,7 @@ struct LinkVars {
     double calib_pass_ns = 0;
     // Sum of the bus waits the link code asked for, in nanoseconds (for the timing benchmark).
     uint64_t bus_wait_ns = 0;
+    EdidRecord edid = {};        // filled by the video-card read (R_DDC1)
 };
 
 }  // namespace station

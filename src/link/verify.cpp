@@ -13,6 +13,7 @@ namespace station {
 
 namespace {
 constexpr int kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+constexpr const char kDataError[] = "  ........ DATA  ERROR (Orig != Read)......!!  ";
 
 int16_t* expected(Station& s, int ch) { return ch == 3 ? s.data2 : s.data; }
 
@@ -84,7 +85,7 @@ int Check_DDC_Data(Station& s, int ch, int count) {
     }
     for (int i = 18; i <= 56; ++i) {
         if (exp[i] == rd[i]) continue;
-        ERROR(s, "  ........ DATA  ERROR (Orig != Read)......!!  ");
+        ERROR(s, kDataError);
         list_differences(s, exp, i, 126);
         return -1;
     }
@@ -106,7 +107,7 @@ int Check_DDC_Data(Station& s, int ch, int count) {
     }
     for (int i = 57; i <= count - 2; ++i) {
         if (exp[i] == rd[i]) continue;
-        ERROR(s, "  ........ DATA  ERROR (Orig != Read)......!!  ");
+        ERROR(s, kDataError);
         list_differences(s, exp, i, count - 2);
         return -1;
     }
@@ -141,6 +142,13 @@ int Check_DDC_Data(Station& s) {
         return -1;
     }
     return 1;
+}
+
+void Report_Read_Difference(Station& s, int ch, int count) {
+    if (count != 256) count = 128;
+    if (Check_DDC_Data(s, ch, count) != 1) return;
+    ERROR(s, kDataError);
+    list_differences(s, expected(s, ch), 0, count - 1);
 }
 
 void Unchange_EDID_Data_For_QC(Station& s, int ch, int count) {

@@ -40,19 +40,23 @@ static constexpr char32_t kCp437[256] = {
 
 char32_t cp437_to_unicode(uint8_t c) { return kCp437[c]; }
 
-std::string cp437_to_utf8(uint8_t c) {
-    char32_t u = kCp437[c];
-    std::string s;
+void append_cp437_utf8(std::string& out, uint8_t c) {
+    const char32_t u = kCp437[c];
     if (u < 0x80) {
-        s.push_back(static_cast<char>(u));
+        out.push_back(static_cast<char>(u));
     } else if (u < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | (u >> 6)));
-        s.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
     } else {
-        s.push_back(static_cast<char>(0xE0 | (u >> 12)));
-        s.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
     }
+}
+
+std::string cp437_to_utf8(uint8_t c) {
+    std::string s;
+    append_cp437_utf8(s, c);
     return s;
 }
 

@@ -23,6 +23,14 @@ struct SignalExit { int signal; };         // SIGINT, SIGTERM or SIGHUP arrived
 struct ScriptFinished {};                  // the script ran out while the program waited for input
 struct ScriptFailed { int status; };       // an expectation failed: end at once with this status
 
+// A keyboard nobody types at (tools, fuzz targets): a wait for a key ends the run as a
+// script that has run out does.
+class NoKeyboard final : public Keyboard {
+public:
+    bool key_waiting() override { return false; }
+    uint16_t read_key() override { throw ScriptFinished{}; }
+};
+
 // What the station sees of its front end besides the devices.
 class FrontEnd {
 public:
@@ -33,12 +41,18 @@ public:
     virtual void console_write(std::string_view text) = 0;
     // Give the terminal back (idempotent).
     virtual void restore() {}
+    // The program cleared the screen: a console that is a terminal and not yet taken over is
+    // cleared too (so the usage text stands alone, as on the station PC).
+    virtual void clear_console() {}
 };
 
 // Set by the signal handlers; checked at every idle point, which then throws SignalExit.
 int pending_signal();
 void install_exit_signals();
-void check_signals();  // throws SignalExit when a signal is pending
+void check_signals();  // throws SignalExit when a signal is pending (until the shut-down holds them)
+// The shut-down has begun: check_signals no longer throws, so the shut-down runs to its end
+// (a second signal still ends the program at once).
+void hold_exit_signals();
 
 struct Machine {
     TextScreen screen;
@@ -66,6 +80,7 @@ struct Machine {
 
     void idle() { if (front) front->idle(screen); }
     void console(std::string_view text) { if (front) front->console_write(text); }
+    void clear_console() { if (front) front->clear_console(); }
 
     // Devices the machine owns (whatever the backends made), released in reverse order.
     std::vector<std::shared_ptr<void>> owned;
@@ -75,6 +90,19 @@ struct Machine {
         return p.get();
     }
     ~Machine() { while (!owned.empty()) owned.pop_back(); }
+};
+
+// A machine with nothing connected and nobody at it (tools, fuzz targets): the virtual clock,
+// no keys, no mouse, text mode 3, idle ports.
+struct IdleMachine {
+    VirtualClock clock;
+    NoKeyboard keyboard;
+    NoMouse mouse;
+    FixedVideoBios video{3};
+    IdleParallelPort lpt;
+    IdleUart com1, com2;
+    Machine m;
+    IdleMachine() { m.plug(clock, keyboard, mouse, video, lpt, com1, com2); }
 };
 
 }  // namespace platform

@@ -7,6 +7,7 @@ namespace platform {
 
 namespace {
 std::atomic<int> g_signal{0};
+std::atomic<bool> g_held{false};
 
 extern "C" void on_exit_signal(int sig) {
     if (g_signal.exchange(sig) != 0) {
@@ -27,7 +28,10 @@ void install_exit_signals() {
 }
 
 void check_signals() {
+    if (g_held.load()) return;
     if (int s = g_signal.load()) throw SignalExit{s};
 }
+
+void hold_exit_signals() { g_held.store(true); }
 
 }  // namespace platform

@@ -71,20 +71,26 @@ std::string TextScreen::row_bytes(int row) const {
     return s;
 }
 
+void TextScreen::append_row_utf8(std::string& out, int row) const {
+    if (row < 0 || row >= kRows) return;
+    const auto& cells = cells_[row];
+    int end = kCols;
+    while (end > 0 && cells[end - 1].ch == ' ') --end;
+    for (int c = 0; c < end; ++c) append_cp437_utf8(out, cells[c].ch);
+}
+
 std::string TextScreen::row_utf8(int row) const {
-    std::string b = row_bytes(row);
-    size_t end = b.find_last_not_of(' ');
-    b.resize(end == std::string::npos ? 0 : end + 1);
     std::string out;
-    for (char c : b) out += cp437_to_utf8(static_cast<uint8_t>(c));
+    append_row_utf8(out, row);
     return out;
 }
 
 std::string TextScreen::dump_utf8() const {
     std::string out;
+    out.reserve(kRows * (kCols + 1));
     for (int r = 0; r < kRows; ++r) {
-        out += row_utf8(r);
-        out += '\n';
+        append_row_utf8(out, r);
+        out.push_back('\n');
     }
     return out;
 }

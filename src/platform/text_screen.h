@@ -44,6 +44,8 @@ public:
     std::string row_utf8(int row) const;
     // Every row, UTF-8, trailing blanks trimmed, each followed by a line feed.
     std::string dump_utf8() const;
+    // Row as UTF-8, trailing blanks trimmed, appended to out.
+    void append_row_utf8(std::string& out, int row) const;
 
     uint64_t version() const { return version_; }
 
@@ -58,5 +60,6 @@ private:
 // Code page 437 as Unicode code points, and as UTF-8 text.
 char32_t cp437_to_unicode(uint8_t c);
 std::string cp437_to_utf8(uint8_t c);
+void append_cp437_utf8(std::string& out, uint8_t c);
 
 }  // namespace platform

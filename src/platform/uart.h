@@ -13,6 +13,16 @@ namespace mcr {
 constexpr uint8_t DTR = 0x01, RTS = 0x02, OUT1 = 0x04, OUT2 = 0x08, Loop = 0x10;
 }
 
+// What a BIOS serial parameter byte stands for: bits 7-5 speed, 4-3 parity, 2 stop bits, 1-0 size.
+struct LineSettings {
+    unsigned baud;
+    int data_bits;  // 5 to 8
+    char parity;    // 'N', 'O' or 'E'
+    int stop_bits;  // 1 or 2
+    bool operator==(const LineSettings&) const = default;
+};
+LineSettings decode_bios_params(uint8_t params);
+
 class Uart {
 public:
     virtual ~Uart() = default;

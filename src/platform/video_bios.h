@@ -17,4 +17,17 @@ public:
     virtual bool ddc_read_edid(std::array<uint8_t, 128>& block) = 0;
 };
 
+// A video BIOS with a fixed text mode (3 unless told otherwise) and no DDC.
+class FixedVideoBios final : public VideoBios {
+public:
+    explicit FixedVideoBios(int mode = 3) : mode_(mode) {}
+    int get_mode() override { return mode_; }
+    void set_mode(int mode) override { mode_ = mode; }
+    bool ddc_capabilities(uint8_t&, uint8_t&) override { return false; }
+    bool ddc_read_edid(std::array<uint8_t, 128>&) override { return false; }
+
+private:
+    int mode_;
+};
+
 }  // namespace platform

@@ -46,12 +46,13 @@ bool keypad_three_is_command(const Station& s) { return s.build.program != Progr
 
 }  // namespace
 
-void Initial_Serial_Port(Station& s, int port) {
+int Initial_Serial_Port(Station& s, int port) {
     platform::Uart* u = port_uart(s, port);
-    if (!u) return;
+    if (!u) return 0;
     // 0xE3: 9600 baud, no parity, one stop bit, 8 data bits (0xFA in the QC build: 7E1).
     u->bios_init(s.build.serial_params);
     wait_transmitter_empty(s, *u);
+    return 1;
 }
 
 void Write_MCR(Station& s, int port, int value) {

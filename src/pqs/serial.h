@@ -7,7 +7,8 @@
 
 namespace station {
 
-void Initial_Serial_Port(Station& s, int port);  // port 0 COM1, 1 COM2
+// Sets a port up (0 COM1, 1 COM2) and waits for its transmitter: 1, or 0 for a refused port.
+int Initial_Serial_Port(Station& s, int port);
 // Modem-control register of a port (0 COM1, 1 COM2), as the station writes it directly.
 void Write_MCR(Station& s, int port, int value);
 // Pulses the MCR bits of the port for 500 ms (1 DTR: OK, 2 RTS: NG); 1 done, 0 refused.

@@ -37,7 +37,8 @@ int buyer_index(Program p, Buyer b);
 const char* szModel(Program p, int index);
 
 // Manufacturer ID (EDID bytes 8 and 9, byte 8 high) of the buyer MUV whose ID serial
-// number the identification block shows as hexadecimal digits and a letter ("MUV").
-constexpr int kMuvHexSerialMfrId = (13 << 10) | (21 << 5) | 22;
+// number the identification block shows as hexadecimal digits and a letter: QMU, one of the
+// two IDs the model table gives to MUV.
+constexpr int kMuvHexSerialMfrId = (17 << 10) | (13 << 5) | 21;
 
 }  // namespace station

@@ -20,10 +20,6 @@ struct Build {
     void (*run)(Station& s, int argc, const char* const* argv);
     // The shut-down alone, for the ways out that bypass the loop's end (signals, script end).
     void (*shutdown)(Station& s);
-    // Loads data files without the dialogue (the bench's preload), as the program's own loader
-    // does: paths, the names the screens show, the date. 1 loaded, -1 not.
-    int (*load_files_direct)(Station& s, const char* path, const char* name, const char* digital_path,
-                             const char* digital_name, int year, int month, int day);
     // The longest data file name the loader takes (a DOS 8.3 name in the production builds).
     int data_file_name_max;
     // Function keys this program knows (GetFunctionKey), as scan code -> command pairs.
@@ -44,7 +40,8 @@ struct Build {
     bool start_reads_label;
     // The loop follows a good write step with the read-back, whose good result gives the jig
     // its OK; the write step's own good screen then gives none, so the jig never sees OK for
-    // a monitor that has not been verified yet (or twice for one monitor).
+    // a monitor that has not been verified yet (or twice for one monitor). Every program that
+    // writes through the production loop needs it.
     bool readback_follows_write;
 };
 

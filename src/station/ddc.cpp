@@ -49,6 +49,10 @@ namespace {
 
 bool no_model_loaded(const Station& s) { return s.EepromSave_FG != 0xA0 && s.McuSave_FG != 0xA0; }
 
+// The steps of a cycle: read-back, write, video-card read. A monitor in the middle of one may
+// have been written but not verified, so nothing may end the program there.
+bool cycle_step(int key) { return key == 26 || key == 27 || key == 30; }
+
 void redraw(Station& s) { Display_data(s, s.analog_digital); }
 
 // After a failed step: the printer port (not after a video-card read), the board tested again
@@ -130,9 +134,16 @@ void Main_Loop(Station& s) {
             } else if (RightbPressed(s) && !no_model_loaded(s)) {
                 while (RightbPressed(s)) {
                 }
-                if (s.key != 0) return;
-                s.Old_Key = 0;
-                if (s.work_method == 1 && (s.WhatModel == 0 || s.flag_SN == 0)) s.key = 27;
+                // A waiting command (the standby, the label prompt) is left for the shut-down;
+                // during a cycle step the click is dropped and the cycle runs to its result.
+                if (s.key != 0 && !cycle_step(s.key)) return;
+                if (s.key == 0) {
+                    s.Old_Key = 0;
+                    if (s.work_method == 1 && (s.WhatModel == 0 || s.flag_SN == 0)) {
+                        s.key = 27;
+                        s.start_t = clock(s);  // no label starts this cycle's time
+                    }
+                }
             }
         }
         for (int i = 0; i < 256; ++i) s.data[i] &= 0xFF;

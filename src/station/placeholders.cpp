@@ -21,14 +21,10 @@
 namespace station {
 
 
-WEAK int Read_ddc1_2b(Station&) { return -1; }
-// Later steps of the read-back. The QC adaptation saves the expected bytes so that the
-// restore gives them back unchanged; the mismatch checks pass; no MCU copy can be read.
-WEAK void Change_EDID_Data_For_QC(Station& s, int ch, int count) {
-    const int16_t* src = ch == 3 ? s.data2 : s.data;
-    for (int i = 0; i < count && i < 256; ++i) s.data3[i] = src[i];
-}
-WEAK void Dco_ColorCoef(Station&) {}
+// The QC build's video-card read takes the production station's (it reads and verifies
+// before any OK).
+WEAK int Read_ddc1_2b_qc(Station& s) { return Read_ddc1_2b_stamper(s); }
+// Later steps of the read-back: the mismatch checks pass; no MCU copy can be read.
 WEAK int ZEL_mismatch_check(Station&) { return 1; }
 WEAK int ElseBuyer_mismatch_check(Station&) { return 1; }
 WEAK int ARVELO_mismatch_check(Station&) { return 1; }

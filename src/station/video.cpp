@@ -147,6 +147,7 @@ void Sel_key(Station& s, int x, int y) {
 
 void clrscr(Station& s) {
     s.m.screen.clear();
+    s.m.clear_console();
 }
 
 void gotoxy(Station& s, int column, int row) { s.m.screen.gotoxy(column, row); }

@@ -48,6 +48,8 @@ const char* Mcu_Field_Name(int error) {
     return kMcuFields[8];
 }
 
+void Mcu_Write_Error(Station& s, int r) { mcu_error(s, r); }
+
 int WriteEDID(Station& s) {
     Clr_buffer(s);
     if (Find_InterfaceBoard_Type(s) != 1) return -1;

@@ -11,4 +11,8 @@ int WriteEDID(Station& s);
 // Name of the MCU write frame's field that failed, for an error -1 to -8 ("" otherwise).
 const char* Mcu_Field_Name(int error);
 
+// The error screen of a failed MCU write with result r: the MCU's bus released, the picture
+// and the jig's NG, then the frame field that failed.
+void Mcu_Write_Error(Station& s, int r);
+
 }  // namespace station

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "../link/bench_station.h"
+#include "bench/jig.h"
 #include "link/pciic.h"
 
 using linktest::BenchStation;
@@ -119,6 +120,28 @@ TEST(BenchVerbs, MonitorNewBlanksTheEepromsAndIsLogged) {
     EXPECT_NE(text.find("monitor 2 connected: blank EEPROMs"), std::string::npos) << text;
     EXPECT_NE(text.find("monitor 3 connected"), std::string::npos) << text;
     std::remove(log.c_str());
+}
+
+TEST(BenchStatusRow, JigCountsFirstThenBoardAndMonitorWithinTheWidth) {
+    BenchStation b;
+    auto pulse = [&](uint8_t bit, int n) {
+        for (int i = 0; i < n; ++i) {
+            b.b->com1().write_mcr(bit);
+            b.clock.delay_ms(500);
+            b.b->com1().write_mcr(0);
+        }
+    };
+    pulse(platform::mcr::DTR, 123);
+    pulse(platform::mcr::RTS, 45);
+    b.b->jig().press("start");
+    for (int i = 0; i < 20; ++i) b.b->new_monitor();
+    const std::string row = b.b->status_line(80);
+    EXPECT_LE(row.size(), 80u) << row;
+    EXPECT_EQ(row.rfind("jig [F11] pressed  OK 123  NG 45  last NG 500 ms", 0), 0u) << row;
+    EXPECT_NE(row.find("| board 2bi | monitor 21 [F12]"), std::string::npos) << row;
+    // A narrow terminal keeps the jig; a wide one shows everything.
+    EXPECT_EQ(b.b->status_line(50), "jig [F11] pressed  OK 123  NG 45  last NG 500 ms");
+    EXPECT_NE(b.b->status_line(200).find("| EEPROM A0 healthy, 0 pages"), std::string::npos) << b.b->status_line(200);
 }
 
 }  // namespace

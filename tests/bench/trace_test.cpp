@@ -1,8 +1,10 @@
 // The bus trace, decoded by sigrok's I2C decoder: it must show exactly what the station sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +93,90 @@ TEST(BusTrace, SigrokDecodesThePageWriteAndTheSequentialRead) {
         int v = ((8 + k) * 37 + 5) & 0xFF;
         ASSERT_EQ(got.at(i++), std::string("Data read: ") + h(v)) << all;
         ASSERT_EQ(got.at(i++), "ACK") << all;
+    }
+    EXPECT_EQ(got.at(i), "Stop") << all;
+    std::remove(vcd.c_str());
+}
+
+// The VCD's SCL0 high and low phases, in ns, in the order they happened.
+struct Phases {
+    std::vector<uint64_t> high, low;
+};
+Phases clock_phases(const std::string& vcd) {
+    std::ifstream in(vcd);
+    std::string line;
+    uint64_t t = 0, since = 0;
+    int level = -1;
+    Phases p;
+    bool ns_scale = false;
+    while (std::getline(in, line)) {
+        if (line.find("$timescale 1 ns $end") != std::string::npos) ns_scale = true;
+        if (!line.empty() && line[0] == '#') t = std::stoull(line.substr(1));
+        if (line == "0\"" || line == "1\"") {
+            const int v = line[0] - '0';
+            if (level >= 0 && v != level) (level ? p.high : p.low).push_back(t - since);
+            level = v;
+            since = t;
+        }
+    }
+    if (!ns_scale) p.high.clear();
+    return p;
+}
+
+TEST(BusTrace, ClockPhasesKeepTheirLengthInNanoseconds) {
+    std::string vcd = testing::TempDir() + "bus_phases_test.vcd";
+    {
+        BenchStation b(station::kStamperBuild, "", vcd);
+        auto& s = *b.s;
+        for (int i = 0; i < 256; ++i) s.data[i] = int16_t(i);
+        station::send_iic(s, 8, 0);
+    }
+    Phases p = clock_phases(vcd);
+    // stamper's bit clock stays high 2 delay units (3.75 us) for a one and 3 for a zero, plus
+    // the port access that ends the phase (1 us on the bench): 8.5 us and 12.25 us, which a
+    // trace in microseconds could not tell from 8 and 12.
+    int ones = 0, zeros = 0;
+    for (uint64_t h : p.high) {
+        if (h >= 7490 && h <= 8600) ++ones;
+        else if (h >= 11240 && h <= 12350) ++zeros;
+    }
+    EXPECT_TRUE(std::any_of(p.high.begin(), p.high.end(), [](uint64_t h) { return h % 1000 != 0; }));
+    // The page: 0xA0, word address 8, bytes 8 to 15 (23 ones, 57 zeros), then the same number
+    // of acknowledge polls with 0xA0 (2 ones, 6 zeros each).
+    ASSERT_GE(ones, 23);
+    EXPECT_EQ((ones - 23) % 2, 0);
+    EXPECT_EQ(zeros - 57, (ones - 23) / 2 * 6) << "ones " << ones << ", zeros " << zeros;
+    std::remove(vcd.c_str());
+}
+
+TEST(BusTrace, SigrokDecodesTheBlockReadOfRelease440) {
+    if (!have_sigrok()) GTEST_SKIP() << "sigrok-cli is not installed (.ci/install-deps installs it)";
+    std::string vcd = testing::TempDir() + "bus_block_test.vcd";
+    std::vector<int> mem;
+    {
+        BenchStation b(station::kStamp440Build, "", vcd);
+        auto& s = *b.s;
+        for (int i = 0; i < 256; ++i) b.eeprom(0).memory()[i] = uint8_t((i * 29 + 11) & 0xFF);
+        station::receive_iic_128(s, 0, 16);
+        for (int i = 0; i < 16; ++i) {
+            mem.push_back(b.eeprom(0).memory()[i]);
+            EXPECT_EQ(s.data1[i], mem.back()) << i;
+        }
+    }
+    std::vector<std::string> got = decode(vcd);
+    std::string all = join(got);
+    // The word address 0 written, then one sequential read of all 16 bytes.
+    std::vector<std::string> want = {"Start", "Write", "Address write: 50", "ACK", "Data write: 00", "ACK"};
+    size_t i = 0;
+    while (i < got.size() && got[i] != "Start") ++i;
+    for (const std::string& w : want) ASSERT_EQ(got.at(i++), w) << all;
+    while (i < got.size() && got[i].rfind("Address read", 0) != 0) ++i;
+    ASSERT_LT(i, got.size()) << all;
+    EXPECT_EQ(got[i++], "Address read: 50") << all;
+    EXPECT_EQ(got.at(i++), "ACK") << all;
+    for (int k = 0; k < 16; ++k) {
+        ASSERT_EQ(got.at(i++), std::string("Data read: ") + h(mem[k])) << "byte " << k << "\n" << all;
+        ++i;  // the acknowledge (or the stop's clock pulse after the last byte)
     }
     EXPECT_EQ(got.at(i), "Stop") << all;
     std::remove(vcd.c_str());

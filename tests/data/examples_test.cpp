@@ -23,6 +23,7 @@ constexpr int A0 = 0xA0, AF = 0xAF;
 const Example kExamples[] = {
     {"eeprom.hex", 4, A0, AF, 0, 0},   {"mcu.hex", 22, AF, A0, 1, 0},      {"both.hex", 9, A0, A0, 1, 0},
     {"dual_a.hex", 22, A0, AF, 1, 0},  {"dual_d.hex", 22, A0, AF, 1, 0, true}, {"colour.hex", 3, A0, AF, 1, 1},
+    {"cms.hex", 1, A0, AF, 1, 1},
     {"arvelo.hex", 1, A0, AF, 1, 0},   {"tibra.hex", 4, AF, A0, 1, 0},     {"bron.hex", 5, A0, AF, 1, 0},
     {"norvile.hex", 9, A0, AF, 1, 0},  {"jx.hex", 10, A0, AF, 1, 0},       {"zel.hex", 14, A0, AF, 1, 0},
     {"zel_hy.hex", 14, A0, AF, 1, 0},  {"muv.hex", 16, A0, AF, 1, 0},      {"wintar.hex", 18, A0, AF, 1, 0},

@@ -32,7 +32,8 @@ public:
         s = std::make_unique<station::Station>(m, b);
         station::Count_ModelInfo(*s);
         // "peek": the test looks at the station at that point of the script.
-        runner->add_verbs([this](const std::string& verb, const std::string&, std::string&) {
+        runner->add_verbs([this](const std::string& verb, const std::string&, std::string&, bool check) {
+            if (check) return verb == "peek";
             if (verb != "peek") return false;
             if (on_peek) on_peek();
             return true;
@@ -45,6 +46,22 @@ public:
     platform::Machine m;
     std::unique_ptr<platform::ScriptRunner> runner;
     std::unique_ptr<station::Station> s;
+};
+
+// Keeps what one screen row showed while the program waited (messages that are taken away
+// again before the test looks).
+class RowRecorder final : public platform::FrontEnd {
+public:
+    explicit RowRecorder(int row1) : row_(row1 - 1) {}
+    void idle(const platform::TextScreen& screen) override {
+        const std::string r = screen.row_utf8(row_);
+        if (!r.empty() && (shown.empty() || shown.back() != r)) shown.push_back(r);
+    }
+    void console_write(std::string_view) override {}
+    std::vector<std::string> shown;
+
+private:
+    int row_;
 };
 
 // A scratch folder that is the current directory while it lives (data files are opened as

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "data/loaddata.h"
 #include "harness.h"
@@ -87,6 +88,28 @@ TEST_F(InExamples, OverlongNamesAreRefusedAndNeverOverrunTheField) {
     EXPECT_EQ(s.data[17], 11);
 }
 
+TEST(LoadFileNames, TwelveCharactersAreTakenThirteenRefused) {
+    datatest::ScratchDir dir;
+    auto copy = [&](const char* example, const char* as) {
+        std::ifstream in(datatest::examples_dir() / example, std::ios::binary);
+        dir.write(as, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    };
+    // A 13-character name would be opened cut to the field's 12 characters: no such file.
+    copy("dual_a.hex", "analog12.hex");
+    copy("dual_d.hex", "digital1.hex");
+    datatest::Harness h({"wait 10", "type analog123.hex", "enter", "type y",
+                         "wait 2000", "type analog12.hex", "enter", "type y",
+                         "wait 10", "type 20040301", "type y", "type 3",
+                         "type digital12.hex", "enter",
+                         "wait 2000", "type digital1.hex", "enter", "type y"});
+    station::Station& s = *h.s;
+    ASSERT_EQ(station::Load_File(s), 1);
+    EXPECT_STREQ(s.szDataFileName, "analog12.hex");
+    EXPECT_STREQ(s.szDataFileName2, "digital1.hex");
+    EXPECT_EQ(s.nUseJigPortNo, 3);
+    EXPECT_EQ(s.data2[20], 0x80);  // the digital EDID
+}
+
 TEST_F(InExamples, DigitalNameSameAsAnalogRejectedThenRetyped) {
     datatest::Harness h({"wait 10", "type dual_a.hex", "enter", "type y",
                          "wait 10", "type 20040301", "type y", "type 3",
@@ -130,6 +153,58 @@ TEST_F(InExamples, FailuresEmptyBothNames) {
     }
 }
 
+TEST(LoadFile, TheNameRowShowsTheFileThatIsOpened) {
+    // Only the first word of a typed name counts: the row shows that word and nothing else.
+    datatest::ScratchDir dir;
+    std::ifstream basic(datatest::examples_dir() / "basic.hex"), other(datatest::examples_dir() / "eeprom.hex");
+    dir.write("myfile.hex", std::string((std::istreambuf_iterator<char>(basic)), std::istreambuf_iterator<char>()));
+    dir.write("my", std::string((std::istreambuf_iterator<char>(other)), std::istreambuf_iterator<char>()));
+    struct Case {
+        std::vector<std::string> typing;
+        const char* opened;
+        int16_t mfr_high;  // byte 8 of the file that was read: 0x44 basic.hex (QBS), 0x46 eeprom.hex (QTB)
+    } cases[] = {
+        {{"type my file.hex"}, "my", 0x46},
+        {{"type    myfile.hex "}, "myfile.hex", 0x44},
+        {{"type my file", "key Backspace", "type yfile.hex"}, "myfile.hex", 0x44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened);
+        std::vector<std::string> lines = {"wait 10"};
+        lines.insert(lines.end(), c.typing.begin(), c.typing.end());
+        for (const char* l : {"peek", "enter", "type y", "wait 10", "type 20040301", "type y", "type 1"})
+            lines.push_back(l);
+        datatest::Harness h(lines);
+        std::string row;
+        h.on_peek = [&] { row = h.row(11); };
+        ASSERT_EQ(station::Load_File(*h.s), 1);
+        EXPECT_EQ(row, std::string("                    Load file for analog : ") + c.opened);
+        EXPECT_STREQ(h.s->szDataFileName, c.opened);
+        EXPECT_EQ(h.s->data[8], c.mfr_high);
+    }
+}
+
+TEST(LoadFile, ACutShortFileIsRefusedAndNothingIsLoaded) {
+    // The first 100 characters of an example file: loaded, it would reach the monitor with
+    // zeros for its descriptors and a checksum made to fit.
+    datatest::ScratchDir dir;
+    std::ifstream in(datatest::examples_dir() / "basic.hex");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    dir.write("trunc.hex", text.substr(0, 100));
+    datatest::Harness h({"wait 10", "type trunc.hex", "enter", "type y"});
+    datatest::RowRecorder row23(23);
+    h.m.front = &row23;
+    station::Station& s = *h.s;
+    const std::vector<int16_t> before(std::begin(s.data), std::end(s.data));
+    EXPECT_EQ(station::Load_File(s), -1);
+    EXPECT_STREQ(s.szDataFileName, "");
+    EXPECT_NE(s.EepromSave_FG, 0xA0) << "no model looked up";
+    EXPECT_NE(s.McuSave_FG, 0xA0);
+    EXPECT_EQ(std::vector<int16_t>(std::begin(s.data), std::end(s.data)), before);
+    ASSERT_FALSE(row23.shown.empty());
+    EXPECT_NE(row23.shown[0].find("Too short: 100 of 256 digits"), std::string::npos) << row23.shown[0];
+}
+
 TEST_F(InExamples, ZelLabelFormFollowsTheHyphenInRelease445Only) {
     struct Case { const char* file; const station::Build* build; int label; };
     const Case cases[] = {{"zel_hy.hex", &station::kStamperBuild, 1},
@@ -157,7 +232,14 @@ protected:
 TEST_F(Dated, WeekNumbers) {
     struct Case { int year, month, day, week; };
     const Case cases[] = {{2001, 1, 1, 1},  {2000, 1, 1, 0},  {2000, 1, 2, 1}, {2000, 12, 31, 53},
-                          {1999, 12, 31, 52}, {2004, 3, 1, 10}, {2004, 3, 8, 11}, {1993, 1, 1, 0}};
+                          {1999, 12, 31, 52}, {2004, 3, 1, 10}, {2004, 3, 8, 11}, {1993, 1, 1, 0},
+                          // Leap years count the leap day from March on. The last day of a
+                          // February week (1992 by the rule's first weekday, which is a day
+                          // late before 1993) moves into the next week if it is counted from
+                          // February; the first Sunday of March starts a week only with it.
+                          // Worked out by hand from the rule.
+                          {1992, 2, 7, 6}, {1996, 2, 3, 5}, {2000, 2, 26, 8}, {2004, 2, 28, 9}, {2076, 2, 29, 9},
+                          {2004, 2, 29, 10}, {2004, 3, 7, 11}, {2008, 3, 2, 10}};
     for (const Case& c : cases)
         EXPECT_EQ(station::Week_Of(c.year - 1990, c.month, c.day), c.week) << c.year << "/" << c.month << "/" << c.day;
 }

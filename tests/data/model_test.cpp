@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"ARVELO without the mismatch check", {0x4436, 0x1773}, S445, 1, A0, AF, 0x00, 0, 0, 0},
         LookupCase{"ARVELO colour data 0x0D", {0x4436, 0x1771, 0, {0xFD, 0xFC, 0x10, 0x0D}}, S445, 3, A0, AF, 0x00, 1, 1, 1},
         LookupCase{"ARVELO colour data 0x0E", {0x4436, 0x1771, 0, {0xFD, 0x0E, 0x10, 0x0D}}, S445, 1, A0, AF, 0x00, 1, 1, 1},
+        LookupCase{"ARVELO colour data 0x0F", {0x4436, 0x1771, 0, {0xFD, 0xFC, 0x10, 0x0F}}, S445, 1, A0, AF, 0x00, 1, 1, 1},
         LookupCase{"colour tags count only for ARVELO", {0x45E2, 0x17B0, 0, {0xFD, 0xFC, 0x10, 0x0D}}, S445, 22, A0, AF, 0x00, 0, 0, 0},
         LookupCase{"WINTAR", {0x46F4, 0x1770}, S445, 18, A0, AF, 0x00, 0, 0, 1},
         LookupCase{"FOSKEL carries a serial number", {0x44CB, 0x1780}, S445, 19, A0, AF, 0x00, 0, 1, 0},

@@ -10,7 +10,7 @@
 #include "data/param.h"
 #include "serial_no/buyer_table.h"
 #include "station/video.h"
-#include "viewer/edidview.h"
+#include "edidview/edidview.h"
 
 using namespace station;
 using station::testing::attr;

@@ -4,6 +4,7 @@
 #include "bench/preload.h"
 #include "data/loaddata.h"
 #include "harness.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -46,6 +47,13 @@ TEST(PreloadKeyboard, RunsItsActionOnceAtTheFirstPoll) {
     EXPECT_EQ(kb.read_key() & 0xFF, 'a');
     EXPECT_FALSE(kb.key_waiting());
     EXPECT_EQ(runs, 1);
+
+    // The preload's F5 comes first, then the real keyboard's keys.
+    datatest::Harness g({"type a"});
+    bench::FirstPollKeyboard first(*g.m.keyboard, [] {}, platform::keys::F5);
+    EXPECT_TRUE(first.key_waiting());
+    EXPECT_EQ(first.read_key(), platform::keys::F5);
+    EXPECT_EQ(first.read_key() & 0xFF, 'a');
 }
 
 TEST(PreloadLoad, DualPairWithTheStationsOwnLoader) {
@@ -83,6 +91,34 @@ TEST(PreloadLoad, RefusalsLeaveNoFileLoaded) {
             << c.what;
         EXPECT_STREQ(h.s->szDataFileName, "") << c.what;
         EXPECT_STREQ(h.s->szDataFileName2, "") << c.what;
+    }
+}
+
+// The preload is the load command F5 runs, follow-up included: in write mode with the
+// mismatch function off (option M), a load of a model with the mismatch check leaves F9 one
+// press from switching it, whichever way the file came.
+TEST(PreloadLoad, GoesThroughTheLoadCommandWithItsFollowUp) {
+    struct Case {
+        const char* what;
+        const char* sim;
+        const char* script;
+    } cases[] = {
+        {"preload", "--sim=load=arvelo.hex,date=20040301", "wait 100\nkey F9\nwait 100\ndump\n"},
+        {"F5", "--sim",
+         "key F5\nwait 10\ntype arvelo.hex\nenter\ntype y\nwait 10\ntype 20040301\ntype y\ntype 1\nwait 100\n"
+         "key F9\nwait 100\ndump\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string script = testing::TempDir() + "preload_f9.scr";
+        std::ofstream(script) << c.script;
+        std::string out;
+        const int rc = testing_support::run_command("cd " + datatest::examples_dir().string() + " && " +
+                                                        testing_support::program_path("stamper") + " " + c.sim +
+                                                        " --script " + script + " W M",
+                                                    out);
+        EXPECT_EQ(rc, 1) << c.what;
+        const size_t row2 = out.find('\n') + 1;
+        EXPECT_EQ(out.substr(row2, out.find('\n', row2) - row2), "Buyer: ARVELO    [DATA FILE: arvelo.hex]") << c.what << "\n" << out;
     }
 }
 

@@ -6,6 +6,13 @@
 #include "data/loaddata.h"
 #include "harness.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using datatest::digits;
@@ -46,9 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"256 digits and a line end", digits(256) + "\n", 128, 128, 0},
                       ReadCase{"256 digits and CR LF", digits(256) + "\r\n", 128, 128, 0},
                       ReadCase{"258 digits", digits(258), 128, 128, pattern(128)},
-                      ReadCase{"258 digits and a line end", digits(258) + "\n", 256, 129, -1},
-                      ReadCase{"200 digits", digits(200), 128, 100, 0},
+                      ReadCase{"254 digits: the missing checksum reads as 0", digits(254), 128, 127, 0},
+                      ReadCase{"254 digits and a line end", digits(254) + "\n", 128, 127, 0},
                       ReadCase{"512 digits", digits(512), 256, 256, -1},
+                      ReadCase{"510 digits and a line end", digits(510) + "\n", 256, 255, -1},
                       ReadCase{"600 digits: the surplus is ignored", digits(600), 256, 256, -1},
                       ReadCase{"Ctrl-Z ends the file", digits(256) + "\x1A" + "FF" + digits(300), 128, 128, 0},
                       ReadCase{"carriage returns inside do not count",
@@ -58,6 +66,40 @@ INSTANTIATE_TEST_SUITE_P(
         for (const char* p = i.param.what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return n;
     });
+
+TEST(RFileShort, AFileCutShortIsRefusedWithItsCountAndNothingIsRead) {
+    // Only the checksum pair may be missing; line ends after the digits are not digits.
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"empty", "", "Too short: 0 of 256 digits"},
+        {"200 digits", digits(200), "Too short: 200 of 256 digits"},
+        {"253 digits and a line end", digits(253) + "\n", "Too short: 253 of 256 digits"},
+        {"258 digits and a line end", digits(258) + "\n", "Too short: 258 of 512 digits"},
+        {"509 digits and CR LF", digits(509) + "\r\n", "Too short: 509 of 512 digits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        datatest::ScratchDir dir;
+        dir.write("cut.hex", c.text);
+        datatest::Harness h;
+        datatest::RowRecorder row23(23);
+        h.m.front = &row23;
+        station::Station& s = *h.s;
+        for (int i = 0; i < 256; ++i) s.data[i] = 0x55;
+        s.max_byte1 = 256;
+        s.iVeltrinus_Option = 0x77;
+        EXPECT_EQ(station::R_file(s, "cut.hex", 0), -1);
+        for (int k = 0; k < 256; ++k) ASSERT_EQ(s.data[k], 0x55) << "byte " << k;
+        EXPECT_EQ(s.max_byte1, 256);
+        EXPECT_EQ(s.iVeltrinus_Option, 0x77);
+        ASSERT_EQ(row23.shown.size(), 1u);
+        EXPECT_EQ(row23.shown[0], std::string(50, ' ') + c.message);
+        EXPECT_EQ(h.row(23), "") << "the message is taken away again";
+    }
+}
 
 TEST(RFileValues, OtherCharactersEnterTheDigitArithmetic) {
     // A character below ':' counts c - '0', any other c - 55: 'a' is 42, 'G' is 16.
@@ -105,6 +147,33 @@ TEST(RFileUnreadable, MissingFileOrDirectoryShowsCanNotFindAndKeepsTheBuffer) {
         EXPECT_EQ(h.s->max_byte1, 256);
         EXPECT_EQ(h.row(23), "") << "the message is taken away again";
     }
+}
+
+TEST(RFileUnreadable, NamedPipeOrDeviceIsRefusedWithoutWaiting) {
+    datatest::ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir.path() / "pipe.hex").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.hex");
+    // Should the reader wait on the pipe, a writer shows up after a while and closes it again
+    // (the reader then sees an empty file), so a fault fails the test instead of hanging it.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 400 && !done; ++i) {
+            const int fd = open((dir.path() / "pipe.hex").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    for (const char* name : {"pipe.hex", "zero.hex"}) {
+        datatest::Harness h;
+        h.s->data[0] = 0x12;
+        EXPECT_EQ(station::R_file(*h.s, name, 0), -1) << name;
+        EXPECT_EQ(h.s->data[0], 0x12) << name;
+    }
+    done = true;
+    writer.join();
 }
 
 TEST(RFileUnreadable, FileWithoutReadPermission) {

@@ -1,10 +1,14 @@
 // Whole production cycles on the bench: load, label, write, read back, verify, result, jig.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support/bench_station.h"
+#include "support/recording_port.h"
 
 using testing_support::BenchStation;
 using testing_support::load_lines;
+using testing_support::RecordingPort;
 
 namespace {
 
@@ -35,6 +39,44 @@ TEST(Cycle, WriteModeRightButtonWritesABasicModelAtOnce) {
     expect_one_ok_pulse(b);
     EXPECT_EQ(b.s->Old_Key, 0);  // back to idle
     EXPECT_EQ(b.s->key, 0);
+}
+
+TEST(Cycle, RightClickDuringTheCycleIsDroppedAndTheMonitorIsVerified) {
+    // The first click starts the write; the second comes while the write and the read-back are
+    // pending: the cycle runs to its verified end and the station stays up.
+    BenchStation b(load_lines("eeprom.hex") + std::vector<std::string>{"click 300 100 right", "click 300 100 right",
+                                                                       "wait 3000", "expect-row 25 Exit[F10]"});
+    EXPECT_FALSE(b.run("W")) << "the program ended mid-cycle";
+    expect_eeprom_holds_data(b);
+    expect_one_ok_pulse(b);
+    EXPECT_EQ(b.s->key, 0);
+}
+
+// Keeps every "The time was" line the station showed while it waited.
+class TimeLineRecorder final : public platform::FrontEnd {
+public:
+    void idle(const platform::TextScreen& screen) override {
+        for (int r = 0; r < platform::TextScreen::kRows; ++r) {
+            std::string row = screen.row_utf8(r);
+            if (row.find("The time was") != std::string::npos && (lines.empty() || lines.back() != row))
+                lines.push_back(row);
+        }
+    }
+    void console_write(std::string_view) override {}
+    std::vector<std::string> lines;
+};
+
+TEST(Cycle, TheTimeOfARightButtonCycleCountsFromItsOwnStart) {
+    // Twenty seconds idle after the load, then a cycle of a few seconds.
+    BenchStation b(load_lines("basic.hex") + std::vector<std::string>{"wait 20000", "click 300 100 right", "wait 3000"});
+    TimeLineRecorder rec;
+    b.m.front = &rec;
+    b.run("W");
+    expect_one_ok_pulse(b);
+    ASSERT_EQ(rec.lines.size(), 1u);
+    const double seconds = std::stod(rec.lines[0].substr(rec.lines[0].find(':') + 1));
+    EXPECT_GT(seconds, 0.5) << rec.lines[0];
+    EXPECT_LT(seconds, 5.0) << rec.lines[0];
 }
 
 TEST(Cycle, WriteModeF3AndAnEmptyLabelForAModelWithoutSerialNumbers) {
@@ -73,29 +115,123 @@ TEST(Cycle, FailedWriteOnTheSecondEepromNamesTheDigitalInput) {
     EXPECT_EQ(b.pulses().back().line, bench::BenchJig::Pulse::NG);
 }
 
-TEST(Cycle, ReadOnlyModeStartsOnTheJigAndEndsInTheStandby) {
-    // The monitor already carries the EDID: write it in a first run, read it in a second.
+// A monitor that already carries the EDID of a data file: written in a first run on the bench.
+std::string written_monitor(const std::string& file) {
     std::array<uint8_t, 256> written{};
     {
-        BenchStation w(load_lines("eeprom.hex") + std::vector<std::string>{"click 300 100 right", "wait 3000"});
+        BenchStation w(load_lines(file) + std::vector<std::string>{"click 300 100 right", "wait 3000"});
         w.run("W");
         written = w.eeprom();
     }
-    std::string path = std::string(STATION_BINARY_DIR) + "/ro_monitor.bin";
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
+    std::string path = std::string(STATION_BINARY_DIR) + "/ro_" + file + ".bin";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(written.data(), 1, written.size(), f);
         std::fclose(f);
     }
-    BenchStation b(load_lines("eeprom.hex") +
-                       std::vector<std::string>{"key F3", "wait 200", "expect Standby...", "jig start", "wait 200",
-                                                "enter", "wait 3000", "expect Standby..."},
-                   "eeprom=" + path);
-    b.run("R");
-    expect_one_ok_pulse(b);
-    EXPECT_EQ(b.s->key, 33);
-    EXPECT_EQ(b.bench->jig().loopbacks(), 1u);
+    return path;
+}
+
+// Release 4.40 asks the model's read-back wait (MORVAT) before the date.
+std::vector<std::string> load_lines_440(const std::string& file, const char* wait_choice) {
+    return {"key F5", "wait 10", "type " + file, "enter", "type y", std::string("type ") + wait_choice,
+            "wait 10", "type 20040301", "type y", "type 1", "wait 100"};
+}
+
+struct ReadOnlyCase {
+    const char* what;
+    const station::Build* build;
+    const char* options;
+    std::vector<std::string> after_start;  // script lines after the jig's start
+    unsigned ok_pulses;
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.what; }
+
+class ReadOnly : public ::testing::TestWithParam<ReadOnlyCase> {};
+
+TEST_P(ReadOnly, StartsOnTheJigAndEndsInTheStandby) {
+    const ReadOnlyCase& c = GetParam();
+    const std::string monitor = written_monitor("eeprom.hex");
+    std::vector<std::string> lines = c.build == &station::kStamp440Build ? load_lines_440("eeprom.hex", "1")
+                                                                           : load_lines("eeprom.hex");
+    lines = lines + std::vector<std::string>{"key F3", "wait 200", "expect Standby...", "jig start"} + c.after_start +
+            std::vector<std::string>{"wait 3000", "expect Standby..."};
+    BenchStation b(lines, "eeprom=" + monitor, *c.build);
+    b.run(c.options);
+    ASSERT_EQ(b.pulses().size(), c.ok_pulses) << c.what << "\n" << b.screen();
+    for (const auto& p : b.pulses()) {
+        EXPECT_EQ(p.line, bench::BenchJig::Pulse::OK) << c.what;
+        EXPECT_NEAR(p.length_ns / 1e6, 500.0, 1.0) << c.what;
+    }
+    EXPECT_EQ(b.s->key, 33) << c.what;
+    EXPECT_EQ(b.bench->jig().loopbacks(), 1u) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ReadOnly,
+    ::testing::Values(
+        // The start signal leads to the label; the verified read gives OK.
+        ReadOnlyCase{"R", &station::kStamperBuild, "R", {"wait 200", "jig expect ok 0", "wait 100", "enter"}, 1},
+        // With PQS the jig gets its DTR pulse before the label is read, then OK for the result.
+        ReadOnlyCase{"R P", &station::kStamperBuild, "R P",
+                     {"wait 200", "expect Wait Rating label...", "jig expect ok 1", "jig expect ng 0", "wait 100", "enter"}, 2},
+        // Release 4.40 goes from the start signal straight to the read-back, without a label.
+        ReadOnlyCase{"R, release 4.40", &station::kStamp440Build, "R", {}, 1}),
+    [](const ::testing::TestParamInfo<ReadOnlyCase>& i) { return "case" + std::to_string(i.index); });
+
+// Remembers every text that stood on one row while the program ran.
+class RowWatcher final : public platform::FrontEnd {
+public:
+    explicit RowWatcher(int row0) : row_(row0) {}
+    void idle(const platform::TextScreen& screen) override {
+        std::string t = screen.row_utf8(row_);
+        if (seen.empty() || seen.back() != t) seen.push_back(t);
+        platform::check_signals();
+    }
+    void console_write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
+    bool saw(const std::string& text) const {
+        for (const auto& t : seen)
+            if (t.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> seen;
+
+private:
+    int row_;
+};
+
+// Between a good EEPROM write and its read-back the monitor gets time: the production station's
+// write step waits 0.8 s; release 4.40's loop waits by the model's choice. (The write step's good
+// screen holds 400 ms before either.)
+TEST(Cycle, PauseBeforeTheReadBackByRelease) {
+    struct Case {
+        const char* what;
+        const station::Build* build;
+        const char* morvat;  // release 4.40's answer to the read-back wait question
+        uint64_t pause_ms;
+        const char* message;
+    } const cases[] = {
+        {"release 4.45", &station::kStamperBuild, nullptr, 1200, "Wait for Read EEPROM (0.8sec)......  !!!"},
+        {"release 4.40, 1.5 s", &station::kStamp440Build, "1", 1900, "Wait for Read EEPROM(1.5sec)......  !!!"},
+        {"release 4.40, 3.0 s", &station::kStamp440Build, "2", 3400, "Wait for Read EEPROM(3.0sec)......  !!!"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = c.morvat ? load_lines_440("eeprom.hex", c.morvat) : load_lines("eeprom.hex");
+        BenchStation b(lines + std::vector<std::string>{"click 300 100 right", "wait 6000"}, "", *c.build);
+        RecordingPort port(b.bench->lpt(), b.clock);
+        b.m.lpt = &port;
+        RowWatcher row12(11);
+        b.m.front = &row12;
+        b.run("W");
+        expect_one_ok_pulse(b);
+        EXPECT_NEAR(double(port.longest_pause_ms()), double(c.pause_ms), 10.0) << c.what;
+        EXPECT_TRUE(row12.saw(c.message)) << c.what;
+        for (const char* other : {"(0.8sec)", "(1.5sec)", "(3.0sec)"}) {
+            if (!std::strstr(c.message, other)) {
+                EXPECT_FALSE(row12.saw(other)) << c.what << ": " << other;
+            }
+        }
+    }
 }
 
 TEST(Cycle, ProductCodeRefusalWritesNothing) {

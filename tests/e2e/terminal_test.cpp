@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "support/test_machine.h"
 #include "support/tmux.h"
@@ -18,6 +21,8 @@ std::string stamper() { return testing_support::program_path("stamper"); }
 // The shell's lines after the program: its exit status, and echo back on.
 void expect_restored(const TmuxSession& t) {
     ASSERT_TRUE(t.wait_for("rc=")) << t.screen();
+    // The shell's echo setting follows the status line ("echo" or "-echo").
+    ASSERT_TRUE(t.wait_for("echo")) << t.screen();
     std::string screen = t.screen();
     EXPECT_NE(screen.find("rc=1"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\necho\n"), std::string::npos) << "echo is off after the program:\n" << screen;
@@ -51,16 +56,48 @@ TEST(Terminal, SmallTerminalIsRefusedByTheVideoModeCheck) {
     EXPECT_NE(screen.find("rc=1"), std::string::npos) << screen;
 }
 
-TEST(Terminal, SigtermRunsTheShutDownAndRestoresTheTerminal) {
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(Terminal, SignalsRunTheWholeShutDownAndRestoreTheTerminal) {
     SKIP_WITHOUT_TMUX();
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        TmuxSession t(stamper() + " --sim W");
+        SCOPED_TRACE(strsignal(sig));
+        const std::string log = std::string(STATION_BINARY_DIR) + "/terminal_signal_" + std::to_string(sig) + ".log";
+        std::remove(log.c_str());
+        TmuxSession t(stamper() + " --sim=log=" + log + " W");
         ASSERT_TRUE(t.wait_for("Exit[F10]")) << t.screen();
         int pid = t.program_pid();
         ASSERT_GT(pid, 0);
         ::kill(pid, sig);
         expect_restored(t);
+        // The bench saw the shut-down: the interface board's port re-initialised, then the
+        // PQS line's DTR dropped, after the start-up had raised it.
+        const std::string bench = read_file(log);
+        const size_t raised = bench.find("pqs-line: DTR on");
+        ASSERT_NE(raised, std::string::npos) << bench;
+        const size_t port = bench.find("board: printer port re-initialised", raised);
+        EXPECT_NE(port, std::string::npos) << bench;
+        EXPECT_NE(bench.find("pqs-line: DTR off, RTS off", port == std::string::npos ? raised : port),
+                  std::string::npos)
+            << bench;
     }
+}
+
+TEST(Terminal, UsageTextStandsOnAClearedScreenButIsPipedPlain) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession t("echo left-over-line; " + stamper());
+    ASSERT_TRUE(t.wait_for("rc=")) << t.screen();
+    std::string screen = t.screen();
+    EXPECT_NE(screen.find("Usage : DDC"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("left-over-line"), std::string::npos) << "the screen was not cleared:\n" << screen;
+    std::string out;
+    EXPECT_EQ(testing_support::run_command(stamper() + " | cat", out), 0);
+    EXPECT_EQ(out.rfind("This program is DDC", 0), 0u) << "piped output begins with the usage text itself:\n" << out;
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // The EEPROM writer and the read-back through the real bus code against the bench EEPROM.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
+#include "bench/jig.h"
 #include "bench_station.h"
+#include "data/loaddata.h"
 #include "link/iic_com.h"
 #include "link/pciic.h"
 
@@ -92,6 +98,32 @@ TEST(WriteEeprom, TwoEdidsGoToChannelZeroFromDataThenChannelOneFromData2) {
     for (int i = 0; i < 256; ++i) ASSERT_EQ(s.data1[i], s.data2[i]) << i;
 }
 
+// A data file whose header is broken: the header is written right into either EEPROM, and the
+// block still sums to 0 although the load computed the checksum over the broken header.
+TEST(WriteEeprom, BrokenHeaderIsWrittenRightWithAMatchingChecksum) {
+    for (int broken : {0, 1}) {
+        BenchStation b;
+        auto& s = *b.s;
+        make_edid(s.data, 128, 1);
+        make_edid(s.data2, 128, 2);
+        (broken ? s.data2 : s.data)[3] = 0x12;
+        (broken ? s.data2 : s.data)[7] = 0x34;
+        station::Calc_Checksums(s);  // as the load leaves them
+        s.nUseJigPortNo = 3;
+        ASSERT_EQ(station::Write_Eeprom(s), 1) << "broken header in EDID " << broken + 1 << "\n" << b.screen_text();
+        for (int which : {0, 1}) {
+            const auto& mem = b.eeprom(which).memory();
+            const int header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+            for (int i = 0; i < 8; ++i) EXPECT_EQ(mem[i], header[i]) << "EEPROM " << which << " byte " << i;
+            int sum = 0;
+            for (int i = 0; i < 128; ++i) sum += mem[i];
+            EXPECT_EQ(sum % 256, 0) << "EEPROM " << which;
+        }
+        EXPECT_EQ(b.eeprom(0).pages_written() + b.eeprom(1).pages_written(), 32u) << "written once, at the first level";
+        ASSERT_EQ(station::Read_eeprom(s), 1) << b.screen_text();
+    }
+}
+
 TEST(WriteEeprom, SecondEdidAloneGoesOnTheChannelOneClock) {
     BenchStation b;
     auto& s = *b.s;
@@ -124,13 +156,44 @@ TEST(SendIic, ChannelValueThreeTakesData2OnTheSecondClock) {
 }
 
 TEST(SendIic, AcknowledgePollingWaitsOutTheWriteCycle) {
-    BenchStation b;
-    auto& s = *b.s;
-    make_edid(s.data, 128, 1);
-    station::send_iic(s, 0, 0);
-    // Right after send_iic the EEPROM answers again: a read sees the page.
-    station::receive_iic(s, 0, 8, 0);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(s.data1[i], s.data[i]);
+    const std::string log = testing::TempDir() + "ack_polling_" + std::to_string(getpid()) + ".log";
+    {
+        BenchStation b(station::kStamperBuild, "log=" + log);
+        auto& s = *b.s;
+        make_edid(s.data, 128, 1);
+        for (int i = 0; i < 8; ++i) b.eeprom(0).memory()[16 + i] = uint8_t(0x40 + i);
+        station::send_iic(s, 0, 0);
+        // Right after send_iic the EEPROM takes its address again, so a read of another page
+        // gets that page. (Read during the write cycle, the address would be refused and the
+        // read would go on from the written page.)
+        station::receive_iic(s, 16, 8, 0);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(s.data1[16 + i], 0x40 + i) << i;
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(b.eeprom(0).memory()[i], s.data[i]) << i;
+    }
+    // The bus as the bench saw it after the page: polls refused through the write cycle (5 ms;
+    // the 1000T wait is 3.75 ms), then one acknowledged poll, a stop, and the read.
+    std::ifstream in(log);
+    std::vector<std::string> bus;
+    bool written = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("eeprom0: page 00 written") != std::string::npos) written = true;
+        const size_t at = line.find("bus0: ");
+        if (written && at != std::string::npos) bus.push_back(line.substr(at + 6));
+    }
+    std::remove(log.c_str());
+    std::string all;
+    for (const auto& e : bus) all += e + "\n";
+    ASSERT_GE(bus.size(), 8u) << all;
+    size_t i = 1;  // bus[0] is the page's stop
+    int refused = 0;
+    while (i + 2 < bus.size() && bus[i] == "start" && bus[i + 1] == "address a0 nack" && bus[i + 2] == "stop") {
+        ++refused;
+        i += 3;
+    }
+    EXPECT_GE(refused, 1) << all;
+    const std::vector<std::string> rest = {"start", "address a0 ack", "stop", "start", "address a0 ack", "byte 10 ack",
+                                           "repeated start", "address a1 ack"};
+    for (size_t k = 0; k < rest.size(); ++k) ASSERT_EQ(bus.at(i + k), rest[k]) << "event " << i + k << "\n" << all;
 }
 
 // The speed ladder: writes lost below a bus speed, never taken, taken only by the second.
@@ -163,6 +226,30 @@ TEST(WriteEeprom, EepromThatNeverTakesWritesFailsAfterFourLevels) {
         EXPECT_EQ(station::Write_Eeprom(s), c.result) << c.settings;
         EXPECT_EQ(s.T, 1) << c.settings;
         if (c.jig == 3) expect_eeprom_holds(b.eeprom(0), s.data, 128);
+    }
+}
+
+// A page is tried five times at a speed level before the bus slows down, and four levels
+// before the write fails: passing losses cost a level only when five come in a row.
+TEST(WriteEeprom, FiveTriesPerPageAtEachSpeedLevel) {
+    struct Case {
+        const station::Build* build;
+        int lost;  // page writes lost in a row, from the first
+        int result, T;
+    } cases[] = {
+        {&station::kStamperBuild, 4, 1, 1},  {&station::kStamperBuild, 5, 1, 2},
+        {&station::kStamperBuild, 10, 1, 3}, {&station::kStamperBuild, 19, 1, 4},
+        {&station::kStamperBuild, 20, -1, 1}, {&station::kStamp440Build, 4, 1, 1},
+        {&station::kStamp440Build, 5, 1, 2},
+    };
+    for (const auto& c : cases) {
+        BenchStation b(*c.build, "fault=lose:" + std::to_string(c.lost));
+        auto& s = *b.s;
+        make_edid(s.data, 128, 12);
+        EXPECT_EQ(station::Write_Eeprom(s), c.result) << c.build->name << " " << c.lost;
+        EXPECT_EQ(s.T, c.T) << c.build->name << " " << c.lost;
+        EXPECT_EQ(b.eeprom(0).writes_lost(), static_cast<unsigned long>(c.lost));
+        if (c.result == 1) expect_eeprom_holds(b.eeprom(0), s.data, 128);
     }
 }
 
@@ -214,6 +301,31 @@ TEST(ReadEeprom, ReadThatSucceedsOnTheThirdRetryReturnsGood) {
         bool error_shown = b.screen_text().find("ERROR") != std::string::npos ||
                            b.screen_text().find("error") != std::string::npos;
         EXPECT_EQ(error_shown, c.result != 1) << c.build->name << "\n" << b.screen_text();
+    }
+}
+
+TEST(ReadEeprom, ADifferenceNoFieldCheckNamesStillGivesTheErrorPictureAndNg) {
+    // A data file whose header is not the standard one: the monitor holds the standard header,
+    // so the read differs from the file where the field checks compare against fixed values.
+    struct Case {
+        const station::Build* build;
+        const char* listed;
+    } cases[] = {{&station::kStamperBuild, "[1]=254,255 "},
+                 {&station::kStamp440Build, "[1]=254 , 255 "},
+                 {&station::kQcStampBuild, "[1]=254 , 255 "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.build->name);
+        BenchStation b(*c.build);
+        auto& s = *b.s;
+        make_edid(s.data, 128, 11);
+        for (int i = 0; i < 128; ++i) b.eeprom(0).memory()[i] = static_cast<uint8_t>(s.data[i]);
+        s.data[1] = 0xFE;
+        s.work_method = 0;
+        EXPECT_EQ(station::Read_eeprom(s), -2);
+        EXPECT_EQ(b.b->jig().count(bench::BenchJig::Pulse::NG), 1u);
+        EXPECT_EQ(b.b->jig().count(bench::BenchJig::Pulse::OK), 0u);
+        EXPECT_EQ(b.row(4).substr(17, 47), "  ........ DATA  ERROR (Orig != Read)......!!  ") << b.screen_text();
+        EXPECT_EQ(b.row(22).substr(20, std::strlen(c.listed)), c.listed) << b.screen_text();
     }
 }
 

@@ -153,8 +153,8 @@ TEST(BenchJig, ScriptDrivesTheStandby) {
     JigStation b;
     platform::HeadlessFrontEnd front;
     platform::ScriptRunner script(b.m, {"wait 200", "jig start", "wait 100", "type 3", "enter"}, stdout, stderr);
-    script.add_verbs([&](const std::string& verb, const std::string& args, std::string& error) {
-        return b.jig.script_verb(verb, args, error);
+    script.add_verbs([&](const std::string& verb, const std::string& args, std::string& error, bool check) {
+        return b.jig.script_verb(verb, args, error, check);
     });
     b.m.keyboard = &script.keyboard();
     b.m.front = &front;

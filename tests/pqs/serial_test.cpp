@@ -87,9 +87,11 @@ TEST(InSignalReset, JigResetReleasesAfterTheFirstSecond) {
 }
 
 TEST(InSignalReset, PressBeforeTheWaitIsTakenAtTheFirstProbe) {
+    // The first probe comes a second after the error was shown, not before.
     JigStation b;
     b.jig.press("reset");
     EXPECT_EQ(station::InSignal_Reset(*b.s, 0), 1);
+    EXPECT_GE(b.now_ms(), 1000u);
     EXPECT_LT(b.now_ms(), 1100u);
 }
 
@@ -230,6 +232,23 @@ private:
     const char* name_;
     std::vector<std::string>& events_;
 };
+
+TEST(SerialLines, InitialSerialPortSetsUpPortsZeroAndOneAndRefusesTheRest) {
+    struct Case {
+        int port, result;
+        std::vector<std::string> events;
+    } const cases[] = {{0, 1, {"com1 init E3"}}, {1, 1, {"com2 init E3"}}, {2, 0, {}}, {-1, 0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        JigStation b;
+        std::vector<std::string> events;
+        RecordingUart com1("com1", events), com2("com2", events);
+        b.m.com1 = &com1;
+        b.m.com2 = &com2;
+        EXPECT_EQ(station::Initial_Serial_Port(*b.s, c.port), c.result);
+        EXPECT_EQ(events, c.events);
+    }
+}
 
 TEST(SerialLines, StartUpAndShutDownOrder) {
     struct Case {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -172,6 +173,69 @@ TEST(TtyUart, MissingOrWrongDevice) {
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
     EXPECT_FALSE(TtyUart::open("/dev/null", error));
     EXPECT_NE(error.find("not a serial line"), std::string::npos) << error;
+}
+
+// A line's two modem-control calls: the kernel's bit word, which holds the line's other bits
+// too (here carrier detect and clear-to-send from the far end), and every word set.
+class FakeModemLines final : public platform::ModemLines {
+public:
+    explicit FakeModemLines(int& word, std::vector<int>& sets) : word_(word), sets_(sets) {}
+    bool get(int& bits) override {
+        bits = word_;
+        return ok;
+    }
+    bool set(int bits) override {
+        sets_.push_back(bits);
+        word_ = bits;
+        return ok;
+    }
+    bool ok = true;
+
+private:
+    int& word_;
+    std::vector<int>& sets_;
+};
+
+// The OK and NG pulses as the kernel sees them: DTR, then RTS, each released at the end of its
+// pulse and not held through the next one, the far end's bits untouched.
+TEST(TtyModemControl, PulsesSetAndReleaseTheirOwnLineOnly) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    int fd = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    int word = TIOCM_CD | TIOCM_CTS | TIOCM_DTR | TIOCM_RTS;  // opening a line raises DTR and RTS
+    std::vector<int> sets;
+    auto lines = std::make_unique<FakeModemLines>(word, sets);
+    {
+        TtyUart u(fd, pty.slave_path, std::make_unique<platform::IoctlModemControl>(std::move(lines)));
+        EXPECT_TRUE(u.has_modem_control());
+        platform::VirtualClock clock;
+        station_test::TestKeyboard kb(clock);
+        platform::Machine m;
+        m.clock = &clock;
+        m.keyboard = &kb;
+        m.com1 = &u;
+        station::Station s(m, station::kStamperBuild);
+        EXPECT_EQ(station::OutSignal_Ok_Error(s, 0, 1), 1);
+        EXPECT_EQ(station::OutSignal_Ok_Error(s, 0, 2), 1);
+        u.write_mcr(3);
+        EXPECT_EQ(u.read_msr(), 0x10 | 0x80) << "CTS and DCD";
+    }
+    const int far = TIOCM_CD | TIOCM_CTS;
+    // Dropped when the line is taken, OK, NG, both, dropped when it is closed.
+    EXPECT_EQ(sets, (std::vector<int>{far, far | TIOCM_DTR, far, far | TIOCM_RTS, far, far | TIOCM_DTR | TIOCM_RTS, far}));
+}
+
+TEST(TtyModemControl, LineThatRefusesTheCallsIsLeftAlone) {
+    int word = 0;
+    std::vector<int> sets;
+    auto lines = std::make_unique<FakeModemLines>(word, sets);
+    lines->ok = false;
+    platform::IoctlModemControl mc(std::move(lines));
+    EXPECT_FALSE(mc.available());
+    EXPECT_FALSE(mc.set(platform::mcr::DTR));
+    EXPECT_EQ(mc.status(), 0);
+    EXPECT_TRUE(sets.empty()) << "nothing is set over a word that could not be read";
 }
 
 // The modem-control layer of a line: what the station drove, and when.

@@ -228,28 +228,25 @@ TEST(Edid2ZelCheck, ThreeWrongReadingsAreRetriedTheFourthFails) {
                   "55-12345", 2);
     EXPECT_EQ(station::ZEL_mismatch_check_edid2(pass.s), 1);
 
-    ZelCheck fail({"type 55-12345", "enter", "wait 10", "peek", "type 1SABCDEFG5512399", "enter", "wait 10", "peek2",
-                   "type 1SABC5512345", "enter", "type 1SABCDEFG5612345", "enter", "wait 10", "peek3", "enter"},
+    ZelCheck fail({"type 55-12345", "enter", "wait 10", "peek", "type 1SABCDEFG5512399", "enter", "wait 10", "peek",
+                   "type 1SABC5512345", "enter", "type 1SABCDEFG5612345", "enter", "wait 10", "peek", "enter"},
                   "55-12345", 2);
     int peeks = 0;
-    fail.h.runner->add_verbs([&](const std::string& verb, const std::string&, std::string&) {
-        if (verb == "peek2") {
-            ++peeks;
+    fail.h.on_peek = [&] {
+        switch (++peeks) {
+        case 1:  // a set label where the box label was asked for
+            EXPECT_TRUE(shows(fail.h, 9, "        !!!   E R R O R   !!!        ")) << fail.h.screen();
+            EXPECT_TRUE(shows(fail.h, 11, "        Retry read BOX label...!     "));
+            break;
+        case 2:  // the right kind, another number
             EXPECT_TRUE(shows(fail.h, 10, " DDC data(serial no.) = 55-12345")) << fail.h.screen();
             EXPECT_TRUE(shows(fail.h, 12, "      Checking ZEL-Model OR Barcode! "));
-        } else if (verb == "peek3") {
-            ++peeks;
+            break;
+        default:  // the fourth reading
             EXPECT_TRUE(shows(fail.h, 20, "       Mismatch checked...!!!        ")) << fail.h.screen();
             EXPECT_TRUE(shows(fail.h, 21, " BOX label check ..!"));
-        } else {
-            return false;
+            break;
         }
-        return true;
-    });
-    fail.h.on_peek = [&] {
-        ++peeks;
-        EXPECT_TRUE(shows(fail.h, 9, "        !!!   E R R O R   !!!        ")) << fail.h.screen();
-        EXPECT_TRUE(shows(fail.h, 11, "        Retry read BOX label...!     "));
     };
     EXPECT_EQ(station::ZEL_mismatch_check_edid2(fail.s), -1);
     EXPECT_EQ(peeks, 3);

@@ -112,6 +112,28 @@ TEST(MainLoop, RightButtonWithACommandPendingEndsTheProgram) {
     EXPECT_TRUE(run_loop(s));
 }
 
+TEST(MainLoop, RightButtonEndsTheProgramFromAWaitingCommandButNotMidCycle) {
+    // The waiting commands (the standby, the label prompt) are left by the right button; a
+    // cycle step (read-back, write, video-card read) is finished and the click is dropped.
+    struct Case {
+        const char* what;
+        int key, work_method;
+        bool ends;
+    } cases[] = {
+        {"standby", 33, 0, true},         {"label prompt", 33, 1, true}, {"read-back", 26, 1, false},
+        {"write", 27, 1, false},          {"video-card read", 30, 2, false},
+    };
+    for (const Case& c : cases) {
+        ScriptedMachine sm({"click 300 100 right"});
+        Station s(sm.m, kStamperBuild);
+        s.nUseMouse = 1;
+        as_loaded(s, 0xA0, 0xAF);
+        s.work_method = c.work_method;
+        s.key = c.key;
+        EXPECT_EQ(run_loop(s), c.ends) << c.what;
+    }
+}
+
 TEST(MainLoop, RightButtonIsIgnoredWithoutAModel) {
     ScriptedMachine sm({"click 300 100 right"});
     Station s(sm.m, kStamperBuild);
@@ -121,13 +143,27 @@ TEST(MainLoop, RightButtonIsIgnoredWithoutAModel) {
     EXPECT_FALSE(run_loop(s));
 }
 
-TEST(MainLoop, PgUpAndPgDnStepTheDescriptorWithoutLimits) {
-    ScriptedMachine sm({"key PgDn", "key PgDn", "key PgUp"});
-    Station s(sm.m, kStamperBuild);
-    s.tno = 1;
-    run_loop(s);
-    // The screen keeps tno in range when it draws; the loop only counts.
-    EXPECT_GE(s.tno, -1);
+TEST(MainLoop, PgUpAndPgDnStepTheDescriptorAndTheScreenWrapsIt) {
+    // The loop only counts; the screen's refresh wraps 0 to 4 and 5 to 1 when it draws.
+    struct Case {
+        int from;
+        std::vector<std::string> keys;
+        int tno;
+    } const cases[] = {
+        {1, {"key PgDn", "key PgDn", "key PgUp"}, 4},
+        {4, {"key PgUp"}, 1},
+        {2, {"key PgDn"}, 1},
+        {2, {"key PgUp", "key PgUp"}, 4},
+    };
+    for (const Case& c : cases) {
+        ScriptedMachine sm(c.keys);
+        Station s(sm.m, kStamperBuild);
+        s.tno = c.from;
+        run_loop(s);
+        EXPECT_EQ(s.tno, c.tno) << "from " << c.from << ", " << c.keys.size() << " keys";
+        EXPECT_NE(sm.m.screen.row_utf8(17).find("#" + std::to_string(c.tno)), std::string::npos)
+            << sm.m.screen.dump_utf8();
+    }
 }
 
 TEST(MainLoop, F10AndTheExitItemEndTheLoop) {

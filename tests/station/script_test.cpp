@@ -55,11 +55,138 @@ TEST(Script, WrongVerbsAreReported) {
     }
 }
 
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(Script, EveryWayOutRunsTheShutDownOnce) {
+    struct Case {
+        const char* what;
+        const char* script;
+        int status;
+    } cases[] = {
+        {"F10", "key F10\n", 1},
+        {"the script's end", "wait 100\n", 1},
+        {"a failed expectation", "expect no such text\n", 2},
+    };
+    for (const Case& c : cases) {
+        const std::string path = write_script("t_out.scr", c.script);
+        const std::string log = std::string(STATION_BINARY_DIR) + "/t_out.log";
+        std::string out;
+        int rc = testing_support::run_command(
+            testing_support::program_path("stamper") + " --sim=log=" + log + " --script " + path + " W 2>/dev/null", out);
+        EXPECT_EQ(rc, c.status) << c.what;
+        std::ifstream in(log);
+        const std::string bench((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(count_of(bench, "board: printer port re-initialised"), 1u) << c.what << "\n" << bench;
+        EXPECT_EQ(count_of(bench, "pqs-line: DTR off, RTS off"), 1u) << c.what << "\n" << bench;
+    }
+}
+
 TEST(Script, ClickOnTheMenuRowEndsTheProgram) {
     std::string path = write_script("t_click.scr", "click 600 192 left\nexpect never shown\n");
     std::string out;
     int rc = testing_support::run_command(testing_support::program_path("stamper") + " --sim --script " + path + " W 2>&1", out);
     EXPECT_EQ(rc, 1) << out;  // Exit[F10] clicked: the loop ends before the expectation runs
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::program_path;
+using testing_support::run_command;
+
+// Runs stamper on the bench with a script; a run that hangs is cut off after 20 s (status 124).
+int run_script(const std::string& name, const std::string& text, std::string& out, const std::string& sim = "--sim",
+               const char* redirect = "2>&1") {
+    std::string path = write_script(name, text);
+    return run_command("cd '" + std::string(STATION_SOURCE_DIR) + "/examples' && timeout 20 " + program_path("stamper") +
+                           " " + sim + " --script " + path + " W " + redirect,
+                       out);
+}
+
+TEST(Script, AClickThatTheProgramDoesNotReadIsLetGoAndTheScriptGoesOn) {
+    // The load dialogue reads keys only: the click is let go after 2 s of script time.
+    std::string out;
+    int rc = run_script("t_click_keys.scr", "key F5\nwait 10\nclick 300 100 left\ntype basic.hex\nexpect-row 11 basic.hex\n"
+                        "expect not on the screen\n", out);
+    EXPECT_EQ(rc, 2) << out;
+    EXPECT_NE(out.find("script line 6"), std::string::npos) << out;
+}
+
+TEST(Script, InputTheProgramNeverTakesEndsTheScript) {
+    // A program that only looks at the mouse while a key waits: the script does not wait for ever.
+    testing_support::ScriptedMachine sm({"key F3"});
+    int status = 0;
+    try {
+        for (int i = 0; i < 1000000; ++i) sm.m.mouse->buttons();
+    } catch (const platform::ScriptFailed& f) {
+        status = f.status;
+    }
+    EXPECT_EQ(status, 2);
+    EXPECT_GE(sm.clock.now_ns(), 60000000000ull) << "the key had a minute of script time";
+}
+
+TEST(Script, EveryLineIsCheckedBeforeTheRun) {
+    struct Case { const char* line; const char* why; } const cases[] = {
+        {"frobnicate", "unknown verb 'frobnicate'"},
+        {"jig expect ok l", "jig expect takes ok|ng COUNT"},
+        {"jig expect ok", "jig expect takes ok|ng COUNT"},
+        {"jig expect ok 1 2", "jig expect takes ok|ng COUNT"},
+        {"jig press", "jig takes"},
+        {"wait", "wait takes milliseconds"},
+        {"wait 10ms", "wait takes milliseconds"},
+        {"click 1 2", "click takes X Y left|right"},
+        {"click 1 2 left 3", "click takes X Y left|right"},
+        {"key F13", "unknown key"},
+        {"keyword 1G", "keyword takes"},
+        {"expect", "expect takes the text"},
+        {"seen", "seen takes the text"},
+        {"expect-row 3", "expect-row takes a row and the text"},
+        {"expect-row x text", "expect-row takes a row from 1 to 25"},
+        {"dump now", "dump takes nothing"},
+        {"monitor fault explode", "unknown fault 'explode'"},
+        {"monitor load", "monitor: new | load FILE"},
+        {"board purple", "board: 2bi"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        // The dump before the wrong line never runs: the program does not start.
+        int rc = run_script("t_check.scr", std::string("dump\n# a comment\n") + c.line + "\n", out);
+        EXPECT_EQ(rc, 2) << c.line << "\n" << out;
+        EXPECT_NE(out.find(std::string("stamper: script line 3: ") + c.why), std::string::npos) << c.line << "\n" << out;
+        EXPECT_EQ(out.find("----"), std::string::npos) << c.line << ": the program ran\n" << out;
+    }
+}
+
+TEST(Script, WrongPreloadDatesStopTheStartWithStatusOne) {
+    for (const char* date : {"20041399", "19890101", "20040230"}) {
+        std::string out;
+        int rc = run_script("t_date.scr", "dump\n", out, std::string("--sim=load=basic.hex,date=") + date);
+        EXPECT_EQ(rc, 1) << date << "\n" << out;
+        EXPECT_NE(out.find(std::string("stamper: --sim: date=") + date), std::string::npos) << out;
+        EXPECT_EQ(out.find("----"), std::string::npos) << date << ": the program ran\n" << out;
+    }
+    std::string out;
+    EXPECT_EQ(run_script("t_date.scr", "wait 100\nexpect [DATA FILE: basic.hex]\n", out, "--sim=load=basic.hex,date=20040229"), 1)
+        << out;
+}
+
+TEST(Script, SeenLooksAtEveryScreenSinceTheLineBefore) {
+    // "Can not find!" stands for 1.5 s while the loader waits, and is gone when it next reads a key.
+    const std::string load = "key F5\nwait 10\ntype none.hex\nenter\ntype y\n";
+    std::string out;
+    EXPECT_EQ(run_script("t_seen1.scr", load + "seen Can not find!\nseen Load file for analog\n", out), 1) << out;
+    EXPECT_EQ(run_script("t_seen2.scr", load + "expect Can not find!\n", out), 2) << "expect sees the screen of now";
+    EXPECT_EQ(run_script("t_seen3.scr", load + "# blank lines and comments do not count\n\nseen Can not find!\n", out), 1)
+        << out;
+    // A line in between opens a new window.
+    EXPECT_EQ(run_script("t_seen4.scr", load + "wait 3000\nexpect-row 25 Exit\nseen Can not find!\n", out), 2) << out;
+    EXPECT_NE(out.find("script line 8: \"Can not find!\" was not on the screen"), std::string::npos) << out;
+    EXPECT_EQ(run_script("t_seen5.scr", load + "seen Never shown\n", out), 2) << out;
 }
 
 }  // namespace

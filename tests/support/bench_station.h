@@ -40,8 +40,8 @@ struct BenchStation {
         if (!bench) throw std::runtime_error(error);
         script = std::make_unique<platform::ScriptRunner>(m, std::move(lines), out, stderr);
         bench::Bench* b = bench.get();
-        script->add_verbs([b](const std::string& v, const std::string& a, std::string& e) {
-            return b->script_verb(v, a, e);
+        script->add_verbs([b](const std::string& v, const std::string& a, std::string& e, bool check) {
+            return b->script_verb(v, a, e, check);
         });
         m.plug(clock, script->keyboard(), script->mouse(), video, bench->lpt(), bench->com1(), bench->com2(), &front);
         s = std::make_unique<station::Station>(m, build);
@@ -49,9 +49,19 @@ struct BenchStation {
     ~BenchStation() { std::filesystem::current_path(old_dir); }
 
     // Start-up and the main loop until F10 or the end of the script; true when the loop ended.
-    bool run(const char* mode) {
-        const char* argv[] = {mode};
-        s->build.parse_options(*s, 1, argv);
+    // options: the station's arguments, separated by blanks ("R P").
+    bool run(const char* options) {
+        std::vector<std::string> words;
+        for (const char* p = options; *p;) {
+            while (*p == ' ') ++p;
+            const char* e = p;
+            while (*e && *e != ' ') ++e;
+            if (e > p) words.emplace_back(p, e);
+            p = e;
+        }
+        std::vector<const char*> argv;
+        for (const auto& w : words) argv.push_back(w.c_str());
+        s->build.parse_options(*s, static_cast<int>(argv.size()), argv.data());
         station::Station_Startup(*s);
         try {
             station::Main_Loop(*s);

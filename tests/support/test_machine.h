@@ -51,6 +51,7 @@ struct ScriptedMachine {
     explicit ScriptedMachine(std::vector<std::string> lines, std::FILE* out = stdout) {
         script = std::make_unique<platform::ScriptRunner>(m, std::move(lines), out, stderr);
         m.plug(clock, script->keyboard(), script->mouse(), video, lpt, com1, com2, &front);
+        front.script = script.get();
     }
 };
 

@@ -1,6 +1,7 @@
 #include "support/tmux.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -24,7 +25,12 @@ bool TmuxSession::available() {
 
 TmuxSession::TmuxSession(const std::string& command, int cols, int rows, const std::string& term) {
     name_ = "stationtest" + std::to_string(getpid()) + "_" + std::to_string(++counter);
-    std::string inner = command + "; echo rc=$?; stty -a | tr ' ' '\\n' | grep -x -e echo -e -echo; sleep 60";
+    // A tmux server that was already running has its own environment: the sanitizers' settings
+    // of this run are handed to the program explicitly, so that terminal runs are checked too.
+    std::string env;
+    for (const char* var : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* v = std::getenv(var)) env += std::string(var) + "=" + quote(v) + "; export " + var + "; ";
+    std::string inner = env + command + "; echo rc=$?; stty -a | tr ' ' '\\n' | grep -x -e echo -e -echo; sleep 60";
     std::string out;
     // Several tests may start the tmux server at the same moment; one of them can lose that
     // race, so the session is checked and made again.

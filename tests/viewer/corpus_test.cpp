@@ -13,7 +13,7 @@
 
 #include "builds/builds.h"
 #include "viewer/decoding.h"
-#include "viewer/edidview.h"
+#include "edidview/edidview.h"
 #include "screen_probe.h"
 
 namespace fs = std::filesystem;

@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include "builds/builds.h"
+#include "data/harness.h"
+#include "data/loaddata.h"
+#include "data/modelinf.h"
+#include "data/param.h"
 #include "screen_probe.h"
 #include "serial_no/buyer_table.h"
 #include "station/video.h"
 #include "viewer/decoding.h"
-#include "viewer/edidview.h"
+#include "edidview/edidview.h"
 
 using namespace station;
 using station::testing::cells;
@@ -102,6 +106,12 @@ TEST_F(Decoder, DetailedTiming) {
     EXPECT_EQ(rest(s, 2, 21), "BLANKING(H/V) : 408/42  SYNC OFFSET(H/V) : 48/1");
     EXPECT_EQ(rest(s, 2, 22), "SYNC WIDTH(H/V) : 112/3 BORDER(H/V) : 0/0");
     EXPECT_EQ(rest(s, 2, 23), "NORMAL DISP D_SEP. POL(H/V) : P/P");
+
+    // The high bits of the sync fields in byte 11: offsets 2 and 3, widths 1 and 1.
+    descriptor(1, {0x30, 0x2A, 0x00, 0x98, 0x51, 0x00, 0x2A, 0x40, 48, 112, 0x13, 0x9D, 0x78, 0x2D, 0x11, 0, 0, 0x1E});
+    Dco_dtiming(s, 1);
+    EXPECT_EQ(rest(s, 2, 21), "BLANKING(H/V) : 408/42  SYNC OFFSET(H/V) : 560/49");
+    EXPECT_EQ(rest(s, 2, 22), "SYNC WIDTH(H/V) : 368/19 BORDER(H/V) : 0/0");
 }
 
 TEST_F(Decoder, PixelClockIsUnsigned) {
@@ -248,6 +258,35 @@ TEST(GetSerialNoForms, ByBuyer) {
         s.tmp_data[15] = static_cast<int16_t>(c.b15);
         GetSerialNo(s);
         EXPECT_STREQ(s.szSerial, c.want) << szModel(c.program, s.WhatModel) << " index " << s.WhatModel;
+    }
+}
+
+TEST(MuvSerialForm, IsKeyedToAnIdThatTheModelLookupGivesToMuv) {
+    // The configured ID is one of MUV's own: the model lookup gives it buyer MUV.
+    {
+        datatest::Harness h;
+        Station& s = *h.s;
+        s.data[8] = static_cast<int16_t>(kMuvHexSerialMfrId >> 8);
+        s.data[9] = static_cast<int16_t>(kMuvHexSerialMfrId & 0xFF);
+        R_Model_Info(s);
+        EXPECT_EQ(buyer_of(Program::Stamper, s.WhatModel), Buyer::MUV) << std::hex << kMuvHexSerialMfrId;
+    }
+    // The MUV example shows its ID serial number (AB 12 00 'M') as hexadecimal digits and the
+    // letter; the same bytes in a BASIC file keep the plain form.
+    struct Case {
+        const char* file;
+        const char* shown;
+    } cases[] = {{"muv.hex", "AB120M  "}, {"basic.hex", "AB12004D"}};
+    const std::vector<uint8_t> muv = datatest::read_hex_file(datatest::examples_dir() / "muv.hex");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        datatest::Harness h;
+        Station& s = *h.s;
+        ASSERT_EQ(R_file(s, (datatest::examples_dir() / c.file).c_str(), 0), 1);
+        for (int k = 12; k < 16; ++k) s.data[k] = muv[k];
+        R_Model_Info(s);
+        Display_data(s, 0);
+        EXPECT_EQ(h.row(3).substr(25, 8), c.shown) << h.screen();
     }
 }
 

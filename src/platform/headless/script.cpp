@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <sstream>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -15,6 +15,9 @@ constexpr uint64_t kQuietEndNs = 1000000000;    // script done and a quiet secon
 // nothing) to act on it before the next line runs: a released button is read back with the
 // pointer position, a key may open a prompt that polls again at once.
 constexpr uint64_t kSettleNs = 20000000;
+// A line's input that the program has not taken in this long ends the script (a key while the
+// program waits for something else entirely), so no script waits for ever.
+constexpr uint64_t kStallNs = 60000000000ull;
 
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
@@ -52,23 +55,23 @@ int ScriptMouse::buttons() {
 uint64_t ScriptRunner::now_ns() const { return m_.clock->now_ns(); }
 
 ScriptRunner::ScriptRunner(Machine& m, std::vector<std::string> lines, std::FILE* out, std::FILE* err)
-    : m_(m), lines_(std::move(lines)), out_(out), err_(err), keyboard_(*this), mouse_(*this) {}
+    : m_(m), lines_(std::move(lines)), out_(out), err_(err), keyboard_(*this), mouse_(*this) {
+    watch_following();  // seen lines at the top look from the start
+}
 
 bool ScriptRunner::load(const std::string& path, std::vector<std::string>& lines, std::string& error) {
-    std::istream* in = nullptr;
-    std::ifstream f;
-    if (path == "-") {
-        in = &std::cin;
-    } else {
-        f.open(path);
-        if (!f) {
-            error = "cannot open script " + path;
-            return false;
-        }
-        in = &f;
+    // A script is lines of a few words; 4 MiB is far beyond any acceptance script.
+    constexpr size_t kMostBytes = 4u << 20;
+    std::string text, why;
+    const bool ok = path == "-" ? read_stream(0, kMostBytes, text, why)
+                                : read_regular_file(path, kMostBytes, text, why);
+    if (!ok) {
+        error = "cannot read the script " + (path == "-" ? std::string("on standard input") : path) + ": " + why;
+        return false;
     }
+    std::istringstream in(text);
     std::string line;
-    while (std::getline(*in, line)) lines.push_back(line);
+    while (std::getline(in, line)) lines.push_back(line);
     return true;
 }
 
@@ -77,6 +80,7 @@ void ScriptRunner::on_input_poll(bool found_input) {
     in_poll_ = true;
     struct Reset { bool& b; ~Reset() { b = false; } } reset{in_poll_};
     check_signals();
+    observe();
 
     const uint64_t now = m_.clock->now_ns();
     if (m_.screen.version() != last_version_) {
@@ -93,21 +97,31 @@ void ScriptRunner::on_input_poll(bool found_input) {
         pending_ = false;
         wait_until_ns_ = std::max(wait_until_ns_, now + kSettleNs);
     }
+    if (pending_ && now - pending_since_ns_ >= kStallNs)
+        fail("the program has not taken this line's input for " + std::to_string(kStallNs / 1000000000u) + " s");
     if (now < wait_until_ns_) {
         m_.clock->spend_ns(kPollCostNs);
         return;
     }
     while (next_ < lines_.size() && consumed()) {
         current_line_ = next_ + 1;
+        Line l;
+        const bool other = split(lines_[next_], l) && l.verb != "seen";
         run_line(lines_[next_++]);
-        if (!consumed()) pending_ = true;
+        if (other) watch_following();  // the window of the seen lines that follow opens here
+        if (!consumed()) {
+            pending_ = true;
+            pending_since_ns_ = m_.clock->now_ns();
+        }
         if (!consumed() || m_.clock->now_ns() < wait_until_ns_) {
             last_activity_ns_ = m_.clock->now_ns();
             return;
         }
     }
-    if (!consumed()) return;
+    // Input the program does not take (a click while it reads only keys) still lets time
+    // pass, so that a click is let go and a script never holds the program in a busy loop.
     m_.clock->spend_ns(kPollCostNs);
+    if (!consumed()) return;
     if (next_ >= lines_.size() && m_.clock->now_ns() - last_activity_ns_ >= kQuietEndNs) throw ScriptFinished{};
 }
 
@@ -120,77 +134,157 @@ void ScriptRunner::fail(const std::string& why) {
     throw ScriptFailed{2};
 }
 
-void ScriptRunner::run_line(const std::string& raw) {
+bool ScriptRunner::split(const std::string& raw, Line& l) {
     std::string line = raw;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string t = trim(line);
-    if (t.empty() || t[0] == '#') return;
+    if (t.empty() || t[0] == '#') return false;
     size_t sp = t.find_first_of(" \t");
-    std::string verb = t.substr(0, sp);
+    l.verb = t.substr(0, sp);
     // Arguments keep their inner blanks; for "type" and "expect" even the leading ones after
     // the single separating blank count.
-    std::string args;
-    {
-        size_t vpos = line.find(verb);
-        size_t after = vpos + verb.size();
-        if (after < line.size()) args = line.substr(after + 1);
+    l.args.clear();
+    size_t after = line.find(l.verb) + l.verb.size();
+    if (after < line.size()) l.args = line.substr(after + 1);
+    l.targs = trim(l.args);
+    return true;
+}
+
+namespace {
+
+bool whole_number(const std::string& t, long max, long& v) {
+    if (t.empty() || t.size() > 12 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    v = std::strtol(t.c_str(), nullptr, 10);
+    return v <= max;
+}
+
+}  // namespace
+
+std::string ScriptRunner::check(const Line& l, Click* click, int* number, std::string* text) {
+    const std::string& v = l.verb;
+    if (v == "key") {
+        if (!key_word_by_name(l.targs.c_str())) return "unknown key '" + l.targs + "'";
+    } else if (v == "keyword") {
+        char* end = nullptr;
+        unsigned long w = std::strtoul(l.targs.c_str(), &end, 16);
+        if (l.targs.empty() || *end || w > 0xFFFF) return "keyword takes a hexadecimal key word";
+    } else if (v == "type") {
+        for (unsigned char c : l.args)
+            if (!key_word_for_char(c)) return "cannot type that character";
+    } else if (v == "enter" || v == "dump") {
+        if (!l.targs.empty()) return v + " takes nothing after it";
+    } else if (v == "click") {
+        std::istringstream is(l.targs);
+        std::string x, y, button, extra;
+        long px = 0, py = 0;
+        is >> x >> y >> button;
+        if (!whole_number(x, 100000, px) || !whole_number(y, 100000, py) || (button != "left" && button != "right") ||
+            (is >> extra))
+            return "click takes X Y left|right";
+        if (click) *click = {static_cast<int>(px), static_cast<int>(py), button == "left" ? 1 : 2};
+    } else if (v == "wait") {
+        long ms = 0;
+        if (!whole_number(l.targs, 100000000, ms)) return "wait takes milliseconds";
+        if (number) *number = static_cast<int>(ms);
+    } else if (v == "expect" || v == "seen") {
+        if (l.targs.empty()) return v + " takes the text to look for";
+    } else if (v == "expect-row") {
+        std::istringstream is(l.args);
+        std::string n, rest;
+        long r = 0;
+        is >> n;
+        if (!whole_number(n, TextScreen::kRows, r) || r < 1) return "expect-row takes a row from 1 to 25";
+        std::getline(is, rest);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        if (trim(rest).empty()) return "expect-row takes a row and the text to look for";
+        if (number) *number = static_cast<int>(r);
+        if (text) *text = rest;
+    } else {
+        std::string error;
+        for (auto& h : handlers_)
+            if (h(l.verb, l.targs, error, true)) return error;
+        return "unknown verb '" + v + "'";
     }
-    std::string targs = trim(args);
+    return "";
+}
+
+bool ScriptRunner::check_lines(std::string& error) {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        Line l;
+        if (!split(lines_[i], l)) continue;
+        if (std::string why = check(l, nullptr, nullptr, nullptr); !why.empty()) {
+            error = "script line " + std::to_string(i + 1) + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+void ScriptRunner::watch_following() {
+    watch_.clear();
+    for (size_t i = next_; i < lines_.size(); ++i) {
+        Line l;
+        if (!split(lines_[i], l)) continue;  // blank lines and comments do not end the run of seen lines
+        if (l.verb != "seen") break;
+        watch_.push_back({i + 1, l.args, false});
+    }
+    watch_version_ = 0;
+    observe();
+}
+
+void ScriptRunner::observe() {
+    if (watch_.empty() || m_.screen.version() == watch_version_) return;
+    watch_version_ = m_.screen.version();
+    const std::string screen = m_.screen.dump_utf8();
+    for (Watch& w : watch_)
+        if (!w.seen && screen.find(w.text) != std::string::npos) w.seen = true;
+}
+
+void ScriptRunner::run_line(const std::string& raw) {
+    Line l;
+    if (!split(raw, l)) return;
+    Click click{};
+    int number = 0;
+    std::string text;
+    if (std::string why = check(l, &click, &number, &text); !why.empty()) fail(why);
+    const std::string& verb = l.verb;
 
     if (verb == "key") {
-        uint16_t w = key_word_by_name(targs.c_str());
-        if (!w) fail("unknown key '" + targs + "'");
-        keyboard_.push(w);
+        keyboard_.push(key_word_by_name(l.targs.c_str()));
     } else if (verb == "keyword") {
-        char* end = nullptr;
-        unsigned long w = std::strtoul(targs.c_str(), &end, 16);
-        if (targs.empty() || *end || w > 0xFFFF) fail("keyword takes a hexadecimal key word");
-        keyboard_.push(static_cast<uint16_t>(w));
+        keyboard_.push(static_cast<uint16_t>(std::strtoul(l.targs.c_str(), nullptr, 16)));
     } else if (verb == "type") {
-        for (unsigned char c : args) {
-            uint16_t w = key_word_for_char(c);
-            if (!w) fail("cannot type that character");
-            keyboard_.push(w);
-        }
+        for (unsigned char c : l.args) keyboard_.push(key_word_for_char(c));
     } else if (verb == "enter") {
         keyboard_.push(keys::Enter);
     } else if (verb == "click") {
-        std::istringstream is(targs);
-        int x = 0, y = 0;
-        std::string button;
-        if (!(is >> x >> y >> button) || (button != "left" && button != "right"))
-            fail("click takes X Y left|right");
-        mouse_.click(x, y, button == "left" ? 1 : 2, m_.clock->now_ns());
+        mouse_.click(click.x, click.y, click.button, m_.clock->now_ns());
     } else if (verb == "wait") {
-        char* end = nullptr;
-        long ms = std::strtol(targs.c_str(), &end, 10);
-        if (targs.empty() || *end || ms < 0) fail("wait takes milliseconds");
-        wait_until_ns_ = m_.clock->now_ns() + uint64_t(ms) * 1000000u;
+        wait_until_ns_ = m_.clock->now_ns() + uint64_t(number) * 1000000u;
     } else if (verb == "dump") {
         std::string screen = m_.screen.dump_utf8();
         std::fwrite(screen.data(), 1, screen.size(), out_);
         std::fputs("----\n", out_);
         std::fflush(out_);
     } else if (verb == "expect") {
-        if (m_.screen.dump_utf8().find(args) == std::string::npos) fail("expected \"" + args + "\" on the screen");
+        if (m_.screen.dump_utf8().find(l.args) == std::string::npos) fail("expected \"" + l.args + "\" on the screen");
+    } else if (verb == "seen") {
+        observe();
+        bool seen = false;
+        for (const Watch& w : watch_)
+            if (w.line == current_line_) seen = w.seen;
+        if (!seen) fail("\"" + l.args + "\" was not on the screen since the line before");
     } else if (verb == "expect-row") {
-        std::istringstream is(args);
-        int row = 0;
-        if (!(is >> row) || row < 1 || row > TextScreen::kRows) fail("expect-row takes a row from 1 to 25");
-        std::string rest;
-        std::getline(is, rest);
-        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-        if (m_.screen.row_utf8(row - 1).find(rest) == std::string::npos)
-            fail("expected \"" + rest + "\" on row " + std::to_string(row));
+        if (m_.screen.row_utf8(number - 1).find(text) == std::string::npos)
+            fail("expected \"" + text + "\" on row " + std::to_string(number));
     } else {
         std::string error;
         for (auto& h : handlers_) {
-            if (h(verb, targs, error)) {
+            if (h(verb, l.targs, error, false)) {
                 if (!error.empty()) fail(error);
                 return;
             }
         }
-        fail("unknown verb '" + verb + "'");
     }
 }
 

@@ -66,8 +66,10 @@ private:
 class ScriptRunner {
 public:
     // A verb that another part (the bench) understands: returns true when it took the line;
-    // error is set when it took it but the line is wrong.
-    using VerbHandler = std::function<bool(const std::string& verb, const std::string& args, std::string& error)>;
+    // error is set when it took it but the line is wrong. check_only: only say whether the
+    // line is well formed (before the run), do nothing.
+    using VerbHandler =
+        std::function<bool(const std::string& verb, const std::string& args, std::string& error, bool check_only)>;
 
     ScriptRunner(Machine& m, std::vector<std::string> lines, std::FILE* out = stdout, std::FILE* err = stderr);
     static bool load(const std::string& path, std::vector<std::string>& lines, std::string& error);
@@ -80,9 +82,29 @@ public:
     // found_input: the poll found something for the program.
     void on_input_poll(bool found_input);
     bool finished() const { return next_ >= lines_.size(); }
+    // Every line well formed (verbs, numbers, the bench's verbs too)? Before the run starts;
+    // false with "script line N: ..." in error.
+    bool check_lines(std::string& error);
+    // Looks at the screen for the texts that "seen" lines ahead wait for (at every idle point).
+    void observe();
     uint64_t now_ns() const;
 
 private:
+    struct Line {
+        std::string verb, args, targs;  // args as written after the verb; targs trimmed
+    };
+    struct Click {
+        int x, y, button;
+    };
+    struct Watch {
+        size_t line;  // from 1
+        std::string text;
+        bool seen;
+    };
+    static bool split(const std::string& raw, Line& l);
+    // Empty when the line is well formed; fills what run_line needs of it.
+    std::string check(const Line& l, Click* click, int* number, std::string* text);
+    void watch_following();
     void run_line(const std::string& line);
     [[noreturn]] void fail(const std::string& why);
     bool consumed() const { return keyboard_.empty() && mouse_.idle(); }
@@ -101,29 +123,23 @@ private:
     uint64_t last_version_ = 0;
     bool in_poll_ = false;
     bool pending_ = false;  // a line's input is still with the program
+    uint64_t pending_since_ns_ = 0;
+    std::vector<Watch> watch_;  // the seen lines that follow the last other line
+    uint64_t watch_version_ = 0;
 };
 
 // The headless front end: output goes straight to standard output, nothing is rendered.
 class HeadlessFrontEnd final : public FrontEnd {
 public:
-    void idle(const TextScreen&) override { check_signals(); }
+    void idle(const TextScreen&) override {
+        check_signals();
+        if (script) script->observe();
+    }
+    ScriptRunner* script = nullptr;  // looks at every screen the program shows while it waits
     void console_write(std::string_view text) override {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     }
-};
-
-// A video BIOS with a fixed text mode (3 unless told otherwise) and no DDC.
-class FixedVideoBios final : public VideoBios {
-public:
-    explicit FixedVideoBios(int mode = 3) : mode_(mode) {}
-    int get_mode() override { return mode_; }
-    void set_mode(int mode) override { mode_ = mode; }
-    bool ddc_capabilities(uint8_t&, uint8_t&) override { return false; }
-    bool ddc_read_edid(std::array<uint8_t, 128>&) override { return false; }
-
-private:
-    int mode_;
 };
 
 }  // namespace platform

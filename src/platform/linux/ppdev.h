@@ -8,11 +8,25 @@
 
 namespace platform {
 
+// The calls the port makes of the ppdev driver: open the device, one ioctl per claim, register
+// access and release, close. All that reaches the kernel of the port, so that the tests can put
+// a recorder in its place.
+class PpdevCalls {
+public:
+    virtual ~PpdevCalls() = default;
+    virtual int open(const char* device) = 0;                        // fd, or -1 with errno set
+    virtual int ioctl(int fd, unsigned long request, void* arg) = 0;  // as ioctl(2)
+    virtual void close(int fd) = 0;
+};
+
+// The calls PpdevPort::open makes from now on (null: the kernel's again); returns the previous.
+PpdevCalls* use_ppdev_calls(PpdevCalls* calls);
+
 class PpdevPort final : public ParallelPort {
 public:
     // Opens and claims the port; null with error set ("DEVICE: reason") when that fails.
     static std::unique_ptr<PpdevPort> open(const std::string& device, std::string& error);
-    ~PpdevPort() override;
+    ~PpdevPort() override;  // lines released (data register 0x00), then the port given back
     PpdevPort(const PpdevPort&) = delete;
     PpdevPort& operator=(const PpdevPort&) = delete;
 
@@ -23,7 +37,8 @@ public:
     const std::string& device() const { return device_; }
 
 private:
-    PpdevPort(int fd, std::string device) : fd_(fd), device_(std::move(device)) {}
+    PpdevPort(PpdevCalls& calls, int fd, std::string device) : calls_(calls), fd_(fd), device_(std::move(device)) {}
+    PpdevCalls& calls_;
     int fd_;
     std::string device_;
 };

@@ -9,20 +9,6 @@
 
 namespace platform {
 
-LineSettings decode_bios_params(uint8_t p) {
-    static constexpr unsigned kBaud[8] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
-    LineSettings ls{};
-    ls.baud = kBaud[(p >> 5) & 7];
-    switch ((p >> 3) & 3) {
-    case 1: ls.parity = 'O'; break;
-    case 3: ls.parity = 'E'; break;
-    default: ls.parity = 'N'; break;
-    }
-    ls.stop_bits = (p & 0x04) ? 2 : 1;
-    ls.data_bits = 5 + (p & 3);
-    return ls;
-}
-
 namespace {
 speed_t speed_constant(unsigned baud) {
     switch (baud) {
@@ -59,23 +45,37 @@ bool apply_line_settings(termios& t, const LineSettings& ls) {
     return true;
 }
 
+namespace {
+class KernelModemLines final : public ModemLines {
+public:
+    explicit KernelModemLines(int fd) : fd_(fd) {}
+    bool get(int& bits) override { return ioctl(fd_, TIOCMGET, &bits) == 0; }
+    bool set(int bits) override { return ioctl(fd_, TIOCMSET, &bits) == 0; }
+
+private:
+    int fd_;
+};
+}  // namespace
+
+IoctlModemControl::IoctlModemControl(int fd) : lines_(std::make_unique<KernelModemLines>(fd)) {}
+
 bool IoctlModemControl::available() {
     int bits = 0;
-    return ioctl(fd_, TIOCMGET, &bits) == 0;
+    return lines_->get(bits);
 }
 
 bool IoctlModemControl::set(uint8_t mcr_bits) {
     int bits = 0;
-    if (ioctl(fd_, TIOCMGET, &bits) != 0) return false;
+    if (!lines_->get(bits)) return false;
     bits &= ~(TIOCM_DTR | TIOCM_RTS);
     if (mcr_bits & mcr::DTR) bits |= TIOCM_DTR;
     if (mcr_bits & mcr::RTS) bits |= TIOCM_RTS;
-    return ioctl(fd_, TIOCMSET, &bits) == 0;
+    return lines_->set(bits);
 }
 
 uint8_t IoctlModemControl::status() {
     int bits = 0;
-    if (ioctl(fd_, TIOCMGET, &bits) != 0) return 0;
+    if (!lines_->get(bits)) return 0;
     uint8_t msr = 0;
     if (bits & TIOCM_CTS) msr |= 0x10;
     if (bits & TIOCM_DSR) msr |= 0x20;

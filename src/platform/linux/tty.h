@@ -14,15 +14,6 @@ struct termios;
 
 namespace platform {
 
-// What a BIOS serial parameter byte stands for: bits 7-5 speed, 4-3 parity, 2 stop bits, 1-0 size.
-struct LineSettings {
-    unsigned baud;
-    int data_bits;  // 5 to 8
-    char parity;    // 'N', 'O' or 'E'
-    int stop_bits;  // 1 or 2
-    bool operator==(const LineSettings&) const = default;
-};
-LineSettings decode_bios_params(uint8_t params);
 // Puts the settings into t as a raw line: no echo, no flow control, no modem hang-up wait.
 // False when the speed has no termios constant.
 bool apply_line_settings(termios& t, const LineSettings& ls);
@@ -39,16 +30,27 @@ public:
     virtual uint8_t status() = 0;
 };
 
-// The kernel's modem-control calls on an open line (TIOCMGET, TIOCMSET).
+// The two modem-control calls of an open line, as the kernel's TIOCM_* bit words: all that
+// reaches the kernel of the modem control (a pty answers neither, so the tests replace them).
+class ModemLines {
+public:
+    virtual ~ModemLines() = default;
+    virtual bool get(int& tiocm_bits) = 0;  // TIOCMGET
+    virtual bool set(int tiocm_bits) = 0;   // TIOCMSET
+};
+
+// The modem-control value as the kernel's bit words: DTR and RTS follow the MCR bits (each
+// set released when its bit is 0), the line's other bits are left as they are.
 class IoctlModemControl final : public ModemControl {
 public:
-    explicit IoctlModemControl(int fd) : fd_(fd) {}
+    explicit IoctlModemControl(int fd);  // the line's own TIOCMGET and TIOCMSET
+    explicit IoctlModemControl(std::unique_ptr<ModemLines> lines) : lines_(std::move(lines)) {}
     bool available() override;
     bool set(uint8_t mcr_bits) override;
     uint8_t status() override;
 
 private:
-    int fd_;
+    std::unique_ptr<ModemLines> lines_;
 };
 
 class TtyUart final : public Uart {

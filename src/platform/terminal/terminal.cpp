@@ -161,7 +161,7 @@ Terminal::Pair Terminal::pair_of(uint8_t attr) const {
 
 void Terminal::render() {
     if (!started_ || !screen_) return;
-    std::string status = status_line ? status_line() : std::string();
+    std::string status = status_line && started_ ? status_line(COLS) : std::string();
     if (screen_->version() == drawn_version_ && status == drawn_status_) return;
     const bool wide = colors_ >= 16 && pairs_ > 256;
     for (int r = 0; r < TextScreen::kRows; ++r) {
@@ -263,6 +263,14 @@ void Terminal::console_write(std::string_view text) {
         return;
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void Terminal::clear_console() {
+    // Only before the terminal is taken over (curses draws it afterwards), and never into a
+    // pipe or a file.
+    if (started_ || restored_ || !isatty(STDOUT_FILENO)) return;
+    std::fputs("\033[H\033[2J", stdout);
     std::fflush(stdout);
 }
 

@@ -52,6 +52,7 @@ public:
     void idle(const TextScreen& screen) override;
     void console_write(std::string_view text) override;
     void restore() override;
+    void clear_console() override;
 
     // The video BIOS view of this terminal: 3 on a colour terminal of at least 80 x 25,
     // 7 on a monochrome one, 0x12 (a graphics mode) when it is smaller.
@@ -68,8 +69,9 @@ public:
 
     // A key word the bench wants for itself (F11, F12); true when taken.
     std::function<bool(uint16_t)> intercept;
-    // A one-line status shown below the station's 25 rows when the terminal has room.
-    std::function<std::string()> status_line;
+    // A one-line status shown below the station's 25 rows when the terminal has room; it is
+    // given the terminal's width.
+    std::function<std::string(int width)> status_line;
     const TextScreen* screen() const { return screen_; }
 
 private:

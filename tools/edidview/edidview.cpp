@@ -1,17 +1,15 @@
-#include "viewer/edidview.h"
+#include "edidview/edidview.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "builds/builds.h"
 #include "data/loaddata.h"
 #include "data/modelinf.h"
 #include "data/param.h"
-#include "platform/headless/script.h"
+#include "platform/files.h"
 #include "platform/machine.h"
 #include "station/station.h"
 #include "viewer/decoding.h"
@@ -19,6 +17,9 @@
 namespace station::edidview {
 
 namespace {
+
+// An EDID file is at most 256 bytes, and a dump with the text around it a few pages.
+constexpr size_t kMostInputBytes = 1u << 20;
 
 constexpr uint8_t kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
@@ -51,32 +52,88 @@ std::string text_mode(std::string_view c) {
     return t;
 }
 
-// Only upper-case digit pairs, optionally followed by line ends: the station's data file.
-bool station_form(const std::string& t) {
-    size_t end = t.find_last_not_of(" \t\n");
-    if (end == std::string::npos) return false;
-    for (size_t i = 0; i <= end; ++i) {
-        char c = t[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+// What the station's reader takes for a data file: hex digits and line ends only (carriage
+// returns and a Ctrl-Z end are text mode's). Lower-case digits and line ends inside the digits
+// are still read as characters of the file, with their own values.
+bool data_file_form(const std::string& t) {
+    bool digit = false;
+    for (char c : t) {
+        if (c == '\n') continue;
+        if (!is_hex(c)) return false;
+        digit = true;
     }
-    return true;
+    return digit;
+}
+
+// The station's reading of a data file: the bytes as its reader assembles them from the
+// characters, and the block size from their count.
+std::vector<uint8_t> station_bytes(const std::string& t, int& chars) {
+    DataFileReading r;
+    for (char c : t)
+        if (!r.take(static_cast<unsigned char>(c))) break;
+    chars = r.count;
+    std::vector<uint8_t> bytes(r.count > 258 ? 256 : 128);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(r.assembled[k]);
+    return bytes;
+}
+
+// The same text read as a plain hex dump: digit pairs in either case, line ends skipped.
+std::vector<uint8_t> dump_bytes(const std::string& t) {
+    std::vector<uint8_t> bytes;
+    int high = -1;
+    for (char c : t) {
+        if (!is_hex(c)) continue;
+        if (high < 0) {
+            high = hex_value(c);
+        } else {
+            bytes.push_back(static_cast<uint8_t>(high << 4 | hex_value(c)));
+            high = -1;
+        }
+    }
+    if (bytes.size() >= 128) bytes.resize(edid_size(bytes.data(), bytes.size()));
+    return bytes;
 }
 
 bool parse_station_hex(const std::string& t, Input& in, std::string& why) {
-    size_t digits = t.find_last_not_of(" \t\n") + 1;
-    // The block size follows the character count as the station's reader counts it.
-    size_t size = t.size() > 258 ? 256 : 128;
-    if (digits < 2 * size) {
-        why = "too short: " + std::to_string(digits / 2) + " bytes of hex data, an EDID has at least 128";
+    int chars = 0;
+    std::vector<uint8_t> bytes = station_bytes(t, chars);
+    // As the station's reader counts: line ends after the last digit are not data, and only
+    // the last pair, the checksum, may be missing (the station makes it again).
+    int trailing = 0;
+    while (trailing < chars && t[static_cast<size_t>(chars - trailing - 1)] == '\n') ++trailing;
+    const int digits = chars - trailing;
+    const int wanted = 2 * static_cast<int>(bytes.size());
+    if (digits < wanted - 2) {
+        why = "too short: " + std::to_string(digits) + " of " + std::to_string(wanted) + " digits";
+        if (bytes.size() == 256)
+            why += " (the station reads " + std::to_string(chars) +
+                   " characters, line ends counted, and more than 258 make a 256-byte EDID)";
+        else
+            why += " (only the checksum pair may be missing)";
         return false;
     }
-    in.bytes.assign(size, 0);
-    for (size_t k = 0; k < size; ++k) in.bytes[k] = static_cast<uint8_t>(hex_value(t[2 * k]) << 4 | hex_value(t[2 * k + 1]));
-    if (!has_header(in.bytes.data())) {
+    std::vector<uint8_t> dump = dump_bytes(t);
+    const bool station_edid = has_header(bytes.data());
+    const bool dump_edid = dump.size() >= 128 && has_header(dump.data());
+    if (!station_edid && !dump_edid) {
         why = "not an EDID: the data does not begin with the EDID header 00 FF FF FF FF FF FF 00";
         return false;
     }
+    in.bytes = std::move(bytes);
     in.form = Input::Form::StationHex;
+    in.text = t;
+    if (in.bytes != dump) {
+        const size_t last_digit = t.find_last_not_of('\n');
+        if (std::any_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'f'; }))
+            in.note = "it reads lower-case digits as other values than upper-case ones";
+        else if (t.find('\n') < last_digit)
+            in.note = "it counts line ends as digits";
+        else
+            in.note = "it takes all " + std::to_string(in.bytes.size()) + " bytes, where the base block announces " +
+                      (dump.size() == 128 ? "no extension" : "an extension");
+        in.note = "the station reads this data file otherwise than a hex dump reads it: " + in.note +
+                  " (--dump shows the hex-dump reading)";
+    }
     return true;
 }
 
@@ -131,7 +188,7 @@ bool parse_dump(const std::string& t, Input& in, std::string& why) {
 
 }  // namespace
 
-bool parse_input(std::string_view content, Input& in, std::string& why) {
+bool parse_input(std::string_view content, Input& in, std::string& why, bool as_dump) {
     in = Input{};
     if (content.empty()) {
         why = "empty file";
@@ -147,28 +204,22 @@ bool parse_input(std::string_view content, Input& in, std::string& why) {
             why = "not an EDID: the file does not begin with the EDID header 00 FF FF FF FF FF FF 00";
             return false;
         }
-        size_t size = content.size() >= 256 ? 256 : 128;
-        in.bytes.assign(p, p + size);
+        in.bytes.assign(p, p + edid_size(p, content.size()));
         in.form = Input::Form::Binary;
         return true;
     }
     std::string t = text_mode(content);
-    if (station_form(t)) return parse_station_hex(t, in, why);
+    if (!as_dump && data_file_form(t)) return parse_station_hex(t, in, why);
     return parse_dump(t, in, why);
 }
 
-bool read_input(const std::string& path, Input& in, std::string& why) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        why = std::string("cannot read: ") + std::strerror(errno);
+bool read_input(const std::string& path, Input& in, std::string& why, bool as_dump) {
+    std::string content, reason;
+    if (!platform::read_regular_file(path, kMostInputBytes, content, reason)) {
+        why = "cannot read: " + reason;
         return false;
     }
-    std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) {
-        why = "cannot read: input error";
-        return false;
-    }
-    return parse_input(content, in, why);
+    return parse_input(content, in, why, as_dump);
 }
 
 std::string to_station_hex(const std::vector<uint8_t>& bytes) {
@@ -182,44 +233,12 @@ std::string to_station_hex(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-namespace {
-
-// Nobody types at edidview: a prompt of the loader or the lookup ends the load.
-class NoKeyboard final : public platform::Keyboard {
-public:
-    bool key_waiting() override { return false; }
-    uint16_t read_key() override { throw platform::ScriptFinished{}; }
-};
-
-class NoMouse final : public platform::Mouse {
-public:
-    bool reset() override { return false; }
-    void show_pointer() override {}
-    int buttons() override { return 0; }
-    void position(int& x, int& y) override { x = y = 0; }
-};
-
-}  // namespace
-
 struct Viewer::Impl {
-    platform::VirtualClock clock;
-    NoKeyboard keyboard;
-    NoMouse mouse;
-    platform::IdleParallelPort lpt;
-    platform::IdleUart com1, com2;
-    platform::FixedVideoBios video{3};
-    platform::Machine m;
+    platform::IdleMachine idle;
     std::unique_ptr<Station> s;
 
     explicit Impl(const Build& build) {
-        m.clock = &clock;
-        m.keyboard = &keyboard;
-        m.mouse = &mouse;
-        m.lpt = &lpt;
-        m.com1 = &com1;
-        m.com2 = &com2;
-        m.video = &video;
-        s = std::make_unique<Station>(m, build);
+        s = std::make_unique<Station>(idle.m, build);
         s->work_method = 1;
         Count_ModelInfo(*s);
     }
@@ -236,8 +255,12 @@ bool Viewer::load(const std::string& path, const Input& in, std::string& why) {
     try {
         // A data file goes through the station's own reader; other forms are put into the
         // buffer as that reader would leave them.
-        bool read = in.form == Input::Form::StationHex && R_file(s, path.c_str(), 0) == 1;
-        if (!read) {
+        if (in.form == Input::Form::StationHex) {
+            DataFileReading r;
+            for (char c : in.text)
+                if (!r.take(static_cast<unsigned char>(c))) break;
+            Store_Data_File(s, r, 0);
+        } else {
             for (size_t k = 0; k < in.bytes.size(); ++k) s.data[k] = in.bytes[k];
             s.max_byte1 = static_cast<int>(in.bytes.size());
         }
@@ -279,20 +302,22 @@ std::string Viewer::standard_screen(int tno) {
 namespace {
 
 const char kUsage[] =
-    "Usage: edidview [--tno N | --std | --all | --to-hex] FILE...\n"
+    "Usage: edidview [--tno N | --std | --all | --to-hex] [--dump] FILE...\n"
     "Shows each EDID file as the station shows it after loading it as a data file.\n"
     "  --tno N   the main screen with descriptor N (1-4, default 1)\n"
     "  --std     the standard-timing view instead of the main screen\n"
     "  --all     descriptors 1 to 4, then the standard-timing view\n"
-    "  --to-hex  write the station's data-file form of each file instead\n"
-    "FILE: a raw EDID (128 or 256 bytes), a station data file, or a hex dump\n"
-    "(edid-decode, xrandr --verbose).\n";
+    "  --to-hex  write each file's bytes in the station's data-file form instead\n"
+    "            (a data file's bytes as a hex dump reads them)\n"
+    "  --dump    read a data file as a plain hex dump, not as the station reads it\n"
+    "FILE: a raw EDID (128 bytes, 256 with an extension), a station data file, or a\n"
+    "hex dump (edid-decode, xrandr --verbose).\n";
 
 }  // namespace
 
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     int tno = 1;
-    bool std_view = false, all = false, to_hex = false;
+    bool std_view = false, all = false, to_hex = false, as_dump = false;
     std::vector<std::string> files;
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
@@ -314,6 +339,8 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
             all = true;
         } else if (a == "--to-hex") {
             to_hex = true;
+        } else if (a == "--dump") {
+            as_dump = true;
         } else if (a == "--help" || a == "-h") {
             std::fputs(kUsage, out);
             return 0;
@@ -337,11 +364,12 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     for (const std::string& f : files) {
         Input in;
         std::string why;
-        if (!read_input(f, in, why)) {
+        if (!read_input(f, in, why, as_dump || to_hex)) {
             std::fprintf(err, "edidview: %s: %s\n", f.c_str(), why.c_str());
             status = 1;
             continue;
         }
+        if (!in.note.empty()) std::fprintf(err, "edidview: %s: %s\n", f.c_str(), in.note.c_str());
         if (to_hex) {
             std::fprintf(out, "%s\n", to_station_hex(in.bytes).c_str());
             continue;

@@ -7,7 +7,10 @@
 #include <fstream>
 
 #include "builds/builds.h"
-#include "viewer/edidview.h"
+#include "data/loaddata.h"
+#include "station/station.h"
+#include "support/test_machine.h"
+#include "edidview/edidview.h"
 
 namespace fs = std::filesystem;
 using namespace station::edidview;
@@ -179,6 +182,112 @@ TEST(EdidviewTool, DataFileFormLoadsWithTheSameScreen) {
         ASSERT_EQ(b.status, 0) << b.err;
         EXPECT_EQ(a.out, b.out);
     }
+}
+
+// Lines of n characters each, as an editor would break a data file.
+std::string broken_into_lines(const std::string& digits, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < digits.size(); i += n) out += digits.substr(i, n) + "\n";
+    return out;
+}
+
+std::string lower(std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+}
+
+TEST(EdidviewDataFile, ReadAsTheStationReadsIt) {
+    std::vector<uint8_t> e = sample_edid(256);
+    e[126] = 0;  // 512 digits, but the base block announces no extension
+    std::vector<uint8_t> ext = sample_edid(256);
+    const std::string hex128 = to_station_hex(std::vector<uint8_t>(e.begin(), e.begin() + 128));
+    struct Case {
+        std::string name, content;
+        const char* note;  // nullptr: the station reads it as a hex dump does
+    } const cases[] = {
+        {"clean.hex", hex128 + "\r\n", nullptr},
+        {"opt.hex", hex128 + "FF", nullptr},
+        {"lower.hex", lower(hex128), "it reads lower-case digits as other values"},
+        {"lines.hex", broken_into_lines(to_station_hex(ext), 32), "it counts line ends as digits"},
+        {"noext.hex", to_station_hex(e), "it takes all 256 bytes, where the base block announces no extension"},
+    };
+    testing_support::TestMachine tm;
+    station::Station st(tm.m, station::kStamperBuild);
+    for (const Case& c : cases) {
+        const std::string path = temp_file(c.name, c.content);
+        Input in;
+        std::string why;
+        ASSERT_TRUE(read_input(path, in, why)) << c.name << ": " << why;
+        EXPECT_EQ(in.form, Input::Form::StationHex) << c.name;
+        if (c.note) {
+            EXPECT_NE(in.note.find(c.note), std::string::npos) << c.name << ": " << in.note;
+            EXPECT_NE(in.note.find("--dump"), std::string::npos) << in.note;
+        } else {
+            EXPECT_EQ(in.note, "") << c.name;
+        }
+        // The bytes shown are the station's reader's, entry for entry.
+        ASSERT_EQ(station::R_file(st, path.c_str(), 0), 1) << c.name;
+        ASSERT_EQ(in.bytes.size(), static_cast<size_t>(st.max_byte1)) << c.name;
+        for (size_t k = 0; k < in.bytes.size(); ++k) ASSERT_EQ(in.bytes[k], st.data[k]) << c.name << " byte " << k;
+        // The tool says it once on standard error and still shows the screen.
+        Result r = run_tool({path});
+        EXPECT_EQ(r.status, 0) << c.name << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.note ? 1 : 0) << c.name << ": " << r.err;
+        EXPECT_NE(r.out.find("[DATA FILE: " + c.name + "]"), std::string::npos) << c.name;
+    }
+    // --dump reads the same files as a plain hex dump.
+    for (const char* name : {"lower.hex", "lines.hex", "noext.hex"}) {
+        Result r = run_tool({"--dump", ::testing::TempDir() + name});
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.err, "") << name;
+    }
+    Input in;
+    std::string why;
+    ASSERT_TRUE(read_input(temp_file("lower2.hex", lower(hex128)), in, why, true)) << why;
+    EXPECT_EQ(in.bytes, std::vector<uint8_t>(e.begin(), e.begin() + 128));
+    ASSERT_TRUE(read_input(temp_file("noext2.hex", to_station_hex(e)), in, why, true)) << why;
+    EXPECT_EQ(in.bytes.size(), 128u);
+}
+
+TEST(EdidviewDataFile, LengthsTheStationCannotTakeAreRefusedWithOneReason) {
+    std::vector<uint8_t> e = sample_edid();
+    const std::string hex = to_station_hex(e);
+    const std::pair<std::string, const char*> cases[] = {
+        // 258 digits and a line end: 259 characters, which the station reads as 256 bytes.
+        {hex + "FF\n", "too short: 258 of 512 digits (the station reads 259 characters, line ends counted, and more "
+                       "than 258 make a 256-byte EDID)"},
+        {broken_into_lines(hex, 32), "too short: 263 of 512 digits (the station reads 264 characters"},
+        {hex.substr(0, 200), "too short: 200 of 256 digits (only the checksum pair may be missing)"},
+        {hex.substr(0, 253) + "\n", "too short: 253 of 256 digits"},
+    };
+    for (const auto& [content, message] : cases) {
+        Result r = run_tool({temp_file("len.hex", content)});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        // As a hex dump the same file is a 128-byte EDID.
+        Result d = run_tool({"--dump", temp_file("len.hex", content)});
+        if (content.size() >= 256) {
+            EXPECT_EQ(d.status, 0) << d.err;
+        }
+    }
+}
+
+TEST(EdidviewInput, A256ByteBinaryWithoutExtensionIsCutTo128) {
+    std::vector<uint8_t> e = sample_edid(256);
+    e[126] = 0;
+    Input in;
+    std::string why;
+    ASSERT_TRUE(parse_input(std::string(e.begin(), e.end()), in, why)) << why;
+    EXPECT_EQ(in.bytes.size(), 128u);
+}
+
+TEST(EdidviewTool, LinksNoCurses) {
+    std::string out;
+    ASSERT_EQ(testing_support::run_command("readelf -d '" + testing_support::program_path("edidview") + "'", out), 0);
+    EXPECT_NE(out.find("NEEDED"), std::string::npos) << out;
+    EXPECT_EQ(out.find("curses"), std::string::npos) << out;
+    EXPECT_EQ(out.find("tinfo"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -20,14 +20,18 @@ namespace station::edidview {
 struct Input {
     enum class Form { Binary, StationHex, HexDump };
     Form form = Form::Binary;
-    std::vector<uint8_t> bytes;  // 128 or 256, beginning with the EDID header
+    // 128 or 256 bytes: as the station's reader assembles them for a data file, else the file's.
+    std::vector<uint8_t> bytes;
+    std::string text;  // a data file's characters (text mode), for the station's reader
+    std::string note;  // one line when the station reads a data file otherwise than a hex dump
 };
 
-// Reads an EDID from file contents: raw bytes, the station's data-file form (upper-case hex
-// digit pairs and nothing else), or a whitespace-separated hex dump inside other text.
-// false with the reason when it is none of these or not an EDID.
-bool parse_input(std::string_view content, Input& in, std::string& why);
-bool read_input(const std::string& path, Input& in, std::string& why);
+// Reads an EDID from file contents: raw bytes (128, or 256 when the base block announces an
+// extension), a data file as the station's reader takes it (hex digits and line ends only), or
+// a whitespace-separated hex dump inside other text. as_dump: a data file too is read as a
+// plain hex dump. false with the reason when it is none of these or not an EDID.
+bool parse_input(std::string_view content, Input& in, std::string& why, bool as_dump = false);
+bool read_input(const std::string& path, Input& in, std::string& why, bool as_dump = false);
 
 // The station's data-file form: upper-case digit pairs, no separators.
 std::string to_station_hex(const std::vector<uint8_t>& bytes);

@@ -1,0 +1,175 @@
+// The colour data of a colour-data (CMS) monitor: the chromaticity of its primaries and three
+// coefficients per primary of its luminance curve Y(V) = c3 V^3 + c2 V^2 + c1 V + Y0, stored by
+// an earlier production step in the monitor's own EEPROM. The station carries them into the EDID
+// it writes, checks the curves against fixed limits and records every monitor in a daily file.
+#include "colour/color_v2.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "data/param.h"
+#include "link/pciic.h"
+#include "serial_no/buyer_table.h"
+#include "station/video.h"
+#include "viewer/decoding.h"
+
+namespace station {
+
+namespace {
+
+// The check's constants, in single precision as the limits were set for.
+constexpr float kBaseLuminance = 0.06f;
+constexpr float Vpp[7] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f};
+constexpr float kScale = 100.0f;
+constexpr float kUpperLimit[3] = {20.0f, 60.0f, 10.0f};  // red, green, blue
+
+// NEW_ARVEL keeps two coefficients per primary in the last descriptor; every other buyer
+// keeps three, red in the second descriptor and green and blue in the third.
+bool new_arvel(const Station& s) { return buyer_of(s.build.program, s.WhatModel) == Buyer::NEW_ARVEL; }
+
+struct CoefficientArea {
+    int first[3];  // byte of c3 for red, green, blue; c2 and c1 follow, high byte first
+    int count;     // coefficients per primary
+};
+constexpr CoefficientArea kNewArvelArea = {{114, 118, 122}, 2};
+constexpr CoefficientArea kArea = {{78, 96, 102}, 3};
+
+int16_t* primary(Station& s, int p) { return p == 0 ? s.red : p == 1 ? s.green : s.blue; }
+float* luminance(Station& s, int p) { return p == 0 ? s.RY : p == 1 ? s.GY : s.BY; }
+
+void copy_from_monitor(Station& s, int from, int to) {
+    for (int i = from; i <= to; ++i) s.data[i] = s.data1[i];
+}
+
+// The monitor's first 128 bytes through the board's channel 0, with each build's own reader.
+void read_monitor_block(Station& s) {
+    switch (s.build.program) {
+    case Program::Stamp440:
+    case Program::QcStamp: receive_iic_128(s, 0, 128); break;
+    case Program::Stamper:
+    case Program::Stamper2: receive_iic(s, 0, 128, 0); break;
+    }
+}
+
+void show_spec_over(Station& s, int r) {
+    static const char* const kTitles[3] = {
+        " ......... RED Coeff. SPEC OVER ........!!!!  ",
+        " ........ GREEN Coeff. SPEC OVER .......!!!!   ",
+        " ........ BLUE Coeff. SPEC OVER ........!!!!   ",
+    };
+    const int p = -r - 2;
+    ERROR(s, kTitles[p]);
+    const int16_t* c = primary(s, p);
+    const float* y = luminance(s, p);
+    gotoxy(s, 2, 20);
+    cprintf(s, "Coefficient : %6.2f  %6.2f  %6.2f\n", c[0] / 100.0, c[1] / 100.0, c[2] / 100.0);
+    cprintf(s, "Brightness  : %6.2f  %6.2f  %6.2f  %6.2f  %6.2f  %6.2f  %6.2f  %6.2f\n", y[0], y[1], y[2], y[3], y[4],
+            y[5], y[6], y[7]);
+}
+
+}  // namespace
+
+void Dco_ColorCoef(Station& s) {
+    if (!s.flag_CMS) return;
+    const CoefficientArea& area = new_arvel(s) ? kNewArvelArea : kArea;
+    for (int p = 0; p < 3; ++p) {
+        int16_t* c = primary(s, p);
+        c[0] = c[1] = c[2] = 0;
+        for (int k = 0; k < area.count; ++k) {
+            const int at = area.first[p] + 2 * k;
+            c[k] = static_cast<int16_t>(static_cast<uint16_t>((s.data[at] & 0xFF) * 256 + (s.data[at + 1] & 0xFF)));
+        }
+    }
+}
+
+int Chk_CMS_Data(Station& s) {
+    s.RY[0] = s.GY[0] = s.BY[0] = kBaseLuminance;
+    Dco_ColorCoef(s);
+    Dco_color_RGB(s);
+    const bool no_c1 = new_arvel(s);
+    for (int k = 1; k <= 7; ++k) {
+        const float V = Vpp[k - 1];
+        for (int p = 0; p < 3; ++p) {
+            const int16_t* c = primary(s, p);
+            const float c3 = c[0] / kScale, c2 = c[1] / kScale, c1 = c[2] / kScale;
+            float* Y = luminance(s, p);
+            float y = c3 * V * V * V + c2 * V * V;
+            if (!no_c1) y = y + c1 * V;
+            Y[k] = y + Y[0];
+        }
+    }
+    // Level by level, red before green before blue: the first curve that does not rise
+    // strictly or reaches its limit fails.
+    for (int k = 1; k <= 7; ++k)
+        for (int p = 0; p < 3; ++p) {
+            const float* Y = luminance(s, p);
+            if (!(Y[k] > Y[0] && Y[k] < kUpperLimit[p] && Y[k] > Y[k - 1])) return -2 - p;
+        }
+    return 1;
+}
+
+int Get_RGBxy(Station& s) {
+    copy_from_monitor(s, 25, 32);
+    return 1;
+}
+
+int GetColorData(Station& s) {
+    read_monitor_block(s);
+    // The blue low bits are the monitor's, the white-point low bits stay the data file's.
+    s.data1[26] = static_cast<int16_t>((s.data1[26] & 0xF0) | (s.nWhiteLowBit & 0x0F));
+    if (new_arvel(s)) {
+        copy_from_monitor(s, 114, 125);
+    } else {
+        copy_from_monitor(s, 78, 83);
+        for (int i = 84; i <= 89; ++i) s.data[i] = 0x20;
+        copy_from_monitor(s, 96, 107);
+    }
+    Dco_color_RGB(s);
+    Get_RGBxy(s);
+    gotoxy(s, 21, 10);
+    cprintf(s, "Check Color Coefficient......  !!!");
+    const int r = Chk_CMS_Data(s);
+    if (r != 1) show_spec_over(s, r);
+    if (s.work_method == 1) Save_File_Colordata(s, r);
+    return r;
+}
+
+std::string cms_file_name(const std::tm& date) {
+    char name[32];
+    std::snprintf(name, sizeof name, "CMS_%02d%02d.dat", date.tm_mon + 1, date.tm_mday);
+    return name;
+}
+
+int Save_File_Colordata(Station& s, int OK_NG) {
+    char line[256];
+    const int n = std::snprintf(
+        line, sizeof line, "%s,%6.2f,%6.2f,%6.2f,%6.2f,%6.2f,%6.2f,%6.2f,%6.2f,%6.2f, %d,%d,%d,%d,%d,%d,%s\n",
+        s.barbuff, s.red[0] / 100.0, s.red[1] / 100.0, s.red[2] / 100.0, s.green[0] / 100.0, s.green[1] / 100.0,
+        s.green[2] / 100.0, s.blue[0] / 100.0, s.blue[1] / 100.0, s.blue[2] / 100.0, s.RGBcolor[0], s.RGBcolor[1],
+        s.RGBcolor[2], s.RGBcolor[3], s.RGBcolor[4], s.RGBcolor[5], OK_NG == 1 ? "  OK" : "  NG");
+    if (n < 0 || static_cast<size_t>(n) >= sizeof line) return 0;
+    const std::string name = cms_file_name(s.m.clock->local_time());
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) return 0;
+    // One write of the whole line; a write that stops short (a full disk) is taken back, so
+    // that the file never holds half a record.
+    struct stat before{};
+    const bool sized = ::fstat(fd, &before) == 0;
+    ssize_t w;
+    do {
+        w = ::write(fd, line, static_cast<size_t>(n));
+    } while (w < 0 && errno == EINTR);
+    const bool whole = w == n;
+    if (!whole && w > 0 && sized) {
+        if (::ftruncate(fd, before.st_size) != 0) {
+            // Nothing more can be done: the record stays as far as it got.
+        }
+    }
+    ::close(fd);
+    return whole ? 1 : 0;
+}
+
+}  // namespace station
