@@ -15,6 +15,7 @@ const char* const ModelInfo2[] = {
     "4453" "0517" "00000000000000000000000000000000"                            "A0" "AF",  // plain 17" CRT
     "4453" "1921" "00" "08" "10" "18" "20" "28" "30" "38"
                   "40" "48" "50" "58" "60" "68" "70" "78"                      "A0" "A0",  // plain 19" TFT, EEPROM and MCU
+    "474C" "5320" "00000000000000000000000000000000"                            "A0" "AF",  // ZEL Q53 20" TFT
 };
 const size_t kModelInfo2Count = sizeof ModelInfo2 / sizeof ModelInfo2[0];
 

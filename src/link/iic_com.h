@@ -34,6 +34,7 @@ int Display_Serial_No_For_QC_edid2(Station& s);
 // The EDID 2.0 build's check of the MCU copy (up to six reads, then the comparison), with its
 // messages and a key: 1 verified, -3 read but different, -4 unreadable.
 int Read_Mcu_Copy_edid2(Station& s);
-int Read_ddc1_2b_edid2(Station& s);  // the EDID 2.0 build's video-card read and verification
+// The EDID 2.0 build's video-card read: the 256-byte block into edid.DDC2 and data1.
+void R_DDC2(Station& s, uint8_t (&buffer)[256]);
 
 }  // namespace station

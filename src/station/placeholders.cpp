@@ -7,7 +7,6 @@
 #include "link/iic_com.h"
 #include "link/mcu.h"
 #include "link/mcu2.h"
-#include "data/param2.h"
 #include "link/pciic.h"
 #include "colour/color_v2.h"
 #include "pqs/pqs.h"
@@ -33,23 +32,10 @@ WEAK int Display_Serial_No_For_QC_qc(Station& s) { return Display_Serial_No_For_
 WEAK int SaveEDIDtoMCU(Station&) { return -1; }
 WEAK int ReadMcuDataN_Check(Station&) { return -1; }
 WEAK int ReadMcuEdid(Station&) { return -2; }
-// The EDID 2.0 build's MCU frames and its video-card read of a 256-byte block come with the
-// MCU protocol and the video-card backends. Until then a model kept in the MCU fails its MCU
-// step (the write and the read show their MCU error, never the OK), and the video-card mode
-// says it cannot verify and verifies nothing.
+// The EDID 2.0 build's MCU frames come with the MCU protocol. Until then a model kept in the
+// MCU fails its MCU step: the write and the read show their MCU error, never the OK.
 WEAK int SaveEDIDtoMCU_edid2(Station&) { return -1; }
 WEAK int ReadMcuEdid_edid2(Station&) { return -4; }
-WEAK int Read_ddc1_2b_edid2(Station& s) {
-    clrscr(s);
-    WriteString(s, 12, 9, " The video-card read of EDID 2.0 blocks is not in this version: ", 0x47);
-    WriteString(s, 12, 10, " nothing was verified.                                          ", 0x47);
-    WriteString(s, 30, 24, "    Any Hit key.......", 0x07);
-    bioskey_read(s);
-    clrscr(s);
-    Display_data_edid2(s, s.tno);
-    s.key = 0;
-    return -1;
-}
 
 WEAK int Enable_PQS_MODEL(Station&) { return 0; }
 WEAK void PQS_Data_Display(Station&) {}

@@ -49,7 +49,7 @@ TEST(Edid2Load, OnlyTheWeekAndTheYearChangeAndTheChecksumComesFromTheRefresh) {
         EXPECT_EQ(s.McuSave_FG, 0xA0);
         EXPECT_EQ(s.Startaddr[15], 0x78);
         EXPECT_EQ(s.WhatModel, 0);
-        EXPECT_EQ(h.row(1), " VERIFY EEPROM & MCU FOR DDC PROGRAM   BY ORBANEX ELEC.Co.,LTD <Ver 1.20.b>");
+        EXPECT_EQ(h.row(1), " VERIFY EEPROM & MCU FOR DDC PROGRAM   BY ORBANEX ELEC.Co.,LTD <Ver 1.20.c>");
         EXPECT_EQ(h.row(2), " MODEL : BASIC(NO SERIAL) [ DATA FILE : edid2_both.hex ]");
         EXPECT_EQ(h.row(25), " Load File[F5] Week[F6] START[F3] Detail Data[PageUP/PageDN] Info[F1] Exit[F10]");
     }
@@ -127,7 +127,7 @@ TEST(Edid2Load, VideoCardModeRefusesAModelKeptInTheMcu) {
 TEST(Edid2Title, ModeTextsAndTheReleaseLetterFollowTheRecords) {
     datatest::Harness h({}, station::kStamper2Build);
     Station& s = *h.s;
-    EXPECT_EQ(station::Count_ModelInfo_edid2(s), 'b');  // two records
+    EXPECT_EQ(station::Count_ModelInfo_edid2(s), 'c');  // three records
     s.WhatModel = 6;
     std::strcpy(s.szDataFileName, "Z.HEX");
     struct Case {
@@ -144,7 +144,7 @@ TEST(Edid2Title, ModeTextsAndTheReleaseLetterFollowTheRecords) {
         s.McuSave_FG = c.mcu;
         station::Display_title_edid2(s);
         EXPECT_EQ(h.row(1).find(c.text), 0u) << h.row(1);
-        EXPECT_NE(h.row(1).find("ORBANEX ELEC.Co.,LTD <Ver 1.20.b>"), std::string::npos);
+        EXPECT_NE(h.row(1).find("ORBANEX ELEC.Co.,LTD <Ver 1.20.c>"), std::string::npos);
     }
     EXPECT_EQ(h.row(2), " MODEL :   ZEL           [ DATA FILE : Z.HEX ]");
 }

@@ -164,13 +164,60 @@ TEST(Stamper2Cycle, ModelKeptInEepromAndMcuShowsTheEepromGoodBeforeTheMcuStepAnd
     EXPECT_EQ(b.s->key, 33);
 }
 
-TEST(Stamper2Cycle, VideoCardModeRefusesToVerifyUntilItCanReadTheBlock) {
-    BenchStation b(load2("edid2_basic.hex") + Lines{"key F3", "wait 50", "click 300 100 right", "wait 500",
-                                                    "expect nothing was verified", "enter", "wait 200"},
+// A data file of a buyer's model (ZEL): the example's block with another ID and product code.
+std::string zel_data_file() {
+    std::array<uint8_t, 256> b = example_bytes("edid2_basic.hex");
+    b[1] = 0x47, b[2] = 0x4C, b[3] = 0x53, b[4] = 0x20;
+    const std::string path = std::string(STATION_SOURCE_DIR) + "/examples/../build_zel2.hex";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    for (uint8_t v : b) std::fprintf(f, "%02X", v);
+    std::fclose(f);
+    return path;
+}
+
+TEST(Stamper2Cycle, VideoCardModeVerifiesABasicMonitorAndReturnsToTheLabelPrompt) {
+    const std::string monitor = monitor_file("edid2_basic.hex", "VC0001");
+    BenchStation b(load2("edid2_basic.hex") + Lines{"key F3", "wait 50", "click 300 100 right", "wait 8000"},
+                   "eeprom=" + monitor, station::kStamper2Build);
+    EXPECT_EQ(b.run_program({"V"}), -1);
+    EXPECT_EQ(ok_pulses(b), 1u);
+    EXPECT_EQ(b.s->key, 33);
+    EXPECT_EQ(b.s->data[40], 'V') << "the monitor's own serial string is expected";
+    EXPECT_NE(b.screen().find("Press Right-Button"), std::string::npos) << b.screen();
+    EXPECT_EQ(b.bench->eeprom(0).pages_written(), 0u);
+}
+
+TEST(Stamper2Cycle, VideoCardModeChainsThroughTheSerialNumberPromptForABuyer) {
+    const std::string monitor = monitor_file("edid2_basic.hex", "55-12345");
+    const std::string file = zel_data_file();
+    BenchStation b(Lines{"key F5", "wait 10", "type ../build_zel2.hex", "enter", "type y", "wait 10",
+                         "type 20040601", "type y", "wait 100", "expect ZEL", "key F3", "wait 50",
+                         "click 300 100 right", "wait 6000", "expect-row 21 CHECK SERIAL NO: 55-12345",
+                         "click 300 100 right", "wait 6000", "expect CHECK SERIAL NO:", "jig expect ok 2",
+                         "click 300 100 left", "wait 200"},
+                   "eeprom=" + monitor, station::kStamper2Build);
+    // The monitor carries the buyer's ID too.
+    std::array<uint8_t, 256>& m = b.eeprom();
+    m[1] = 0x47, m[2] = 0x4C, m[3] = 0x53, m[4] = 0x20;
+    int sum = 0;
+    for (int k = 0; k < 255; ++k) sum += m[k];
+    m[255] = static_cast<uint8_t>((256 - sum % 256) % 256);
+    EXPECT_EQ(b.run_program({"V"}), -1);
+    std::remove(file.c_str());
+    EXPECT_EQ(b.s->WhatModel, 6);
+    EXPECT_EQ(ok_pulses(b), 2u);
+    EXPECT_EQ(b.s->key, 33);
+}
+
+TEST(Stamper2Cycle, VideoCardModeFailureWaitsForAKeyAndRestoresTheExpectedBlock) {
+    BenchStation b(load2("edid2_basic.hex") + Lines{"key F3", "wait 50", "click 300 100 right", "wait 6000",
+                                                    "expect DATA ERROR!!!", "expect-row 24     Read EEPROM error.......",
+                                                    "enter", "wait 200"},
                    "", station::kStamper2Build);
     EXPECT_EQ(b.run_program({"V"}), -1);
     EXPECT_TRUE(b.pulses().empty());
     EXPECT_EQ(b.s->key, 33);
+    EXPECT_EQ(b.s->data[40], 'N');
 }
 
 TEST(Stamper2Cycle, F10EndsWithExitCodeOne) {

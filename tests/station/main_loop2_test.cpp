@@ -61,8 +61,8 @@ TEST(Edid2StartUp, BuffersGetTheirPatternUpTo255AndTheScreenIsDrawn) {
         EXPECT_EQ(s.data2[255], 1);
         // The first screen's checksum step has made the pattern's block sum to 0: 217 ones.
         EXPECT_EQ(s.data[255], 256 - 217);
-        EXPECT_EQ(s.ModelCount, 'b');
-        EXPECT_NE(h.row(1).find("<Ver 1.20.b>"), std::string::npos);
+        EXPECT_EQ(s.ModelCount, 'c');
+        EXPECT_NE(h.row(1).find("<Ver 1.20.c>"), std::string::npos);
         EXPECT_NE(h.row(25).find("Load File[F5]"), std::string::npos);
     };
     const char* argv[] = {"w"};

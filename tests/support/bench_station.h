@@ -13,6 +13,7 @@
 #include "bench/eeprom.h"
 #include "bench/jig.h"
 #include "builds/builds.h"
+#include "platform/ddc_source.h"
 #include "platform/headless/script.h"
 #include "station/ddc.h"
 #include "station/station.h"
@@ -22,7 +23,8 @@ namespace testing_support {
 struct BenchStation {
     platform::Machine m;
     platform::VirtualClock clock;
-    platform::FixedVideoBios video{3};
+    platform::FixedVideoBios video{3};              // the text modes
+    std::unique_ptr<platform::DdcVideoBios> ddc;    // with the bench's video card behind them
     platform::HeadlessFrontEnd front;
     std::unique_ptr<bench::Bench> bench;
     std::unique_ptr<platform::ScriptRunner> script;
@@ -43,7 +45,8 @@ struct BenchStation {
         script->add_verbs([b](const std::string& v, const std::string& a, std::string& e, bool check) {
             return b->script_verb(v, a, e, check);
         });
-        m.plug(clock, script->keyboard(), script->mouse(), video, bench->lpt(), bench->com1(), bench->com2(), &front);
+        ddc = std::make_unique<platform::DdcVideoBios>(video, bench->video_card());
+        m.plug(clock, script->keyboard(), script->mouse(), *ddc, bench->lpt(), bench->com1(), bench->com2(), &front);
         s = std::make_unique<station::Station>(m, build);
     }
     ~BenchStation() { std::filesystem::current_path(old_dir); }
