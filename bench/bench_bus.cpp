@@ -1,14 +1,19 @@
-// Bus timing on the bench: the delay unit as measured, the time of a 128-byte page write and
-// of the 128-byte read-back against the bus waits the code asked for (target ratio <= 1.05),
-// and, on the virtual clock, the real time of a whole write and verify.
+// Bus timing on the bench: the delay unit as measured, the time of a 128-byte page write, of
+// the 128-byte read-back and of the MCU's capabilities read of a 128-byte EDID against the bus
+// waits the code asked for (target ratio <= 1.05), and, on the virtual clock, the real time of
+// a whole write and verify.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "bench/bench.h"
+#include "bench/mcu.h"
 #include "builds/builds.h"
 #include "link/iic_com.h"
+#include "link/mcu.h"
 #include "link/pciic.h"
 #include "platform/headless/script.h"
 #include "station/station.h"
@@ -64,9 +69,10 @@ void BM_DelayUnit(benchmark::State& state) {
 BENCHMARK(BM_DelayUnit)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // Time of one operation on the real clock against the sum of its nominal waits.
-template <class F> void against_nominal(benchmark::State& state, F op) {
+template <class F> void against_nominal(benchmark::State& state, F op, std::function<void(Rig&)> setup = {}) {
     platform::RealClock clock;
     Rig rig(clock);
+    if (setup) setup(rig);
     double real = 0, nominal = 0;
     for (auto _ : state) {
         rig.s->bus_wait_ns = 0;
@@ -92,6 +98,31 @@ void BM_ReadEeprom128(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_ReadEeprom128)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The read-back of the MCU copy: 7-byte requests, 10 ms for the MCU to prepare each fragment,
+// 25-byte replies, over a capabilities string that holds the 128-byte EDID.
+void BM_McuCapabilitiesRead128(benchmark::State& state) {
+    against_nominal(
+        state, [](station::Station& s) { return station::ReadMcuEdid(s); },
+        [](Rig& rig) {
+            std::vector<uint8_t> copy(128);
+            for (int i = 0; i < 128; ++i) copy[i] = uint8_t(rig.s->data[i]);
+            rig.b->mcu().load(copy);
+        });
+}
+BENCHMARK(BM_McuCapabilitiesRead128)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The MCU write on the real clock: 8 frames of 22 bytes, each confirmed by the bench MCU, which
+// clocks its reply itself (200 us after the frame, then six bytes at 100 kHz); the station's
+// reply receiver polls through that time, which is the MCU's and so not in the nominal waits.
+void BM_SaveEdidToMcu128(benchmark::State& state) {
+    against_nominal(
+        state, [](station::Station& s) { return station::SaveEDIDtoMCU(s); },
+        [](Rig& rig) {
+            for (int k = 0; k < 16; ++k) rig.s->Startaddr[k] = 0x40 + 8 * k;
+        });
+}
+BENCHMARK(BM_SaveEdidToMcu128)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteAndVerifyVirtual(benchmark::State& state) {
     for (auto _ : state) {

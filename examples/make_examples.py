@@ -2,7 +2,8 @@
 """Writes the example EDID data files of this folder (python3 make_examples.py).
 
 Each file is one EDID 1.3 block of our own making for a model of the built-in model table,
-as the station's data files are: upper-case hexadecimal digit pairs and one line end.
+as the station's data files are: upper-case hexadecimal digit pairs (the block, and for some
+the option byte) and one line end.
 """
 import os
 
@@ -117,6 +118,10 @@ FILES = {
     "basic.hex": edid("QBS", 0x1517, 17, "PLAIN 17", DUMMY),
     "mcu.hex": edid("QOB", 0x22B3, 22, "OB-22B3", serial("0000000000")),
     "both.hex": edid("QNV", 0x1731, 17, "NV-1731", serial("0000000000")),
+    # EEPROM and MCU without a serial number: the right button writes it at once
+    "bothnosn.hex": edid("QRD", 0x19A1, 19, "RD-19A1", DUMMY),
+    # the option byte FF keeps it in the MCU alone, from the ZEL start address less 0x80
+    "zel_mcu.hex": (edid("QZL", 0x1952, 19, "ZEL Q52", DUMMY), 0xFF),
     # a dual-input model: the EDID of each input
     "dual_a.hex": edid("QOB", 0x19B1, 19, "OB-19B1D", serial("0000000000")),
     "dual_d.hex": edid("QOB", 0x19B1, 19, "OB-19B1D", serial("0000000000"), digital=True),
@@ -153,8 +158,13 @@ FILES = {
 }
 
 for name, block in FILES.items():
+    # A file may carry the option byte after the block. Such a file has no line end: the
+    # reader counts it as a 259th character, which would make the file a 256-byte EDID.
+    block, option = block if isinstance(block, tuple) else (block, None)
+    text = "".join("%02X" % v for v in block)
+    text += "%02X" % option if option is not None else "\n"
     with open(os.path.join(HERE, name), "w", newline="\n") as f:
-        f.write("".join("%02X" % v for v in block) + "\n")
+        f.write(text)
 
 
 # EDID 2.0 blocks (256 bytes) for the EDID 2.0 build. Both are models of a maker ID that no

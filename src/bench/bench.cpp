@@ -12,6 +12,7 @@
 #include "bench/i2c.h"
 #include "bench/jig.h"
 #include "bench/log.h"
+#include "bench/mcu.h"
 #include "bench/video_card.h"
 #include "platform/files.h"
 
@@ -19,7 +20,8 @@ namespace bench {
 
 // EEPROM contents from a file: binary (128 or 256 bytes) or hex digit pairs as text; the rest
 // of the chip stays blank (0xFF).
-bool load_eeprom_file(const std::string& path, std::array<uint8_t, 256>& mem, std::string& error) {
+bool load_eeprom_file(const std::string& path, std::array<uint8_t, 256>& mem, std::string& error,
+                      size_t* size = nullptr) {
     // 256 bytes, or their digit pairs with any separators: 64 KiB is far more than either.
     constexpr size_t kMostBytes = 65536;
     std::string raw, why;
@@ -52,6 +54,7 @@ bool load_eeprom_file(const std::string& path, std::array<uint8_t, 256>& mem, st
     }
     mem.fill(0xFF);
     std::copy(bytes.begin(), bytes.end(), mem.begin());
+    if (size) *size = bytes.size();
     return true;
 }
 
@@ -65,6 +68,12 @@ std::string hex2(unsigned v) {
 
 std::string unknown_fault(const std::string& what) {
     return "unknown fault '" + what + "' (absent, wp, slow:US, stuck:BIT:0|1, nack:N, lose:N, none)";
+}
+
+std::string unknown_mcu_fault(const std::string& what) {
+    return "unknown MCU fault '" + what +
+           "' (absent, nackaddr:N, noreply[:N], badcheck[:N], nackdata[:N], wrongchunk[:N], longreply[:N], "
+           "nackbyte:K, capcheck[:N], listfirst, none)";
 }
 
 std::vector<std::string> split(const std::string& s, char sep) {
@@ -85,22 +94,28 @@ public:
           bus1_("bus1", clock, log_),
           eeprom0_("eeprom0", setup.edid2_monitor ? 0xA2 : 0xA0, clock, log_),
           eeprom1_("eeprom1", 0xA0, clock, log_),
+          mcu_(clock, log_),
+          mcu_ddc_(mcu_, eeprom0_.address()),
           board_(clock, bus0_, bus1_, clock.is_virtual() ? 1000 : 0, &log_),
           video_card_(clock, log_, eeprom0_),
           jig_(clock, &log_),
           pqs_(clock, &log_) {
         bus0_.attach(&eeprom0_);
+        bus0_.attach(&mcu_);
         bus1_.attach(&eeprom1_);
-        // At the end of each cycle (an OK or NG pulse) the log shows what the monitor holds.
+        board_.attach_driver(&mcu_);
+        // At the end of each cycle (an OK or NG pulse) the log shows what the monitor holds:
+        // the EEPROMs, and the MCU's EDID copy in EDID order.
         jig_.on_pulse = [this](const BenchJig::Pulse&) {
-            log_eeprom("eeprom0", eeprom0_);
-            log_eeprom("eeprom1", eeprom1_);
+            log_rows("eeprom0", eeprom0_.memory().data(), eeprom0_.memory().size());
+            log_rows("eeprom1", eeprom1_.memory().data(), eeprom1_.memory().size());
+            const std::vector<uint8_t> copy = mcu_.edid_copy();
+            log_rows("mcu", copy.data(), copy.size());
         };
     }
 
-    void log_eeprom(const char* who, Eeprom& e) {
-        const auto& mem = e.memory();
-        for (size_t row = 0; row < mem.size(); row += 32) {
+    void log_rows(const char* who, const uint8_t* mem, size_t size) {
+        for (size_t row = 0; row < size; row += 32) {
             char hex[3 * 32 + 1];
             for (size_t i = 0; i < 32; ++i) std::snprintf(hex + 3 * i, 4, "%02X ", mem[row + i]);
             hex[3 * 32 - 1] = '\0';
@@ -134,6 +149,33 @@ public:
             }
             return true;
         }
+        if (key == "mcu") {
+            std::array<uint8_t, 256> mem{};
+            size_t size = 0;
+            if (!load_eeprom_file(value, mem, error, &size)) return false;
+            mcu_.load(std::vector<uint8_t>(mem.begin(), mem.begin() + long(size)));
+            return true;
+        }
+        if (key == "mcufault") {
+            if (!mcu_.faults.apply(value)) {
+                error = unknown_mcu_fault(value);
+                return false;
+            }
+            return true;
+        }
+        if (key == "mcucodes") return mcu_.set_codes(value, error);
+        if (key == "ddc") {
+            if (value != "eeprom" && value != "mcu") {
+                error = "ddc must be eeprom or mcu, not '" + value + "'";
+                return false;
+            }
+            ddc_from_mcu_ = value == "mcu";
+            bus0_.detach_all();
+            if (ddc_from_mcu_) bus0_.attach(&mcu_ddc_);
+            else bus0_.attach(&eeprom0_);
+            bus0_.attach(&mcu_);
+            return true;
+        }
         if (key == "log") {
             if (!log_.open(value)) {
                 error = "cannot write the bench log " + value + ": " + std::strerror(errno);
@@ -157,13 +199,15 @@ public:
     platform::DdcSource& video_card() override { return video_card_; }
     BenchJig& jig() override { return jig_; }
     Eeprom& eeprom(int which) override { return which == 0 ? eeprom0_ : eeprom1_; }
+    Mcu& mcu() override { return mcu_; }
     InterfaceBoard& board() override { return board_; }
 
     void new_monitor() override {
         ++monitor_no_;
         eeprom0_.blank();
         eeprom1_.blank();
-        log_.line("bench", "monitor %d connected: blank EEPROMs", monitor_no_);
+        mcu_.blank();
+        log_.line("bench", "monitor %d connected: blank EEPROMs and MCU copy", monitor_no_);
     }
 
     bool script_verb(const std::string& verb, const std::string& args, std::string& error,
@@ -173,6 +217,21 @@ public:
         if (verb == "monitor") {
             if (a.size() == 1 && a[0] == "new") {
                 if (!check_only) new_monitor();
+                return true;
+            }
+            if (a.size() == 3 && a[0] == "mcu" && (a[1] == "load" || a[1] == "fault" || a[1] == "codes")) {
+                if (check_only) {
+                    // The file is read when the line runs; faults and codes are known now.
+                    McuFaults f;
+                    Mcu codes(clock_, log_);
+                    if (a[1] == "fault" && !f.apply(a[2])) error = unknown_mcu_fault(a[2]);
+                    if (a[1] == "codes") codes.set_codes(a[2], error);
+                    return true;
+                }
+                static const char* const keys[] = {"mcu", "mcufault", "mcucodes"};
+                const char* key = keys[a[1] == "load" ? 0 : a[1] == "fault" ? 1 : 2];
+                if (setting(std::string(key) + "=" + a[2], error))
+                    log_.line("bench", "monitor mcu %s %s", a[1].c_str(), a[2].c_str());
                 return true;
             }
             if (a.size() >= 2 && (a[0] == "load" || a[0] == "fault")) {
@@ -192,7 +251,7 @@ public:
                     log_.line("bench", "monitor %s %s%s", a[0].c_str(), a[1].c_str(), second ? " (second EEPROM)" : "");
                 return true;
             }
-            error = "monitor: new | load FILE [2] | fault WHAT [2]";
+            error = "monitor: new | load FILE [2] | fault WHAT [2] | mcu load FILE | mcu fault WHAT | mcu codes LIST";
             return true;
         }
         if (verb == "board") {
@@ -224,8 +283,10 @@ public:
             jig_.status_brief(),
             std::string("board ") + wiring(board_.kind()).name,
             "monitor " + std::to_string(monitor_no_) + " [F12]",
-            "EEPROM " + hex2(eeprom0_.address()) + " " + eeprom0_.faults.describe() + ", " +
-                std::to_string(eeprom0_.pages_written()) + " pages",
+            ddc_from_mcu_ ? "DDC from the MCU, " + std::to_string(mcu_.frames_stored()) + " frames"
+                          : "EEPROM " + hex2(eeprom0_.address()) + " " + eeprom0_.faults.describe() + ", " +
+                                std::to_string(eeprom0_.pages_written()) + " pages",
+            "MCU " + mcu_.faults.describe(),
         };
         std::string row;
         for (const std::string& p : pieces) {
@@ -241,6 +302,9 @@ private:
     BenchLog log_;
     I2cBus bus0_, bus1_;
     Eeprom eeprom0_, eeprom1_;
+    Mcu mcu_;
+    McuDdcPort mcu_ddc_;
+    bool ddc_from_mcu_ = false;
     InterfaceBoard board_;
     BenchVideoCard video_card_;
     BenchJig jig_;

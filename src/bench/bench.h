@@ -13,6 +13,7 @@ class BenchJig;
 
 class Eeprom;
 class InterfaceBoard;
+class Mcu;
 
 // What the bench needs to know besides the user's settings.
 struct BenchSetup {
@@ -46,9 +47,12 @@ public:
 
     // The monitor's EEPROMs: 0 on channel 0 (0xA0, or 0xA2 for EDID 2.0), 1 on channel 1.
     virtual Eeprom& eeprom(int which) = 0;
+    // The monitor's MCU at 0x6E on channel 0.
+    virtual Mcu& mcu() = 0;
     virtual InterfaceBoard& board() = 0;
     virtual BenchJig& jig() = 0;
-    // The operator connects the next monitor: blank EEPROMs (their faults stay).
+    // The operator connects the next monitor: blank EEPROMs and MCU copy (faults and the MCU's
+    // product codes stay).
     virtual void new_monitor() = 0;
 };
 

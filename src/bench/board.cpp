@@ -29,15 +29,35 @@ bool board_kind_from_name(const std::string& name, BoardKind& k) {
 void InterfaceBoard::write_data(uint8_t v) {
     clock_.spend_ns(access_ns_);
     ++accesses_;
+    catch_up();
     data_ = v;
-    settle();
+    settle(clock_.now_ns());
 }
 
 void InterfaceBoard::write_control(uint8_t v) {
     clock_.spend_ns(access_ns_);
     ++accesses_;
+    catch_up();
     control_ = v;
-    settle();
+    settle(clock_.now_ns());
+}
+
+void InterfaceBoard::catch_up() {
+    if (!driver0_) return;
+    const uint64_t now = clock_.now_ns();
+    // The station goes from its frame straight into its reply receiver and polls there without
+    // a break (with interrupts off, on its own machine). Here the process can lose the processor
+    // for milliseconds at any access; the MCU would go on and the reply be lost, so while a reply
+    // is under way its time stands still while the station is away.
+    if (!clock_.is_virtual() && driver0_->driving() && now > last_access_ns_ + kStationAwayNs)
+        driver0_->hold(now - last_access_ns_ - kStationAwayNs);
+    last_access_ns_ = now;
+    while (driver0_->next_ns() <= now) {
+        const uint64_t t = driver0_->next_ns();
+        driver0_->step(t, sda_, scl0_);
+        settle(t);
+        if (driver0_->next_ns() <= t) break;  // a driver that does not move on would hang the station
+    }
 }
 
 uint8_t InterfaceBoard::bios_init() {
@@ -50,6 +70,7 @@ uint8_t InterfaceBoard::bios_init() {
 uint8_t InterfaceBoard::read_status() {
     clock_.spend_ns(access_ns_);
     ++accesses_;
+    catch_up();
     const BoardWiring& w = *wiring_;
     if (!w.connected) return 0x7F;
     // Bits 0-2 and 4-6 are the port's pulled-up inputs that the board leaves alone.
@@ -59,10 +80,12 @@ uint8_t InterfaceBoard::read_status() {
     return st;
 }
 
-void InterfaceBoard::settle() {
+void InterfaceBoard::settle(uint64_t t_ns) {
     const BoardWiring& w = *wiring_;
-    bool drv_sda = w.sda_data_bit && (data_ & w.sda_data_bit);
+    const bool was_sda = sda_, was_scl0 = scl0_;
+    bool drv_sda = (w.sda_data_bit && (data_ & w.sda_data_bit)) || (driver0_ && driver0_->pulls_sda());
     bool drv_scl0 = w.scl0_from_control ? !(control_ & 0x01) : (w.scl0_data_bit && (data_ & w.scl0_data_bit));
+    if (driver0_ && driver0_->pulls_scl()) drv_scl0 = true;
     // A board without a second clock driver holds channel 1 quiet.
     bool drv_scl1 = !w.connected ? false : (w.scl1_data_bit ? (data_ & w.scl1_data_bit) != 0 : true);
     scl0_ = !drv_scl0;
@@ -76,7 +99,8 @@ void InterfaceBoard::settle() {
         if (!(drv_sda || bus0_.pulls_sda() || bus1_.pulls_sda()) == sda) break;
     }
     sda_ = !(drv_sda || bus0_.pulls_sda() || bus1_.pulls_sda());
-    trace_.sample(clock_.now_ns(), sda_, scl0_, scl1_);
+    trace_.sample(t_ns, sda_, scl0_, scl1_);
+    if (driver0_ && (sda_ != was_sda || scl0_ != was_scl0)) driver0_->lines_changed(t_ns, sda_, scl0_);
 }
 
 }  // namespace bench

@@ -44,7 +44,9 @@ public:
     void write_control(uint8_t v) override;
     uint8_t bios_init() override;
 
-    void set_kind(BoardKind k) { wiring_ = &wiring(k); settle(); }
+    void set_kind(BoardKind k) { wiring_ = &wiring(k); settle(clock_.now_ns()); }
+    // A device on channel 0 that drives SDA and SCL0 itself (the monitor's MCU as master).
+    void attach_driver(LineDriver* d) { driver0_ = d; }
     BoardKind kind() const { return wiring_->kind; }
     VcdTrace& trace() { return trace_; }
     bool sda() const { return sda_; }
@@ -53,11 +55,19 @@ public:
     unsigned long accesses() const { return accesses_; }
 
 private:
-    void settle();
+    // Lines at time t_ns from the board's drivers and the devices' pulls; devices and trace see them.
+    void settle(uint64_t t_ns);
+    // The driver's own steps up to now, each with the lines as they were then.
+    void catch_up();
+    // On the real clock: while the driver drives, the longest time between two of the station's
+    // accesses that counts as bus time; a longer one is the station not running.
+    static constexpr uint64_t kStationAwayNs = 2000;
 
     platform::Clock& clock_;
     I2cBus& bus0_;
     I2cBus& bus1_;
+    LineDriver* driver0_ = nullptr;
+    uint64_t last_access_ns_ = 0;
     uint64_t access_ns_;
     BenchLog* log_;
     const BoardWiring* wiring_ = &wiring(BoardKind::TwoBi);

@@ -10,6 +10,7 @@ const char* I2cBus::state_name(State s) {
     case State::Receive: return "receive";
     case State::Transmit: return "transmit";
     case State::MasterAck: return "master-ack";
+    case State::Watch: return "watch";
     case State::Ignore: return "ignore";
     }
     return "?";
@@ -30,6 +31,8 @@ void I2cBus::update(bool sda, bool scl) {
 void I2cBus::sda_changed(bool sda) {
     sda_ = sda;
     if (!scl_) return;
+    if (state_ == State::Watch)
+        log_.line(name_, "address %02x %s", shift_, ninth_rose_ && watched_ack_ ? "ack" : "nack");
     if (!sda) {
         // Start, or a repeated start inside a transaction.
         if (state_ != State::Idle) log_.line(name_, "repeated start");
@@ -68,6 +71,10 @@ void I2cBus::scl_rise() {
         master_ack_ = !sda_;
         ninth_rose_ = true;
         break;
+    case State::Watch:
+        watched_ack_ = !sda_;
+        ninth_rose_ = true;
+        break;
     default:
         break;
     }
@@ -93,10 +100,15 @@ void I2cBus::scl_fall() {
             ninth_rose_ = false;
             state_ = State::AckOut;
         } else {
-            log_.line(name_, "address %02x nack", shift_);
             cur_ = nullptr;
-            state_ = State::Ignore;
+            ninth_rose_ = false;
+            state_ = State::Watch;
         }
+        break;
+    case State::Watch:
+        if (!ninth_rose_) break;
+        log_.line(name_, "address %02x %s", shift_, watched_ack_ ? "ack" : "nack");
+        state_ = State::Ignore;
         break;
     case State::Receive:
         if (bits_ < 8) break;

@@ -27,9 +27,29 @@ public:
     virtual void stop(uint64_t shortest_high_ns) = 0;
 };
 
+// A device that drives the lines on its own time, as a bus master inside the monitor does. The
+// board lets it catch up to the present before every register access: it steps at each of its
+// own times, seeing the lines as they were then, and hears of every change of the lines.
+class LineDriver {
+public:
+    static constexpr uint64_t kNever = UINT64_MAX;
+    virtual ~LineDriver() = default;
+    virtual uint64_t next_ns() const = 0;  // its next own step (kNever: none planned)
+    virtual void step(uint64_t t_ns, bool sda, bool scl) = 0;
+    virtual void lines_changed(uint64_t t_ns, bool sda, bool scl) = 0;
+    virtual bool pulls_sda() const = 0;
+    virtual bool pulls_scl() const = 0;
+    // A transfer of its own under way (from the wait for a free bus to its stop).
+    virtual bool driving() const = 0;
+    // Its time stands still for ns: its steps to come move on by as much.
+    virtual void hold(uint64_t ns) = 0;
+};
+
 class I2cBus {
 public:
-    enum class State { Idle, Address, AckOut, Receive, Transmit, MasterAck, Ignore };
+    // Watch: an address no bench device took; the ninth clock shows whether another device
+    // (the station as slave) acknowledged it.
+    enum class State { Idle, Address, AckOut, Receive, Transmit, MasterAck, Watch, Ignore };
     static const char* state_name(State s);
 
     I2cBus(const char* name, platform::Clock& clock, BenchLog& log) : name_(name), clock_(clock), log_(log) {}
@@ -56,7 +76,7 @@ private:
     bool sda_ = true, scl_ = true, pull_ = false;
     State state_ = State::Idle;
     I2cDevice* cur_ = nullptr;
-    bool reading_ = false, ninth_rose_ = false, master_ack_ = false;
+    bool reading_ = false, ninth_rose_ = false, master_ack_ = false, watched_ack_ = false;
     uint8_t shift_ = 0;
     int bits_ = 0;
     uint64_t high_since_ = 0, shortest_high_ = UINT64_MAX;

@@ -249,7 +249,8 @@ void Display_title(Station& s) {
     std::string file = s.analog_digital ? s.szDataFileName2 : s.szDataFileName;
     file += morvat_mark(s);
     int mismatch_mode = qc ? 0 : 1;  // the QC build marks the mismatch check when only reading
-    if (s.MISMATCH_CHECK == 1 && s.work_method == mismatch_mode && s.WhatModel != 2)
+    if (s.MISMATCH_CHECK == 1 && s.work_method == mismatch_mode &&
+        buyer_of(s.build.program, s.WhatModel) != Buyer::ARVELO_K)
         std::snprintf(row, sizeof row, qc ? "Buyer: %s(Check S/N mismatch) [DATA FILE: %s]"
                                           : "Buyer: %s(Chk S/N mismatch) [DATA FILE: %s]",
                       buyer, file.c_str());

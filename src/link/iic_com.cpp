@@ -14,6 +14,7 @@
 #include "link/verify.h"
 #include "serial_no/barcode2.h"
 #include "serial_no/buyer_table.h"
+#include "serial_no/mismatch.h"
 #include "station/video.h"
 
 namespace station {
@@ -189,7 +190,7 @@ struct ReaderForm {
 void read_stamper(Station& s, int ch, int n) { receive_iic(s, 0, n, ch); }
 void read_block(Station& s, int ch, int n) { receive_iic_128(s, ch, n); }
 
-void finish_stamper(Station& s, int zel, int vek) {
+void finish_stamper(Station& s) {
     switch (s.work_method) {
     case 3:
         if (s.flag_CMS) Dco_ColorCoef(s);
@@ -197,9 +198,11 @@ void finish_stamper(Station& s, int zel, int vek) {
         OK(s);
         break;
     case 1: {
+        // By the buyer's name: the two releases number their buyer rows differently.
+        const Buyer b = buyer_of(s.build.program, s.WhatModel);
         int r = 1;
-        if (s.WhatModel == zel) r = ZEL_mismatch_check(s);
-        else if (s.WhatModel != vek) r = ElseBuyer_mismatch_check(s);
+        if (b == Buyer::ZEL) r = ZEL_mismatch_check(s);
+        else if (b != Buyer::VEK) r = ElseBuyer_mismatch_check(s);
         if (r == 1) OK(s);
         break;
     }
@@ -208,8 +211,6 @@ void finish_stamper(Station& s, int zel, int vek) {
         break;
     }
 }
-void finish_445(Station& s) { finish_stamper(s, 14, 25); }
-void finish_440(Station& s) { finish_stamper(s, 13, 24); }
 void finish_qc(Station& s) {
     switch (s.work_method) {
     case 3:
@@ -223,7 +224,7 @@ void finish_qc(Station& s) {
     default: {
         int r = 1;
         if (s.WhatModel == 1) r = ARVELO_mismatch_check(s);
-        else if (s.WhatModel == 13) r = ZEL_mismatch_check(s);
+        else if (s.WhatModel == 13) r = ZEL_mismatch_check_qc(s);
         if (r == 1) OK(s);
         break;
     }
@@ -315,8 +316,8 @@ int Read_eeprom(Station& s) {
     return Read_eeprom_stamper(s);
 }
 
-int Read_eeprom_stamper(Station& s) { return read_eeprom_4x(s, {read_stamper, 3, true, false, finish_445}); }
-int Read_eeprom_440(Station& s) { return read_eeprom_4x(s, {read_block, 2, false, false, finish_440}); }
+int Read_eeprom_stamper(Station& s) { return read_eeprom_4x(s, {read_stamper, 3, true, false, finish_stamper}); }
+int Read_eeprom_440(Station& s) { return read_eeprom_4x(s, {read_block, 2, false, false, finish_stamper}); }
 int Read_eeprom_qc(Station& s) { return read_eeprom_4x(s, {read_block, 3, true, true, finish_qc}); }
 
 int Read_eeprom_edid2(Station& s) {

@@ -24,9 +24,9 @@ int Read_ddc1_2b_edid2(Station& s);
 
 // Steps of other modules that the read-back calls (stand-ins until those modules land).
 void Change_EDID_Data_For_QC(Station& s);                     // the EDID 2.0 build's form
-int ZEL_mismatch_check(Station& s);                           // label mismatch checks: 1 pass
-int ElseBuyer_mismatch_check(Station& s);
-int ARVELO_mismatch_check(Station& s);
+int ARVELO_mismatch_check(Station& s);     // the QC and EDID 2.0 builds' label checks: 1 pass
+int ZEL_mismatch_check_qc(Station& s);
+int ZEL_mismatch_check_edid2(Station& s);
 int Display_Serial_No_For_QC_qc(Station& s);     // the QC build's operator prompt after a good read
 // The EDID 2.0 build's serial-number prompt: the serial string read back, then the mouse
 // leaves the next command in key (right: the next monitor at once; left: the label prompt).

@@ -19,6 +19,13 @@ struct LinkVars {
     // Sum of the bus waits the link code asked for, in nanoseconds (for the timing benchmark).
     uint64_t bus_wait_ns = 0;
     EdidRecord edid = {};        // filled by the video-card read (R_DDC1)
+
+    // The MCU protocol.
+    unsigned char cBuff[25] = {};    // the MCU's last reply frame, as received
+    int cBuff_count = 0;             // bytes of it received (the check byte must be one of them)
+    unsigned char Buff[25] = {};     // the last capabilities reply
+    unsigned char VcpStore[500] = {};  // the capabilities string collected
+    int VcpStore_count = 0;          // bytes of it collected
 };
 
 }  // namespace station

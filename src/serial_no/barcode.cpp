@@ -6,6 +6,7 @@
 #include "data/param.h"
 #include "platform/keyboard.h"
 #include "pqs/serial.h"
+#include "serial_no/label_fields.h"
 #include "station/video.h"
 
 namespace station {
@@ -15,18 +16,6 @@ namespace {
 constexpr uint16_t kEnter = platform::keys::Enter;
 constexpr char kLabelPrompt[] =
     " '3' Key press and Enter to Show menu / [F5] to File Load, [F6] to change Weeks";
-
-// What the label entry does differently per release.
-struct LabelRules {
-    int last_analysed;     // buyer indices 1 to this have an analyser
-    bool sn_flag_skips_all;  // flag_SN 0 skips the check and the analysis for every buyer
-    int sn_flag_row;       // otherwise only this buyer row is finished without analysis
-};
-
-LabelRules label_rules(const Station& s) {
-    if (s.build.program == Program::Stamp440) return {29, false, 24};  // 31-row buyer table; VEK is 24
-    return {30, true, -1};
-}
 
 bool is_enter(uint16_t w) { return w == kEnter || w == 0xE00D; }
 
@@ -78,7 +67,8 @@ void finish(Station& s) {
 }  // namespace
 
 void Read_Barcode(Station& s, int what_model) {
-    const LabelRules rules = label_rules(s);
+    const labels::ReleaseRules& rules = labels::release_rules(s);
+    const Buyer buyer = buyer_of(s.build.program, what_model);
     s.Old_Key = s.key;
     std::memset(s.barcode, 0, sizeof s.barcode);
     std::memset(s.barbuff, 0, sizeof s.barbuff);
@@ -104,13 +94,14 @@ void Read_Barcode(Station& s, int what_model) {
             s.key = 0;
             return;
         }
-        if (s.flag_SN == 0 && (rules.sn_flag_skips_all || what_model == rules.sn_flag_row)) break;
+        if (s.flag_SN == 0 && (rules.sn_flag_skips_all || buyer == rules.sn_flag_buyer)) break;
         if (!Check_NUM_ALPABET(s, i)) continue;
 
         std::memcpy(s.data3, s.data, 128 * sizeof s.data[0]);
-        if (what_model == 3) std::strcpy(s.szSetSerialNo, s.barbuff);  // NEW_ARVEL
+        if (buyer == Buyer::NEW_ARVEL) std::strcpy(s.szSetSerialNo, s.barbuff);
         int result = 0;
-        if (what_model < 1 || what_model > rules.last_analysed || !Analyse_Label(s, what_model, i, result)) break;
+        // BASIC, NULL and indices outside the table have no analyser: the label is taken.
+        if (!Analyse_Label(s, what_model, i, result)) break;
         if (result != 1) {
             if (s.Use_PQS_Count == 1 && s.work_method == 0) OutSignal_Ok_Error(s, 0, 1);
             continue;
@@ -183,7 +174,7 @@ int Check_SerialNo(Station& s) {
     }
 }
 
-void DtH(Station& s, int digits[10]) {
+void DtH_fold(int digits[10], uint8_t bytes[4]) {
     int* d = digits;
     // Fold the decimal positions into hexadecimal ones, pair by pair from the top.
     for (int k = 9; k >= 1; --k) {
@@ -193,10 +184,15 @@ void DtH(Station& s, int digits[10]) {
             d[j - 1] = v % 16;
         }
     }
+    for (int b = 0; b < 4; ++b) bytes[b] = static_cast<uint8_t>((d[2 * b + 1] * 16 + d[2 * b]) & 0xFF);
+}
+
+void DtH(Station& s, int digits[10]) {
+    uint8_t bytes[4];
+    DtH_fold(digits, bytes);
     for (int b = 0; b < 4; ++b) {
-        auto byte = static_cast<int16_t>((d[2 * b + 1] * 16 + d[2 * b]) & 0xFF);
-        s.data[12 + b] = byte;
-        s.data2[12 + b] = byte;
+        s.data[12 + b] = bytes[b];
+        s.data2[12 + b] = bytes[b];
     }
 }
 

@@ -21,6 +21,8 @@ int Error_Return(Station& s);
 // Ten decimal digits, units first, into EDID bytes 12 to 15 (a 32-bit number, low byte first)
 // of data and data2. The digits are used as work space.
 void DtH(Station& s, int digits[10]);
+// The conversion of DtH alone: bytes[0] is the lowest byte of the number.
+void DtH_fold(int digits[10], uint8_t bytes[4]);
 
 // The buyer's label analyser for what_model (the buyer table). Returns false when that buyer
 // index has no analyser; otherwise result is 1 (label accepted and patched in) or 0 (refused).

@@ -5,7 +5,6 @@
 #include "data/loaddata.h"
 #include "data/modelinf.h"
 #include "link/iic_com.h"
-#include "link/mcu.h"
 #include "link/mcu2.h"
 #include "link/pciic.h"
 #include "colour/color_v2.h"
@@ -23,24 +22,17 @@ namespace station {
 // The QC build's video-card read takes the production station's (it reads and verifies
 // before any OK).
 WEAK int Read_ddc1_2b_qc(Station& s) { return Read_ddc1_2b_stamper(s); }
-// Later steps of the read-back: the mismatch checks pass; no MCU copy can be read.
-WEAK int ZEL_mismatch_check(Station&) { return 1; }
-WEAK int ElseBuyer_mismatch_check(Station&) { return 1; }
+// Later steps of the read-back: the mismatch checks of the QC build pass.
 WEAK int ARVELO_mismatch_check(Station&) { return 1; }
+WEAK int ZEL_mismatch_check_qc(Station&) { return 1; }
 WEAK int Display_Serial_No_For_QC_qc(Station& s) { return Display_Serial_No_For_QC(s); }
-// A model kept in the MCU fails its MCU step as a missing reply would.
-WEAK int SaveEDIDtoMCU(Station&) { return -1; }
-WEAK int ReadMcuDataN_Check(Station&) { return -1; }
-WEAK int ReadMcuEdid(Station&) { return -2; }
-// The EDID 2.0 build's MCU frames come with the MCU protocol. Until then a model kept in the
-// MCU fails its MCU step: the write and the read show their MCU error, never the OK.
+// The EDID 2.0 build's MCU frames: until they are built a model kept in the MCU fails its
+// MCU step (the write and the read show their MCU error, never the OK).
 WEAK int SaveEDIDtoMCU_edid2(Station&) { return -1; }
 WEAK int ReadMcuEdid_edid2(Station&) { return -4; }
 
 WEAK int Enable_PQS_MODEL(Station&) { return 0; }
 WEAK void PQS_Data_Display(Station&) {}
 WEAK void PQS_Good_Report(Station&, char* line, size_t size) { if (size) line[0] = 0; }
-// Until the buyer analysers land every buyer index is one without an analyser.
-WEAK bool Analyse_Label(Station&, int, int, int& result) { result = 0; return false; }
 
 }  // namespace station

@@ -1,10 +1,12 @@
 // The bench's own models: the EEPROM's page wrap, write cycle and reads, settings and verbs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 #include "../link/bench_station.h"
+#include "bench/mcu.h"
 #include "bench/jig.h"
 #include "link/pciic.h"
 
@@ -63,7 +65,11 @@ TEST(BenchSettings, WrongSettingsAreRefusedWithAReason) {
         const char* error_part;
     } cases[] = {{"board=usb", "board must be"},   {"fault=melted", "unknown fault"},
                  {"fault=stuck:9:1", "unknown fault"}, {"eeprom=/no/such/file", "cannot read"},
-                 {"colour=blue", "unknown bench setting"}};
+                 {"colour=blue", "unknown bench setting"}, {"mcufault=melted", "unknown MCU fault"},
+                 {"mcufault=nackbyte:22", "unknown MCU fault"}, {"mcucodes=44A11", "product codes are"},
+                 {"mcucodes=44A119/", "product codes are"},
+                 {"mcucodes=000001/000002/000003/000004/000005/000006/000007", "product codes are"},
+                 {"mcu=/no/such/file", "cannot read"}, {"ddc=usb", "ddc must be"}};
     for (const auto& c : cases) {
         platform::VirtualClock clock;
         std::string error;
@@ -120,6 +126,45 @@ TEST(BenchVerbs, MonitorNewBlanksTheEepromsAndIsLogged) {
     EXPECT_NE(text.find("monitor 2 connected: blank EEPROMs"), std::string::npos) << text;
     EXPECT_NE(text.find("monitor 3 connected"), std::string::npos) << text;
     std::remove(log.c_str());
+}
+
+TEST(BenchVerbs, MonitorMcuVerbsSetItsCopyFaultsAndCodes) {
+    std::string copy = testing::TempDir() + "bench_mcu_copy.hex";
+    std::ofstream(copy) << "00FFFFFFFFFFFF00 4c2d";
+    BenchStation b;
+    bench::Mcu& mcu = b.b->mcu();
+    std::string error;
+    EXPECT_TRUE(b.b->script_verb("monitor", "mcu load " + copy, error));
+    EXPECT_TRUE(b.b->script_verb("monitor", "mcu codes 44A119/44A219", error));
+    EXPECT_TRUE(b.b->script_verb("monitor", "mcu fault nackdata:2", error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(mcu.edid_copy()[8], 0x4C);
+    EXPECT_EQ(mcu.edid_copy()[10], 0xFF);
+    const std::vector<uint8_t> list = {0x00, 0xDD, 0xC0, 0x02, 0x44, 0xA1, 0x19, 0x44, 0xA2, 0x19};
+    const std::vector<uint8_t> text = mcu.capabilities();
+    EXPECT_NE(std::search(text.begin(), text.end(), list.begin(), list.end()), text.end());
+    EXPECT_EQ(mcu.faults.refuse_data.count, 2);
+    // The next monitor: a blank copy, the same firmware.
+    b.b->new_monitor();
+    EXPECT_EQ(mcu.edid_copy()[8], 0xFF);
+    EXPECT_EQ(mcu.faults.refuse_data.count, 2);
+    const std::vector<uint8_t> after = mcu.capabilities();
+    EXPECT_NE(std::search(after.begin(), after.end(), list.begin(), list.end()), after.end());
+    EXPECT_NE(b.b->status_line(200).find("| MCU nackdata x2"), std::string::npos) << b.b->status_line(200);
+    for (bool check_only : {true, false}) {
+        for (const char* wrong : {"mcu fault melted", "mcu codes 12", "mcu load", "mcu explode x"}) {
+            error.clear();
+            EXPECT_TRUE(b.b->script_verb("monitor", wrong, error, check_only));
+            EXPECT_NE(error, "") << wrong << (check_only ? " (checked before the run)" : "");
+        }
+    }
+    // Checking a script before it runs changes nothing.
+    error.clear();
+    EXPECT_TRUE(b.b->script_verb("monitor", "mcu fault none", error, true));
+    EXPECT_TRUE(b.b->script_verb("monitor", "mcu codes none", error, true));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(mcu.faults.refuse_data.count, 2);
+    std::remove(copy.c_str());
 }
 
 TEST(BenchStatusRow, JigCountsFirstThenBoardAndMonitorWithinTheWidth) {

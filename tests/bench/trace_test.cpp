@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../link/bench_station.h"
+#include "link/mcu.h"
 #include "link/pciic.h"
 
 using linktest::BenchStation;
@@ -179,6 +180,51 @@ TEST(BusTrace, SigrokDecodesTheBlockReadOfRelease440) {
         ++i;  // the acknowledge (or the stop's clock pulse after the last byte)
     }
     EXPECT_EQ(got.at(i), "Stop") << all;
+    std::remove(vcd.c_str());
+}
+
+TEST(BusTrace, SigrokReadsTheMcuFrameAndTheMcusReplyWithItsOwnClock) {
+    if (!have_sigrok()) GTEST_SKIP() << "sigrok-cli is not installed (.ci/install-deps installs it)";
+    std::string vcd = testing::TempDir() + "bus_trace_mcu.vcd";
+    std::vector<std::string> want;
+    {
+        BenchStation b(station::kStamperBuild, "", vcd);
+        auto& s = *b.s;
+        for (int i = 0; i < 16; ++i) s.data[i] = int16_t((i * 37 + 5) & 0xFF);
+        ASSERT_EQ(station::Send_Mcu_Frame(s, 0x40, s.data, 16, true), 1);
+        station::Slave_Receive(s);
+        ASSERT_TRUE(station::Mcu_Reply_Accepted(s.cBuff, s.cBuff_count, 0x40));
+        // The station's frame to 0x6E (0x37 as seven bits) ...
+        want = {"Start", "Write", "Address write: 37", "ACK"};
+        int check = 0x6E;
+        auto byte = [&](int v) {
+            want.push_back(std::string("Data write: ") + h(v));
+            want.push_back("ACK");
+            check ^= v;
+        };
+        for (int v : {0x50, 0x92, 0x69, 0x40}) byte(v);
+        for (int i = 0; i < 16; ++i) byte(s.data[i]);
+        byte(check);
+        // ... and the MCU's reply to the station's 0x50 (0x28), each byte acknowledged by it.
+        want.insert(want.end(), {"Stop", "Start", "Write", "Address write: 28", "ACK"});
+        for (int i = 1; i < s.cBuff_count; ++i) {
+            want.push_back(std::string("Data write: ") + h(s.cBuff[i]));
+            want.push_back("ACK");
+        }
+        want.push_back("Stop");
+        EXPECT_EQ(s.cBuff_count, 6);
+    }
+    std::vector<std::string> got = decode(vcd);
+    std::string all = join(got);
+    ASSERT_GE(got.size(), want.size()) << all;
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "event " << i << "\n" << all;
+
+    // The station's clock-high phases are 7.5 us and longer; the MCU clocks its six bytes
+    // and their acknowledges itself, at 5 us high.
+    int mcu_phases = 0;
+    for (uint64_t ns : clock_phases(vcd).high)
+        if (ns >= 4000 && ns <= 6000) ++mcu_phases;
+    EXPECT_EQ(mcu_phases, 6 * 9);
     std::remove(vcd.c_str());
 }
 

@@ -8,14 +8,10 @@
 
 using testing_support::BenchStation;
 using testing_support::load_lines;
+using testing_support::operator+;
 using testing_support::RecordingPort;
 
 namespace {
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The monitor's EEPROM holds exactly the EDID the station showed.
 void expect_eeprom_holds_data(BenchStation& b) {
@@ -106,7 +102,7 @@ TEST(Cycle, FailedWriteShowsTheCommunicationErrorAndWaitsForTheReset) {
 TEST(Cycle, FailedWriteOnTheSecondEepromNamesTheDigitalInput) {
     BenchStation b(load_lines("dual_a.hex", "3") +
                        std::vector<std::string>{"type dual_d.hex", "enter", "type y", "wait 100", "key F3", "wait 50",
-                                                "type 0000000001", "enter", "wait 6000",
+                                                "type ABCDHEFX312345", "enter", "wait 6000",
                                                 "expect  ..! COMM. ERROR: Write to EEPROM in Digital.!"},
                    "fault2=wp");
     b.run("W");
@@ -244,7 +240,7 @@ TEST(Cycle, ProductCodeRefusalWritesNothing) {
         std::fclose(f);
     }
     BenchStation b(load_lines("mcu.hex", nullptr) +
-                       std::vector<std::string>{"key F3", "wait 50", "type 0000000001", "enter", "wait 3000"},
+                       std::vector<std::string>{"key F3", "wait 50", "type ABCDHEFX312345", "enter", "wait 3000"},
                    "eeprom=" + path);
     const std::array<uint8_t, 256> before = b.eeprom();
     b.run("W");

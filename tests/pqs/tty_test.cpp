@@ -355,7 +355,7 @@ TEST(TtyUart, ReadOnlyCycleAgainstAJigProcess) {
         station::Station s(m, station::kStamperBuild);
         s.work_method = 0;
         s.flag_SN = 1;
-        s.WhatModel = 5;
+        s.WhatModel = 0;  // no buyer rule: any label is taken
 
         // The jig is told to answer a while after each wait began.
         uint64_t arm_at = 0;

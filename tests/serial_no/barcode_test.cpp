@@ -24,12 +24,13 @@ std::vector<uint16_t> operator+(std::vector<uint16_t> a, const std::vector<uint1
     return a;
 }
 
-// A station in the given mode with a model that carries serial numbers (buyer 5: no analyser yet).
+// A station in the given mode with a model that carries serial numbers, of a buyer without an
+// analyser (BASIC), so that the label entry alone decides.
 struct LabelStation : JigStation {
     explicit LabelStation(int work_method = 1, const station::Build& b = station::kStamperBuild) : JigStation(b) {
         s->work_method = work_method;
         s->flag_SN = 1;
-        s->WhatModel = 5;
+        s->WhatModel = 0;
         s->key = 33;
     }
     // Typed at the next blocking key read (the prompt first empties the keyboard).
@@ -157,7 +158,7 @@ TEST(ReadBarcode, RefusedCharacterAsksAgain) {
 }
 
 TEST(ReadBarcode, Release440ChecksEveryLabelButVeks) {
-    struct Case { int buyer; bool checked; } const cases[] = {{5, true}, {24, false}, {0, true}};
+    struct Case { int buyer; bool checked; } const cases[] = {{30, true}, {24, false}, {0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buyer);
         LabelStation b(1, station::kStamp440Build);

@@ -50,7 +50,7 @@ TEST_P(WriteEdid, StoresByTheModelsFlags) {
     const uint64_t t0 = b.clock.now_ns();
     EXPECT_EQ(station::WriteEDID(s), c.result) << c.what;
     EXPECT_EQ(b.eeprom(0).pages_written(), c.pages) << c.what;
-    if (c.first_check == 1) {
+    if (c.first_check == 1 && c.mcu != 0xA0) {
         EXPECT_TRUE(c.pages || port.writes.empty()) << c.what << ": the bus was touched";
     }
     const uint64_t from = port.writes.empty() ? t0 : port.writes.back().at_ns;
@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "                    Wait for Read EEPROM (0.8sec)......  !!!"},
         StoreCase{"EEPROM only, release 4.40", &station::kStamp440Build, 0xA0, 0xAF, "", 1, 1, 16, 400, 10,
                   "                    Write EDID to EEPROM...  Good...!!!"},
+        StoreCase{"MCU only: no pause", &station::kStamperBuild, 0xAF, 0xA0, "", 1, 1, 0, 400, 9,
+                  "                    Writed EDID to MCU...  Good(1) !!!"},
         StoreCase{"neither store", &station::kStamperBuild, 0xAF, 0xAF, "", 1, 1, 0, 400, 0, ""},
         StoreCase{"neither store, no board", &station::kStamperBuild, 0xAF, 0xAF, "board=none", 0, -1, 0, 0, 9,
                   "         Not connected from PC to Interface Board..."}),

@@ -96,6 +96,12 @@ struct BenchStation {
     const std::vector<bench::BenchJig::Pulse>& pulses() { return bench->jig().pulses(); }
 };
 
+// Script lines, one part after another.
+inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // The operator's answers to F5 for one file: name, Y, the date, Y, and the port choice when
 // the model offers it.
 inline std::vector<std::string> load_lines(const std::string& file, const char* port = "1") {

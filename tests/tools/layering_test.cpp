@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "support/test_machine.h"
 
@@ -25,7 +28,8 @@ TEST(Layering, ThisTreeKeepsToIt) {
 }
 
 TEST(Layering, WrongIncludesAreNamed) {
-    const fs::path root = fs::path(::testing::TempDir()) / "layering_tree";
+    // One tree per process: other runs of the suite may share the temporary folder.
+    const fs::path root = fs::path(::testing::TempDir()) / ("layering_tree_" + std::to_string(getpid()));
     fs::remove_all(root);
     put(root, "src/platform/uart.h", "#pragma once\n");
     put(root, "src/platform/linux/tty.h", "#pragma once\n#include \"platform/uart.h\"\n");

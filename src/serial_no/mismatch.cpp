@@ -1,0 +1,138 @@
+#include "serial_no/mismatch.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/param.h"
+#include "platform/keyboard.h"
+#include "pqs/serial.h"
+#include "serial_no/label_fields.h"
+#include "station/video.h"
+#include "viewer/decoding.h"
+
+namespace station {
+
+using namespace labels;
+
+namespace {
+
+constexpr char kMismatch[] = " .............  Mismatch checked  ..........!! ";
+constexpr int kRetries = 3;  // wrong readings that get another try
+
+bool is_enter(uint16_t w) { return w == platform::keys::Enter || w == 0xE00D; }
+
+// One reading of the second label into barcode, up to Enter, each key word cut to its low
+// byte and passed through upper(). The buffer holds 30 characters: a longer reading keeps its
+// first 30 and the rest of it, up to its Enter, is read and dropped, so that none of it is
+// taken for the next reading. Returns the number of characters kept.
+template <typename Upper> int read_second_label(Station& s, Upper upper) {
+    WriteString(s, 56, 24, "BARCODE", 0x70);
+    int n = 0;
+    for (;;) {
+        const uint16_t w = bioskey_read(s);
+        if (is_enter(w)) break;
+        if (n < kLabelMax) s.barcode[n++] = upper(w & 0xFF);
+    }
+    return n;
+}
+
+void retry_line(Station& s) {
+    WriteString(s, 20, 23, " Mismatch checking....!  Retry...! ", 0x07);
+    Clr_buffer(s);
+}
+
+}  // namespace
+
+int ElseBuyer_mismatch_check(Station& s) {
+    if (s.MISMATCH_CHECK != 1) return 1;
+    char reference[kLabelMax + 1];
+    std::memcpy(reference, s.barbuff, sizeof reference);
+    reference[kLabelMax] = '\0';
+    clrscr(s);
+    char line[96];
+    WriteString(s, 20, 9, " DDC data   : Writing OK...!!!   ", 0x20);
+    std::snprintf(line, sizeof line, " Serial no. :   %s    ", reference);
+    WriteString(s, 20, 10, line, 0x20);
+    WriteString(s, 20, 11, std::string(33, ' ').c_str(), 0x20);
+    WriteString(s, 20, 12, " MISMATCH CHECK : Read LABEL !!! ", 0x20);
+    std::memset(s.barcode, 0, sizeof s.barcode);
+    for (int attempts = 0;; ++attempts) {
+        const int n = read_second_label(s, [](int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+        for (int k = 0; k < n; ++k) s.barbuff[k] = static_cast<char>(s.barcode[k]);
+        s.barbuff[n] = '\0';
+        if (std::strcmp(s.barbuff, reference) == 0) return 1;
+        WARNING(s, kMismatch);
+        std::snprintf(line, sizeof line, "Set S/No : Barcode = %s : %s", reference, s.barbuff);
+        WriteString(s, 15, 21, line, 0x47);
+        WriteString(s, 15, 22, " Checking Barcode? and retry ... ", 0x47);
+        if (attempts >= kRetries) return Mismatch_Error_Message(s);
+        retry_line(s);
+    }
+}
+
+int ZEL_mismatch_check(Station& s) {
+    if (s.MISMATCH_CHECK != 1) return 1;
+    // Without a ZEL label analysed since start-up there is no descriptor to compare with:
+    // the second label is then checked against the first, as for every other buyer.
+    if (s.nSerialIndex < 1 || s.nSerialIndex > 4) return ElseBuyer_mismatch_check(s);
+
+    const bool without_hyphen = release_rules(s).zel_without_hyphen && s.ZEL_label == 2;
+    const int16_t* R = s.data1 + descriptor_base(s.nSerialIndex);
+    const bool after_set = s.What_label == 2;  // the second label must be the other kind
+    // The read-back serial text: the code and the number, 7 or 8 characters by the format.
+    std::string serial;
+    for (int k = 5; k <= (without_hyphen ? 11 : 12); ++k) {
+        const char c = static_cast<char>(R[k] & 0xFF);
+        serial.push_back(c ? c : ' ');
+    }
+    const std::string serial_line =
+        without_hyphen ? "   Serial no. :  " + serial + "    " : "   Serial no. :  " + serial + "   ";
+
+    clrscr(s);
+    WriteString(s, 20, 9, " DDC data  : Writing OK...! ", 0x20);
+    WriteString(s, 20, 10, serial_line.c_str(), 0x20);
+    WriteString(s, 20, 11, std::string(28, ' ').c_str(), 0x20);
+    if (after_set) WriteString(s, 20, 12, "      Read BOX LABEL ...!!! ", 0x20);
+    else WriteString(s, 20, 13, "      Read SET LABEL ...!!! ", 0x20);
+    std::memset(s.barcode, 0, sizeof s.barcode);
+
+    auto wrong_label = [&] {
+        WARNING(s, kMismatch);
+        WriteString(s, 20, 21, serial_line.c_str(), 0x47);
+        WriteString(s, 20, 22, " Checking ZEL Barcode ? !!! ", 0x47);
+    };
+    for (int attempts = 0;; ++attempts) {
+        const int n = read_second_label(s, [](int c) { return c >= 'a' ? c - 32 : c; });
+        const Label L = label_of(s, n);
+        if (after_set ? n < 15 : n >= 10) {
+            WARNING(s, kMismatch);
+            WriteString(s, 20, 21, after_set ? "      Read BOX label ...!!! " : "      Read SET label ...!!! ", 0x47);
+        } else if (after_set ? (L[0] != '1' || L[1] != 'S')
+                             : (without_hyphen ? n != 7 : L[2] != '-')) {
+            wrong_label();
+        } else {
+            const int16_t* written = s.data + descriptor_base(s.nSerialIndex);
+            if (!is_display_descriptor(written) || (written[3] & 0xFF) != 0xFF) return 1;
+            const int code = after_set ? 9 : 0;
+            const int p = after_set ? 11 : (without_hyphen ? 2 : 3);
+            const int first = without_hyphen ? 7 : 8;  // the number's first text byte
+            bool same = L[code] == (R[5] & 0xFF) && L[code + 1] == (R[6] & 0xFF);
+            for (int i = 0; i < 5 && same; ++i) same = L[p + i] == (R[first + i] & 0xFF);
+            if (same) return 1;
+            wrong_label();
+        }
+        if (attempts >= kRetries) return Mismatch_Error_Message(s);
+        retry_line(s);
+    }
+}
+
+int Mismatch_Error_Message(Station& s) {
+    ERROR(s, kMismatch);
+    WriteString(s, 20, 23, " Any(Reset) key to continue.", 0x07);
+    while (InSignal_Reset(s, 0) == 0) {
+    }
+    return -1;
+}
+
+}  // namespace station
