@@ -22,6 +22,17 @@ int ReadMcuDataN_Check(Station& s);  // 1 the MCU copy is right, -3 it differs, 
 // -1 (0x6E), -2 (0x50), -3 (length), -4 (0x69), -5 (address), -6 (data), -7 (check byte);
 // a refused data byte ends the frame at once, without a stop.
 int Send_Mcu_Frame(Station& s, int addr, const int16_t* bytes, int count, bool resend_first);
+// The reply receiver: what it writes to release the lines and to acknowledge a byte, how many
+// times 65 536 polls it waits for the MCU to begin, and how many bytes it keeps (cBuff holds 25).
+struct McuReceiver {
+    uint8_t release, ack;
+    int first_wait;
+    int size;
+};
+void Slave_Receive(Station& s, const McuReceiver& rx);
+// The 25 bytes of a capabilities reply into Buff, once its read address was acknowledged;
+// ends with a stop condition.
+void Vcp_Read_Bytes(Station& s);
 // The acceptance rule of a confirmation in r[0..count-1] for the chunk at chunk_addr. A frame
 // whose check byte lies beyond the bytes received is refused.
 bool Mcu_Reply_Accepted(const unsigned char* r, int count, int chunk_addr);

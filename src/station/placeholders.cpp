@@ -5,7 +5,6 @@
 #include "data/loaddata.h"
 #include "data/modelinf.h"
 #include "link/iic_com.h"
-#include "link/mcu2.h"
 #include "link/pciic.h"
 #include "colour/color_v2.h"
 #include "pqs/pqs.h"
@@ -26,10 +25,6 @@ WEAK int Read_ddc1_2b_qc(Station& s) { return Read_ddc1_2b_stamper(s); }
 WEAK int ARVELO_mismatch_check(Station&) { return 1; }
 WEAK int ZEL_mismatch_check_qc(Station&) { return 1; }
 WEAK int Display_Serial_No_For_QC_qc(Station& s) { return Display_Serial_No_For_QC(s); }
-// The EDID 2.0 build's MCU frames: until they are built a model kept in the MCU fails its
-// MCU step (the write and the read show their MCU error, never the OK).
-WEAK int SaveEDIDtoMCU_edid2(Station&) { return -1; }
-WEAK int ReadMcuEdid_edid2(Station&) { return -4; }
 
 WEAK int Enable_PQS_MODEL(Station&) { return 0; }
 WEAK void PQS_Data_Display(Station&) {}

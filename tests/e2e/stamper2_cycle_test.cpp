@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench/mcu.h"
 #include "support/bench_station.h"
 #include "viewer/decoding2.h"
 
@@ -137,30 +138,78 @@ TEST(Stamper2Cycle, ScannedLabelInQcModeIsCheckedButStartsNothing) {
     EXPECT_EQ(b.s->key, 33);
 }
 
-TEST(Stamper2Cycle, ModelKeptInEepromAndMcuShowsTheEepromGoodBeforeTheMcuStepAndNoOkWhenItFails) {
+// Stands between the station and the bench's port: at the first port access after the MCU
+// has stored a frame, notes what the screen showed and whether the EEPROM held the block.
+struct EepromGoodWatch : platform::ParallelPort {
+    BenchStation& b;
+    platform::ParallelPort& real;
+    bool mcu_begun = false, eeprom_good_shown = false, eeprom_complete = false;
+    explicit EepromGoodWatch(BenchStation& bs) : b(bs), real(*bs.m.lpt) { bs.m.lpt = this; }
+    void look() {
+        if (mcu_begun || b.bench->mcu().frames_stored() == 0) return;
+        mcu_begun = true;
+        eeprom_good_shown = b.m.screen.row_utf8(9).find("Writed EDID to EEPROM...  Good(1) !!!") != std::string::npos;
+        eeprom_complete = true;
+        for (int k = 0; k < 256; ++k) eeprom_complete = eeprom_complete && b.eeprom()[k] == b.s->data[k];
+    }
+    void write_data(uint8_t v) override { real.write_data(v); look(); }
+    uint8_t read_status() override { return real.read_status(); }
+    void write_control(uint8_t v) override { real.write_control(v); }
+    uint8_t bios_init() override { return real.bios_init(); }
+};
+
+TEST(Stamper2Cycle, ModelKeptInEepromAndMcuWritesTheEepromThenTheMcuAndReadsTheMcuBackBeforeTheOk) {
+    BenchStation b(load2("edid2_both.hex", "20050322") + Lines{"key F3", "wait 50", "click 300 100 right", "wait 20000"},
+                   "", station::kStamper2Build);
+    EepromGoodWatch watch(b);
+    EXPECT_EQ(b.run_program({"W"}), -1);
+    EXPECT_TRUE(watch.mcu_begun);
+    EXPECT_TRUE(watch.eeprom_good_shown) << "the EEPROM's good line comes before the MCU is written";
+    EXPECT_TRUE(watch.eeprom_complete);
+    EXPECT_EQ(b.bench->mcu().frames_stored(), 32u);
+    const std::vector<uint8_t> copy = b.bench->mcu().edid_copy();
+    ASSERT_EQ(copy.size(), 256u);
+    for (int k = 0; k < 256; ++k) ASSERT_EQ(copy[k], b.s->data[k]) << "MCU byte " << k;
+    EXPECT_GE(b.bench->mcu().request_offsets().size(), 1u) << "the copy was read back";
+    EXPECT_EQ(ok_pulses(b), 1u);
+    EXPECT_EQ(b.s->key, 33);
+}
+
+TEST(Stamper2Cycle, FailedMcuWriteShowsItsNegativeNumberAfterErrorNoAndGivesNoOk) {
     BenchStation b(load2("edid2_both.hex", "20050322") +
                        Lines{"key F3", "wait 50", "click 300 100 right", "wait 20000",
-                             "expect       Write error to MCU", "expect  Error No = -1", "key Esc", "wait 100"},
-                   "", station::kStamper2Build);
-    // What the screen showed at the moment the MCU step began: the EEPROM's good line, with
-    // the EEPROM already holding the whole block.
-    bool eeprom_good_seen = false, eeprom_complete_then = false;
-    struct Watch : platform::FrontEnd {
-        std::function<void(const platform::TextScreen&)> f;
-        void idle(const platform::TextScreen& t) override { f(t); }
-        void console_write(std::string_view) override {}
-    } watch;
-    watch.f = [&](const platform::TextScreen& t) {
-        if (eeprom_good_seen || t.row_utf8(9).find("Writed EDID to EEPROM...  Good(1) !!!") == std::string::npos) return;
-        eeprom_good_seen = true;
-        eeprom_complete_then = true;
-        for (int k = 0; k < 256; ++k) eeprom_complete_then = eeprom_complete_then && b.eeprom()[k] == b.s->data[k];
-    };
-    b.m.front = &watch;
+                             "expect       Write error to MCU", "expect  Error No = -8", "expect  ERROR! CHECK PLEASE!",
+                             "key Esc", "wait 100"},
+                   "mcufault=noreply", station::kStamper2Build);
+    EepromGoodWatch watch(b);
     EXPECT_EQ(b.run_program({"W"}), -1);
-    EXPECT_TRUE(eeprom_good_seen);
-    EXPECT_TRUE(eeprom_complete_then);
+    EXPECT_TRUE(watch.eeprom_good_shown);
     EXPECT_TRUE(b.pulses().empty()) << "no OK for a monitor whose MCU copy was not written";
+    EXPECT_EQ(b.s->key, 33);
+}
+
+TEST(Stamper2Cycle, AnMcuCopyThatReadsBackWrongGetsNoOk) {
+    // The copy is changed after the transfer: the frames were confirmed, the read-back differs.
+    BenchStation b(load2("edid2_both.hex", "20050322") +
+                       Lines{"key F3", "wait 50", "click 300 100 right", "wait 20000",
+                             "expect The Result checked MCU EDID..!!!", "enter", "wait 100"},
+                   "", station::kStamper2Build);
+    struct Spoil : platform::FrontEnd {
+        BenchStation& b;
+        bool done = false;
+        explicit Spoil(BenchStation& bs) : b(bs) {}
+        void idle(const platform::TextScreen&) override {
+            if (!done && b.bench->mcu().frames_stored() == 32) {
+                b.bench->mcu().memory()[0x30] ^= 0x01;
+                done = true;
+            }
+        }
+        void console_write(std::string_view) override {}
+    } spoil(b);
+    b.m.front = &spoil;
+    EXPECT_EQ(b.run_program({"W"}), -1);
+    EXPECT_TRUE(spoil.done);
+    EXPECT_TRUE(b.pulses().empty());
     EXPECT_EQ(b.s->key, 33);
 }
 
