@@ -22,6 +22,10 @@ int InSignal_Reset(Station& s, int port);
 // The standby wait: 1 start a cycle, 3 a command is in key, 0 a refused port.
 int InSignal_Reset_OR_SendDataToPQS(Station& s, int port);
 
+// F5 or F6 at a prompt of the standby: key 24 (load a data file) or 4 (production week);
+// true when key_word was one of them.
+bool File_Or_Week_Key(Station& s, uint16_t key_word);
+
 // The loop-back probe: sends one byte and reports whether a byte came back within 8 ms.
 bool Probe_Loopback(Station& s, int port);
 

@@ -43,6 +43,10 @@ struct Build {
     // a monitor that has not been verified yet (or twice for one monitor). Every program that
     // writes through the production loop needs it.
     bool readback_follows_write;
+    // The PQS host link (frames, PQS labels, the report of a good monitor) exists.
+    bool has_pqs_link = false;
+    // PQS labels are only in use for models with serial numbers (release 4.45).
+    bool pqs_labels_need_serial = false;
 };
 
 }  // namespace station

@@ -7,7 +7,6 @@
 #include "link/iic_com.h"
 #include "link/pciic.h"
 #include "colour/color_v2.h"
-#include "pqs/pqs.h"
 #include "pqs/serial.h"
 #include "serial_no/barcode.h"
 #include "station/video.h"
@@ -25,9 +24,5 @@ WEAK int Read_ddc1_2b_qc(Station& s) { return Read_ddc1_2b_stamper(s); }
 WEAK int ARVELO_mismatch_check(Station&) { return 1; }
 WEAK int ZEL_mismatch_check_qc(Station&) { return 1; }
 WEAK int Display_Serial_No_For_QC_qc(Station& s) { return Display_Serial_No_For_QC(s); }
-
-WEAK int Enable_PQS_MODEL(Station&) { return 0; }
-WEAK void PQS_Data_Display(Station&) {}
-WEAK void PQS_Good_Report(Station&, char* line, size_t size) { if (size) line[0] = 0; }
 
 }  // namespace station
