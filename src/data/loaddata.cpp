@@ -214,6 +214,13 @@ bool Read_Date_Digits(Station& s, int row, int (&digit)[8], int& n) {
     return true;
 }
 
+bool Typed_Date(const int (&digit)[8], int& year, int& month, int& day) {
+    year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
+    month = digit[4] * 10 + digit[5];
+    day = digit[6] * 10 + digit[7];
+    return Valid_Production_Date(year, month, day);
+}
+
 void Blank_Field(Station& s, int column, int row, int count) { blank(s, column, row, count); }
 void Flash_Message(Station& s, const char* text) { flash(s, text); }
 int Read_Word(Station& s, char* field, size_t field_size) { return read_word(s, field, field_size); }
@@ -328,10 +335,8 @@ int Week_Input(Station& s) {
             }
             return 0;
         }
-        const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
-        const int month = digit[4] * 10 + digit[5];
-        const int day = digit[6] * 10 + digit[7];
-        if (!Valid_Production_Date(year, month, day)) {
+        int year = 0, month = 0, day = 0;
+        if (!Typed_Date(digit, year, month, day)) {
             // Nothing is stored for a date that does not exist; the operator types it again.
             flash(s, "Wrong Date!!");
             blank(s, kDateColumn, kDateRow, 25);

@@ -54,6 +54,8 @@ const char* Week_Ordinal(int week);                // "st", "nd", "rd", "th"
 // YYYYMMDD typed from column 38 of row, a "/" echoed after the year and the month, Backspace
 // takes the previous digit again. true with all eight digits; false on Esc, n the digits typed.
 bool Read_Date_Digits(Station& s, int row, int (&digit)[8], int& n);
+// The date the eight digits give; true when it is one the date entry takes.
+bool Typed_Date(const int (&digit)[8], int& year, int& month, int& day);
 
 // A date the date entry takes: years 1990 to 2079 (the week rule counts in 16 bits), a month
 // from 1 to 12 and a day that the month has.

@@ -89,10 +89,8 @@ int Week_Input_edid2(Station& s) {
             }
             return -1;
         }
-        const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
-        const int month = digit[4] * 10 + digit[5];
-        const int day = digit[6] * 10 + digit[7];
-        if (!Valid_Production_Date(year, month, day)) {
+        int year = 0, month = 0, day = 0;
+        if (!Typed_Date(digit, year, month, day)) {
             Flash_Message(s, "Wrong Date!!");
             Blank_Field(s, kDateColumn, kDateRow, 25);
             continue;

@@ -250,6 +250,12 @@ int Find_Mcu_Data(Station& s) {
 
 int ReadMcuEdid(Station& s) {
     for (int i = 0; i < 128; ++i) s.data1[i] = 0;
+    const int r = Collect_Vcp_String(s, GetVcpCapability, VcpReply, true);
+    return r == 1 ? Find_Mcu_Data(s) : r;
+}
+
+int Collect_Vcp_String(Station& s, int (*request_fragment)(Station&, int, int), int (*read_reply)(Station&),
+                       bool stops_after_wrong) {
     std::memset(s.VcpStore, 0, sizeof s.VcpStore);
     s.VcpStore_count = 0;
     const int capacity = static_cast<int>(sizeof s.VcpStore);
@@ -257,12 +263,12 @@ int ReadMcuEdid(Station& s) {
     for (int request = 0; request < 100; ++request) {
         int n = -1;
         for (int wrong = 0;; ++wrong) {
-            if (GetVcpCapability(s, (offset >> 8) & 0xFF, offset & 0xFF) != 1) return -1;
-            if (VcpReply(s) != 1) return -2;
+            if (request_fragment(s, (offset >> 8) & 0xFF, offset & 0xFF) != 1) return -1;
+            if (read_reply(s) != 1) return -2;
             n = Vcp_Reply_Length(s.Buff);
             if (n >= 0) break;
             if (wrong >= 5) return -3;
-            stops(s, 9);
+            if (stops_after_wrong) stops(s, 9);
         }
         // A fragment of no data ends the string.
         const bool last = s.Buff[1] == 0x83;
@@ -271,7 +277,7 @@ int ReadMcuEdid(Station& s) {
         // A string longer than the store: what does not fit is not asked for.
         if (last || s.VcpStore_count == capacity) break;
     }
-    return Find_Mcu_Data(s);
+    return 1;
 }
 
 int ReadMcuDataN_Check(Station& s) {

@@ -42,6 +42,11 @@ int Vcp_Reply_Length(const unsigned char* buff);
 // Appends the n data bytes of the reply in Buff to VcpStore, as many as the store still has
 // room for; returns the bytes kept.
 int Vcp_Append(Station& s, int n);
+// Collects the capabilities string into VcpStore with the given request and reply (up to 100
+// requests, a wrong check byte retried 5 times, with 9 stop conditions first when asked): 1
+// collected, -1 a request refused, -2 a reply refused, -3 six wrong check bytes in a row.
+int Collect_Vcp_String(Station& s, int (*request_fragment)(Station&, int, int), int (*read_reply)(Station&),
+                       bool stops_after_wrong);
 // Searches the collected string (VcpStore) for an EDID header, then for a product-code list,
 // at each position; copies the find into data1 and tmp_data. 1 found, -4 nothing.
 int Find_Mcu_Data(Station& s);

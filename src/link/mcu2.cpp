@@ -122,24 +122,9 @@ int ReadMcuEdid_edid2(Station& s) {
     gotoxy(s, 21, 11);
     cprintf(s, "Read EDID to MCU...  Wait... !!!");
     for (int i = 0; i < 256; ++i) s.data1[i] = 0;
-    std::memset(s.VcpStore, 0, sizeof s.VcpStore);
-    s.VcpStore_count = 0;
-    const int capacity = static_cast<int>(sizeof s.VcpStore);
-    int offset = 0;
-    for (int request = 0; request < 100; ++request) {
-        int n = -1;
-        for (int wrong = 0;; ++wrong) {
-            if (get_capability(s, (offset >> 8) & 0xFF, offset & 0xFF) != 1) return -1;
-            if (vcp_reply(s) != 1) return -2;
-            n = Vcp_Reply_Length(s.Buff);
-            if (n >= 0) break;
-            if (wrong >= 5) return -3;
-        }
-        const bool last = s.Buff[1] == 0x83;  // a fragment of no data ends the string
-        Vcp_Append(s, n);
-        offset = (offset + n) & 0xFFFF;
-        if (last || s.VcpStore_count == capacity) break;
-    }
+    // A wrong check byte is asked again without the stop conditions.
+    const int r = Collect_Vcp_String(s, get_capability, vcp_reply, false);
+    if (r != 1) return r;
     return find_block(s);
 }
 

@@ -50,6 +50,27 @@ int take(Station& s, int count) {
 
 }  // namespace
 
+int Read_Label_edid2(Station& s, bool& too_long) {
+    std::memset(s.barcode, 0, sizeof s.barcode);
+    int n = 0;
+    too_long = false;
+    for (;;) {
+        const uint16_t w = bioskey_read(s);
+        if (is_enter(w)) {
+            if (n < kLabelMax) s.barcode[n] = kEnter;
+            return n;
+        }
+        // No label has more than 30 characters: the rest of such a line is read and dropped.
+        if (n == kLabelMax) {
+            too_long = true;
+            continue;
+        }
+        int c = w & 0xFF;
+        if (c >= 'a' && c <= 'z') c -= 32;
+        s.barcode[n++] = c;
+    }
+}
+
 void InsertSerialNo(Station& s, int count) {
     if (count < 0) count = 0;
     if (count > kSerialBytes) count = kSerialBytes;
@@ -161,26 +182,9 @@ void Read_Barcode_edid2(Station& s, int whatmodel) {
             }
         }
 
-        std::memset(s.barcode, 0, sizeof s.barcode);
         std::memset(s.barbuff, 0, sizeof s.barbuff);
-        int n = 0;
         bool too_long = false;
-        for (;;) {
-            const uint16_t w = bioskey_read(s);
-            if (is_enter(w)) {
-                if (n < kLabelMax) s.barcode[n] = kEnter;
-                break;
-            }
-            // No label has more than 30 characters: the rest of such a line is read and dropped,
-            // and the label is refused below.
-            if (n == kLabelMax) {
-                too_long = true;
-                continue;
-            }
-            int c = w & 0xFF;
-            if (c >= 'a' && c <= 'z') c -= 32;
-            s.barcode[n++] = c;
-        }
+        const int n = Read_Label_edid2(s, too_long);
         for (int k = 0; k < n; ++k) s.barbuff[k] = static_cast<char>(s.barcode[k]);
         s.start_t = clock(s);
 

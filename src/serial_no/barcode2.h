@@ -9,6 +9,10 @@ namespace station {
 // The label prompt: a scanned label (read twice for most buyers) or the right button leaves
 // the next command in key; Old_Key takes the pending one.
 void Read_Barcode_edid2(Station& s, int whatmodel);
+// A label's keys up to Enter into barcode (low bytes, lower case made upper case, the Enter key
+// word behind the last one); returns the characters. Only 30 are kept: too_long tells that more
+// were typed (read and dropped up to the Enter).
+int Read_Label_edid2(Station& s, bool& too_long);
 // The first count characters of barbuff into bytes 40 onwards, then 0x0A and blanks up to the
 // sixteenth byte (16 characters at the most: there is no room for more).
 void InsertSerialNo(Station& s, int count);

@@ -32,25 +32,6 @@ void lines(Station& s, const char* r9, const char* r10, const char* r11, const c
     else WriteString(s, kColumn, 11, "                                     ", 0x07);
 }
 
-// A second label, up to Enter, upper case; at most 30 characters are kept (too_long tells).
-int read_label(Station& s, bool& too_long) {
-    std::memset(s.barcode, 0, sizeof s.barcode);
-    int n = 0;
-    too_long = false;
-    for (;;) {
-        const uint16_t w = bioskey_read(s);
-        if (w == platform::keys::Enter || w == 0xE00D) break;
-        if (n == kLabelMax) {
-            too_long = true;
-            continue;
-        }
-        int c = w & 0xFF;
-        if (c >= 'a' && c <= 'z') c -= 32;
-        s.barcode[n++] = c;
-    }
-    return n;
-}
-
 bool label_has(const Station& s, int n, int at, const char* text) {
     for (int k = 0; text[k]; ++k)
         if (at + k >= n || s.barcode[at + k] != static_cast<unsigned char>(text[k])) return false;
@@ -88,7 +69,7 @@ int ZEL_mismatch_check_edid2(Station& s) {
     for (int reading = 1;; ++reading) {
         WriteString(s, 55, 23, "BARCODE", 0x70);
         bool too_long = false;
-        const int n = read_label(s, too_long);
+        const int n = Read_Label_edid2(s, too_long);
         const bool box = n >= 2 && s.barcode[1] == 'S';
         if (box != want_box) {
             lines(s, "        !!!   E R R O R   !!!        ", " Mismatch checking... :              ",
