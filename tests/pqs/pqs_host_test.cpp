@@ -199,6 +199,31 @@ private:
     std::thread t_;
 };
 
+// stamper on the bench for the board, the monitor (dir/monitor.bin) and the jig, its PQS line a
+// pty to pqs-host (PO range 0000H00000 to 0000H99999), run by dir/station.txt in the given mode
+// with P. Returns the texts pqs-host received.
+std::vector<std::string> station_against_host(const std::string& dir, const std::string& data_file, const char* mode) {
+    Pty station_end, host_end;
+    EXPECT_TRUE(station_end.ok() && host_end.ok());
+    if (!station_end.ok() || !host_end.ok()) return {};
+    Relay cable(station_end.master, host_end.master);
+    PqsHostProcess host(host_end.slave_path);
+    EXPECT_TRUE(host.wait_for("polling station 24")) << host.output();
+    host.say("po 0000H00000 0000H99999");
+    EXPECT_TRUE(host.wait_for("set po"));
+
+    std::string out;
+    const std::string cmd = testing_support::program_path("stamper") + " --sim=load=" + data_file +
+                            ",date=20040301,clock=19980303100509,eeprom=" + dir + "/monitor.bin,log=" + dir +
+                            "/bench.log --com2 " + station_end.slave_path + " --script " + dir + "/station.txt " +
+                            mode + " P 2>&1";
+    const int status = testing_support::run_command(cmd, out);
+    EXPECT_EQ(status, 1) << out;  // the station's own exit code; 2 when an expectation failed
+    const std::vector<std::string> texts = host.texts();
+    if (::testing::Test::HasFailure()) ADD_FAILURE() << host.output();
+    return texts;
+}
+
 // stamper on the bench for the board, the monitor and the jig, with its PQS line a real pty
 // to pqs-host: monitor label and PO query in the standby, then a monitor verified for
 // automatic operation and reported.
@@ -223,23 +248,8 @@ TEST(PqsHostOverAPty, WholeStationReportsAVerifiedMonitor) {
              "type AB12C5CDEF6789\nenter\nwait 4000\nexpect !!! Check SERIAL NO : PO Under..\n"
              "type y\nwait 3000\nexpect Standby...\njig expect ok 1\n";
     }
-    Pty station_end, host_end;
-    ASSERT_TRUE(station_end.ok() && host_end.ok());
-    Relay cable(station_end.master, host_end.master);
-    PqsHostProcess host(host_end.slave_path);
-    ASSERT_TRUE(host.wait_for("polling station 24")) << host.output();
-    host.say("po 0000H00000 0000H99999");
-    ASSERT_TRUE(host.wait_for("set po"));
-
-    std::string out;
-    const std::string cmd = testing_support::program_path("stamper") + " --sim=load=" + bron +
-                            ",date=20040301,clock=19980303100509,eeprom=" + dir + "/monitor.bin,log=" + dir +
-                            "/bench.log --com2 " + station_end.slave_path + " --script " + dir + "/station.txt Q P 2>&1";
-    const int status = testing_support::run_command(cmd, out);
-    EXPECT_EQ(status, 1) << out;  // the station's own exit code; 2 when an expectation failed
-
-    EXPECT_EQ(host.texts(), (std::vector<std::string>{"AB12C5CDEF6789", "12345678", "AB12C5CDEF6789", "000000000000"}))
-        << host.output();
+    EXPECT_EQ(station_against_host(dir, bron, "Q"),
+              (std::vector<std::string>{"AB12C5CDEF6789", "12345678", "AB12C5CDEF6789", "000000000000"}));
 }
 
 }  // namespace
@@ -292,20 +302,6 @@ TEST(PqsHostOverAPty, ReadOnlyStationReportsTheRatingLabel) {
              "jig expect ok 1\n"
              "type CN0F3A000Z34\nenter\nwait 4000\nexpect Standby...\njig expect ok 2\n";
     }
-    Pty station_end, host_end;
-    ASSERT_TRUE(station_end.ok() && host_end.ok());
-    Relay cable(station_end.master, host_end.master);
-    PqsHostProcess host(host_end.slave_path);
-    ASSERT_TRUE(host.wait_for("polling station 24")) << host.output();
-    host.say("po 0000H00000 0000H99999");
-    ASSERT_TRUE(host.wait_for("set po"));
-
-    std::string out;
-    const std::string cmd = testing_support::program_path("stamper") + " --sim=load=" + bron +
-                            ",date=20040301,clock=19980303100509,eeprom=" + dir + "/monitor.bin,log=" + dir +
-                            "/bench.log --com2 " + station_end.slave_path + " --script " + dir + "/station.txt R P 2>&1";
-    const int status = testing_support::run_command(cmd, out);
-    EXPECT_EQ(status, 1) << out;
-
-    EXPECT_EQ(host.texts(), (std::vector<std::string>{"12345678", "AB12C5CDEF6789", "CN0F3A000Z34"})) << host.output();
+    EXPECT_EQ(station_against_host(dir, bron, "R"),
+              (std::vector<std::string>{"12345678", "AB12C5CDEF6789", "CN0F3A000Z34"}));
 }
