@@ -35,6 +35,7 @@ const Build kQcStampBuild = {
     .run = run_production_station,
     .shutdown = Station_Shutdown,
     .main_loop = Main_Loop_qc,
+    .data_file_name_max = 12,
     .function_keys = kQcKeys,
     .function_key_count = 11,
     .has_mode_op = true,

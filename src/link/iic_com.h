@@ -25,10 +25,16 @@ int Read_ddc1_2b_stamper(Station& s);  // stamper and stamp440
 int Read_ddc1_2b_qc(Station& s);
 int Read_ddc1_2b_edid2(Station& s);
 
-// Steps of other modules that the read-back calls (stand-ins until those modules land).
+// Steps of the EDID 2.0 build that its read-back calls.
 void Change_EDID_Data_For_QC(Station& s);                     // the EDID 2.0 build's form
-int ZEL_mismatch_check_edid2(Station& s);  // the EDID 2.0 build's label check: 1 pass
-int Display_Serial_No_For_QC_edid2(Station& s);  // the EDID 2.0 build's serial-number prompt
-int ReadMcuEdid(Station& s);                     // EDID 2.0 build: MCU copy into data1; 1 read
+int ZEL_mismatch_check_edid2(Station& s);
+// The EDID 2.0 build's serial-number prompt: the serial string read back, then the mouse
+// leaves the next command in key (right: the next monitor at once; left: the label prompt).
+int Display_Serial_No_For_QC_edid2(Station& s);
+// The EDID 2.0 build's check of the MCU copy (up to six reads, then the comparison), with its
+// messages and a key: 1 verified, -3 read but different, -4 unreadable.
+int Read_Mcu_Copy_edid2(Station& s);
+// The EDID 2.0 build's video-card read: the 256-byte block into edid.DDC2 and data1.
+void R_DDC2(Station& s, uint8_t (&buffer)[256]);
 
 }  // namespace station

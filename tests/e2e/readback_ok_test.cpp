@@ -36,10 +36,11 @@ struct ProgramCase {
                   // the monitor could not be changed in between
 };
 
+// The EDID 2.0 build has a loop of its own, whose write checks every page (its cycles are in
+// stamper2_cycle_test.cpp).
 const ProgramCase kPrograms[] = {{&station::kStamperBuild, 128, 0},
                                  {&station::kStamp440Build, 128, 0},
-                                 {&station::kQcStampBuild, 128, 1},
-                                 {&station::kStamper2Build, 256, 0}};
+                                 {&station::kQcStampBuild, 128, 1}};
 
 // A write-mode station with an EEPROM-only model of buyer BASIC loaded: the right button
 // writes at once.
