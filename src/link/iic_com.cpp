@@ -194,15 +194,9 @@ void finish_stamper(Station& s) {
         Display_Serial_No_For_QC(s);
         OK(s);
         break;
-    case 1: {
-        // By the buyer's name: the two releases number their buyer rows differently.
-        const Buyer b = buyer_of(s.build.program, s.WhatModel);
-        int r = 1;
-        if (b == Buyer::ZEL) r = ZEL_mismatch_check(s);
-        else if (b != Buyer::VEK) r = ElseBuyer_mismatch_check(s);
-        if (r == 1) OK(s);
+    case 1:
+        if (Label_Check_After_Write(s) == 1) OK(s);
         break;
-    }
     default:
         OK(s);
         break;
@@ -218,14 +212,9 @@ void finish_qc(Station& s) {
     case 1:
         OK(s);
         break;
-    default: {
-        const Buyer b = buyer_of(s.build.program, s.WhatModel);
-        int r = 1;
-        if (b == Buyer::ARVELO) r = ARVELO_mismatch_check(s);
-        else if (b == Buyer::ZEL) r = ZEL_mismatch_check_qc(s);
-        if (r == 1) OK(s);
+    default:
+        if (Label_Check_After_Read_qc(s) == 1) OK(s);
         break;
-    }
     }
 }
 
@@ -303,6 +292,23 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
 }
 
 }  // namespace
+
+int Label_Check_After_Write(Station& s) {
+    // By the buyer's name: the releases number their buyer rows differently.
+    switch (buyer_of(s.build.program, s.WhatModel)) {
+    case Buyer::ZEL: return ZEL_mismatch_check(s);
+    case Buyer::VEK: return 1;
+    default: return ElseBuyer_mismatch_check(s);
+    }
+}
+
+int Label_Check_After_Read_qc(Station& s) {
+    switch (buyer_of(s.build.program, s.WhatModel)) {
+    case Buyer::ARVELO: return ARVELO_mismatch_check(s);
+    case Buyer::ZEL: return ZEL_mismatch_check_qc(s);
+    default: return 1;
+    }
+}
 
 void Receive_Block(Station& s, int ch, int n) {
     switch (s.build.program) {

@@ -12,6 +12,11 @@ int Display_Serial_No_For_QC(Station& s);
 // The first n bytes of the EEPROM on a channel into data1 and tmp_data, with the running
 // program's whole-block reader (release 4.40's receive_iic_128, else the sequential read).
 void Receive_Block(Station& s, int ch, int n);
+// The label check that ends a good read-back by the buyer: in write mode ZEL's own check, none
+// for VEK, the general check for every other buyer; the QC build's in its read-only mode,
+// ARVELO's and ZEL's, none for the others. 1 passed (or no check).
+int Label_Check_After_Write(Station& s);
+int Label_Check_After_Read_qc(Station& s);
 
 // The builds' own forms; Write_Eeprom and Read_eeprom pick the one of the running program.
 int Write_Eeprom_440(Station& s);      // stamp440: 8-byte page read
