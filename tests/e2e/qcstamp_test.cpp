@@ -251,4 +251,85 @@ TEST(QcStamp, AFailedWriteWaitsForEscAndIgnoresOtherKeys) {
     }
 }
 
+TEST(QcStampLoop, F9TwiceSwitchesTheLabelCheckInReadOnlyModeOnly) {
+    struct Case {
+        const char* mode;
+        int presses;
+        int check;
+    } const cases[] = {{"R", 0, 0}, {"R", 1, 0}, {"R", 2, 1}, {"R", 4, 0}, {"W", 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.presses));
+        Lines lines = load("wintar.hex");
+        for (int i = 0; i < c.presses; ++i) lines = lines + Lines{"key F9", "wait 50"};
+        BenchStation b(lines, "", station::kQcStampBuild);
+        b.run(c.mode);
+        // The build has no mismatch function on its command line: every load leaves the check
+        // off, even for a WINTAR model, whose buyer has one.
+        EXPECT_EQ(b.s->MISMATCH_CHECK, c.check);
+        // The title marks the check in read-only mode, where it runs.
+        const bool marked = b.m.screen.row_utf8(1).find("(Check S/N mismatch)") != std::string::npos;
+        EXPECT_EQ(marked, c.mode[0] == 'R' && c.check == 1) << b.m.screen.row_utf8(1);
+    }
+}
+
+TEST(QcStampLoop, TheMouseIsPolledWithoutADriverAndItsMenuKnowsTheModes) {
+    const std::string monitor = written("eeprom.hex", "");
+    struct Case {
+        const char* mode;
+        const char* click;  // the menu item's place on the bottom row
+        const char* shown;  // what the item leads to; nullptr: nothing
+    } const cases[] = {
+        {"W", "click 160 192 left", "Wait Rating label..."}, {"R", "click 160 192 left", "Wait Rating label..."},
+        {"W", "click 480 192 left", "HEX   VIEW"},           {"Q", "click 160 192 left", nullptr},
+        {"Q", "click 480 192 left", nullptr},                {"V", "click 160 192 left", nullptr},
+        {"V", "click 480 192 left", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + ": " + c.click);
+        BenchStation b(load("eeprom.hex") + Lines{c.click, "wait 100"}, "eeprom=" + monitor, station::kQcStampBuild);
+        b.script->mouse().set_present(false);
+        b.run(c.mode);
+        EXPECT_EQ(b.s->nUseMouse, 0);
+        const std::string screen = b.screen();
+        for (const char* text : {"Wait Rating label...", "HEX   VIEW"}) {
+            const bool expected = c.shown && std::string(c.shown) == text;
+            EXPECT_EQ(screen.find(text) != std::string::npos, expected) << text << "\n" << screen;
+        }
+    }
+    // The right button without a driver: a verification in QC mode.
+    BenchStation b(load("eeprom.hex") + Lines{"click 300 100 right", "wait 4000", "click 300 100 left", "wait 100"},
+                   "eeprom=" + monitor, station::kQcStampBuild);
+    b.script->mouse().set_present(false);
+    b.run("Q");
+    ASSERT_EQ(b.pulses().size(), 1u);
+    EXPECT_EQ(b.pulses()[0].line, bench::BenchJig::Pulse::OK);
+}
+
+TEST(QcStampLoop, AFailedReadWaitsForAKeyNotTheJig) {
+    const std::string monitor = written("bothnosn.hex", "");
+    struct Case {
+        const char* what;
+        std::string settings;
+        Lines shown;
+        size_t ng;
+    } const cases[] = {
+        {"no board", "board=none", {"expect Not connected from PC to Interface Board..."}, 0},
+        // The monitor's MCU holds no copy: its check fails after the EEPROM's good read.
+        {"MCU copy", "eeprom=" + monitor, {"expect  ....!!!    Read error from MCU    ...!!!"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BenchStation b(testing_support::load_lines("bothnosn.hex", nullptr) +
+                           Lines{"click 300 100 right", "wait 8000"} + c.shown +
+                           Lines{"enter", "wait 200", "expect-row 2 [DATA FILE: bothnosn.hex"},
+                       c.settings, station::kQcStampBuild);
+        b.run("Q");
+        EXPECT_EQ(b.pulses().size(), c.ng);
+        for (const auto& p : b.pulses()) EXPECT_EQ(p.line, bench::BenchJig::Pulse::NG);
+        EXPECT_EQ(b.bench->jig().loopbacks(), 0u);
+        EXPECT_EQ(b.s->nFirstCheck, 0);
+        EXPECT_EQ(b.s->key, 0);
+    }
+}
+
 }  // namespace
