@@ -60,15 +60,21 @@ int final_refusal(Station& s, const Form& f) {
     return -1;
 }
 
-int else_buyer_check(Station& s, const Form& f) {
-    if (s.MISMATCH_CHECK != 1) return 1;
-    char reference[kLabelMax + 1];
-    std::memcpy(reference, s.barbuff, sizeof reference);
-    reference[kLabelMax] = '\0';
+// What the checks against a reference label differ in.
+struct Against {
+    const char* first_row;      // row 9
+    const char* serial_row;     // row 10, with the reference
+    int length;                 // a reading of another length is not the buyer's label; 0: any
+    const char* checking_row;   // row 22 after a wrong label
+};
+
+// The second label compared with reference, character for character after conversion to upper
+// case; it overwrites barbuff.
+int compare_with(Station& s, const char* reference, const Against& a, const Form& f) {
     clrscr(s);
     char line[96];
-    WriteString(s, 20, 9, " DDC data   : Writing OK...!!!   ", 0x20);
-    std::snprintf(line, sizeof line, " Serial no. :   %s    ", reference);
+    WriteString(s, 20, 9, a.first_row, 0x20);
+    std::snprintf(line, sizeof line, a.serial_row, reference);
     WriteString(s, 20, 10, line, 0x20);
     WriteString(s, 20, 11, std::string(33, ' ').c_str(), 0x20);
     WriteString(s, 20, 12, " MISMATCH CHECK : Read LABEL !!! ", 0x20);
@@ -77,14 +83,30 @@ int else_buyer_check(Station& s, const Form& f) {
         const int n = read_second_label(s, upper_letters);
         for (int k = 0; k < n; ++k) s.barbuff[k] = static_cast<char>(s.barcode[k]);
         s.barbuff[n] = '\0';
-        if (std::strcmp(s.barbuff, reference) == 0) return 1;
-        WARNING(s, kMismatch);
-        std::snprintf(line, sizeof line, "Set S/No : Barcode = %s : %s", reference, s.barbuff);
-        WriteString(s, 15, 21, line, 0x47);
-        WriteString(s, 15, 22, " Checking Barcode? and retry ... ", 0x47);
+        if (a.length && n != a.length) {
+            WARNING(s, "  Mismatch checked : No format of Arvelo S/No.  ");
+            WriteString(s, 20, 21, "  Retry : Read label ...!!! ", 0x47);
+        } else if (std::strcmp(s.barbuff, reference) == 0) {
+            return 1;
+        } else {
+            WARNING(s, kMismatch);
+            std::snprintf(line, sizeof line, "Set S/No : Barcode = %s : %s", reference, s.barbuff);
+            WriteString(s, 15, 21, line, 0x47);
+            WriteString(s, 15, 22, a.checking_row, 0x47);
+        }
         if (attempts >= kRetries) return final_refusal(s, f);
         retry_line(s);
     }
+}
+
+int else_buyer_check(Station& s, const Form& f) {
+    if (s.MISMATCH_CHECK != 1) return 1;
+    char reference[kLabelMax + 1];
+    std::memcpy(reference, s.barbuff, sizeof reference);
+    reference[kLabelMax] = '\0';
+    return compare_with(s, reference,
+                        {" DDC data   : Writing OK...!!!   ", " Serial no. :   %s    ", 0, " Checking Barcode? and retry ... "},
+                        f);
 }
 
 int zel_check(Station& s, const Form& f) {
@@ -165,32 +187,9 @@ int ARVELO_mismatch_check(Station& s) {
             reference[k] = c;
         }
     }
-    clrscr(s);
-    char line[96];
-    WriteString(s, 20, 9, " DDC  data      : OK....!        ", 0x20);
-    std::snprintf(line, sizeof line, " Serial no. :  %s      ", reference);
-    WriteString(s, 20, 10, line, 0x20);
-    WriteString(s, 20, 11, std::string(33, ' ').c_str(), 0x20);
-    WriteString(s, 20, 12, " MISMATCH CHECK : Read LABEL !!! ", 0x20);
-    std::memset(s.barcode, 0, sizeof s.barcode);
-    for (int attempts = 0;; ++attempts) {
-        const int n = read_second_label(s, upper_letters);
-        for (int k = 0; k < n; ++k) s.barbuff[k] = static_cast<char>(s.barcode[k]);
-        s.barbuff[n] = '\0';
-        if (n != 12) {
-            WARNING(s, "  Mismatch checked : No format of Arvelo S/No.  ");
-            WriteString(s, 20, 21, "  Retry : Read label ...!!! ", 0x47);
-        } else if (std::strcmp(s.barbuff, reference) == 0) {
-            return 1;
-        } else {
-            WARNING(s, kMismatch);
-            std::snprintf(line, sizeof line, "Set S/No : Barcode = %s : %s", reference, s.barbuff);
-            WriteString(s, 15, 21, line, 0x47);
-            WriteString(s, 15, 22, " Checking ARVELO Barcode ? !!! ", 0x47);
-        }
-        if (attempts >= kRetries) return final_refusal(s, kQc);
-        retry_line(s);
-    }
+    return compare_with(s, reference,
+                        {" DDC  data      : OK....!        ", " Serial no. :  %s      ", 12, " Checking ARVELO Barcode ? !!! "},
+                        kQc);
 }
 
 int Mismatch_Error_Message(Station& s) {

@@ -184,6 +184,16 @@ bool Common_Command(Station& s) {
     return true;
 }
 
+void Mismatch_Switch_Press(Station& s) {
+    if (s.push_cnt < 1) {
+        ++s.push_cnt;
+        return;
+    }
+    s.push_cnt = 0;
+    s.MISMATCH_CHECK = (s.MISMATCH_CHECK == 1) ? 0 : 1;
+    redraw(s);
+}
+
 // Returns when the program is to end: F10 or the menu's Exit (key 34), or the right button
 // while a command is pending.
 void Main_Loop(Station& s) {
@@ -253,15 +263,7 @@ void Main_Loop(Station& s) {
                 standby(s);
             break;
         case 99:
-            if (s.work_method == 1) {
-                if (s.push_cnt < 1) {
-                    ++s.push_cnt;
-                } else {
-                    s.push_cnt = 0;
-                    s.MISMATCH_CHECK = (s.MISMATCH_CHECK == 1) ? 0 : 1;
-                    redraw(s);
-                }
-            }
+            if (s.work_method == 1) Mismatch_Switch_Press(s);
             s.key = 0;
             break;
         case 34:

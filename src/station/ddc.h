@@ -20,5 +20,8 @@ bool Model_Loaded(const Station& s);
 // The commands every 1.x loop carries out alike: 0 (idle: a function key), 4, 22, 23, 29, 32,
 // 80 and 88. False, with nothing done, for any other command.
 bool Common_Command(Station& s);
+// One press of F9 (command 99) in the mode where the label mismatch check is switched: the
+// second press switches it and redraws the screen.
+void Mismatch_Switch_Press(Station& s);
 
 }  // namespace station

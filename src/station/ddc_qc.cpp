@@ -121,15 +121,7 @@ void Main_Loop_qc(Station& s) {
             break;
         case 99:
             // The label check runs in read-only mode here: F9 twice switches it there.
-            if (s.work_method == 0) {
-                if (s.push_cnt < 1) {
-                    ++s.push_cnt;
-                } else {
-                    s.push_cnt = 0;
-                    s.MISMATCH_CHECK = (s.MISMATCH_CHECK == 1) ? 0 : 1;
-                    redraw(s);
-                }
-            }
+            if (s.work_method == 0) Mismatch_Switch_Press(s);
             s.key = 0;
             break;
         case 34:

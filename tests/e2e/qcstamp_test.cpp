@@ -2,7 +2,6 @@
 // the operator prompt in QC mode, the video-card mode, the read-back wait by the model, and the
 // write step's failures that wait for Esc.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -17,18 +16,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Scratch files of this process (ctest runs each case in a process of its own, side by side),
-// removed when it ends.
-std::string temp(const std::string& name) {
-    static struct Scratch {
-        std::vector<std::string> files;
-        ~Scratch() {
-            for (const std::string& f : files) std::remove(f.c_str());
-        }
-    } scratch;
-    scratch.files.push_back(std::string(STATION_BINARY_DIR) + "/qcstamp_" + std::to_string(getpid()) + "_" + name);
-    return scratch.files.back();
-}
+std::string temp(const std::string& name) { return testing_support::scratch_file("qcstamp_" + name); }
 
 constexpr char kOrbanex1[] = "ABCDHEFX312345";
 constexpr char kOrbanex2[] = "ABCEHEFX312346";

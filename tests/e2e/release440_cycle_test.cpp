@@ -3,7 +3,6 @@
 // from a first write run; the read modes must leave them as they are. Each cycle ends with one
 // OK for a verified monitor and none otherwise.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -19,18 +18,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Scratch files of this process (ctest runs each case in a process of its own, side by side),
-// removed when it ends.
-std::string temp(const std::string& name) {
-    static struct Scratch {
-        std::vector<std::string> files;
-        ~Scratch() {
-            for (const std::string& f : files) std::remove(f.c_str());
-        }
-    } scratch;
-    scratch.files.push_back(std::string(STATION_BINARY_DIR) + "/r440_" + std::to_string(getpid()) + "_" + name);
-    return scratch.files.back();
-}
+std::string temp(const std::string& name) { return testing_support::scratch_file("r440_" + name); }
 
 struct Kind {
     const char* name;

@@ -20,15 +20,10 @@
 namespace {
 
 using labeltest::LabelStation;
+using labeltest::reading;
 using station::Buyer;
 using station::Program;
 
-std::vector<uint16_t> reading(const std::string& text) {
-    std::vector<uint16_t> w;
-    for (unsigned char c : text) w.push_back(platform::key_word_for_char(c));
-    w.push_back(platform::keys::Enter);
-    return w;
-}
 
 std::vector<Buyer> buyers_of_440() {
     const station::BuyerTable& t = station::buyer_table(Program::Stamp440);

@@ -16,6 +16,7 @@
 namespace {
 
 using labeltest::LabelStation;
+using labeltest::reading;
 using station::Buyer;
 namespace msg = labeltest::msg;
 
@@ -126,18 +127,10 @@ TEST(QcRulesMore, RefusedColourStepKeepsTheMonitorsColourInData) {
 
 // --- the label entry ---
 
-std::vector<uint16_t> reading(const std::string& text) {
-    std::vector<uint16_t> w;
-    for (unsigned char c : text) w.push_back(platform::key_word_for_char(c));
-    w.push_back(platform::keys::Enter);
-    return w;
-}
 
-// The QC build's prompt with the given readings, for a buyer in a mode; screens[k] is the
-// screen as the prompt waits for reading k (the last poll before it is given).
-struct Entry {
+// The QC build's prompt with the given readings, for a buyer in a mode.
+struct Entry : labeltest::ScreensAtReadings {
     LabelStation b{station::kQcStampBuild};
-    std::vector<std::string> screens;
     size_t total = 0;
 
     Entry(Buyer buyer, int work_method, const std::vector<std::string>& readings) : total(readings.size()) {
@@ -145,12 +138,7 @@ struct Entry {
         b.s->work_method = work_method;
         b.s->key = 33;
         for (const std::string& r : readings) b.keyboard.replies.push_back(reading(r));
-        b.keyboard.on_poll = [this] {
-            if (!b.keyboard.queue.empty()) return;
-            const size_t k = taken();
-            if (screens.size() <= k) screens.resize(k + 1);
-            screens[k] = b.m.screen.dump_utf8();
-        };
+        watch(b, total);
     }
     // Runs the prompt; false when it asked for more readings than given.
     bool run() {
@@ -162,12 +150,6 @@ struct Entry {
         }
     }
     size_t taken() const { return total - b.keyboard.replies.size(); }
-    std::string row(size_t k, int r) const {
-        if (k >= screens.size()) return "<no screen>";
-        size_t at = 0;
-        for (int i = 1; i < r; ++i) at = screens[k].find('\n', at) + 1;
-        return screens[k].substr(at, screens[k].find('\n', at) - at);
-    }
 };
 
 TEST(QcEntry, ALabelIsTakenWhenTwoReadingsInARowAgree) {
@@ -267,10 +249,8 @@ namespace mismatch {
 constexpr char kMismatch[] = " .............  Mismatch checked  ..........!! ";
 
 // A read-only QC station whose monitor reads back with serial text in descriptor 4.
-struct Check {
+struct Check : labeltest::ScreensAtReadings {
     LabelStation b{station::kQcStampBuild};
-    std::vector<std::string> screens;  // as each reading begins
-    size_t total = 0;
 
     Check(Buyer buyer, const std::string& read_back_text, const std::vector<std::string>& readings) {
         b.set_buyer(buyer);
@@ -279,19 +259,7 @@ struct Check {
         std::memcpy(b.s->data1, b.s->data, sizeof b.s->data1);
         labeltest::set_text(b.s->data1 + labeltest::kSerialBase, read_back_text);
         for (const std::string& r : readings) b.keyboard.replies.push_back(reading(r));
-        total = readings.size();
-        b.keyboard.on_poll = [this] {
-            if (!b.keyboard.queue.empty()) return;
-            const size_t k = total - b.keyboard.replies.size();
-            if (screens.size() <= k) screens.resize(k + 1);
-            screens[k] = b.m.screen.dump_utf8();
-        };
-    }
-    std::string row(size_t k, int r) const {
-        if (k >= screens.size()) return "<no screen>";
-        size_t at = 0;
-        for (int i = 1; i < r; ++i) at = screens[k].find('\n', at) + 1;
-        return screens[k].substr(at, screens[k].find('\n', at) - at);
+        watch(b, readings.size());
     }
 };
 

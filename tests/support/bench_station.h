@@ -3,7 +3,9 @@
 // clock, a script for the operator, and the program's own start-up and main loop. Data files
 // are opened from the examples folder, as a line engineer would run it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -96,6 +98,19 @@ struct BenchStation {
     std::array<uint8_t, 256>& eeprom(int which = 0) { return bench->eeprom(which).memory(); }
     const std::vector<bench::BenchJig::Pulse>& pulses() { return bench->jig().pulses(); }
 };
+
+// A scratch file of this test process in the build tree (ctest runs each case in a process of
+// its own, side by side), removed when the process ends.
+inline std::string scratch_file(const std::string& name) {
+    static struct Scratch {
+        std::vector<std::string> files;
+        ~Scratch() {
+            for (const std::string& f : files) std::remove(f.c_str());
+        }
+    } scratch;
+    scratch.files.push_back(std::string(STATION_BINARY_DIR) + "/" + std::to_string(getpid()) + "_" + name);
+    return scratch.files.back();
+}
 
 // Script lines, one part after another.
 inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
