@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static fuzz::MemFile no_file;
         std::string settings = fuzz::safe_settings(o.sim_settings, no_file), error;
         bench::Preload preload;
-        if (!take_sim_preload(settings, preload, error)) return 0;
+        if (!take_sim_preload(settings, preload, error, static_cast<size_t>(build.data_file_name_max))) return 0;
         bench::BenchSetup setup;
         setup.edid2_monitor = build.program == Program::Stamper2;
         if (!o.trace.empty()) setup.trace = "/dev/null";

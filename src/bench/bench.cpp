@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "bench/i2c.h"
 #include "bench/jig.h"
 #include "bench/log.h"
+#include "bench/pqs_line.h"
 #include "bench/mcu.h"
 #include "bench/video_card.h"
 #include "platform/files.h"
@@ -85,6 +87,27 @@ std::vector<std::string> split(const std::string& s, char sep) {
     return out;
 }
 
+// "YYYYMMDDhhmmss" as a wall-clock time; false unless it names a real date and time.
+bool wall_clock(const std::string& v, std::tm& t) {
+    if (v.size() != 14 || v.find_first_not_of("0123456789") != std::string::npos) return false;
+    auto num = [&](size_t at, size_t n) { return std::stoi(v.substr(at, n)); };
+    t = std::tm{};
+    t.tm_year = num(0, 4) - 1900;
+    t.tm_mon = num(4, 2) - 1;
+    t.tm_mday = num(6, 2);
+    t.tm_hour = num(8, 2);
+    t.tm_min = num(10, 2);
+    t.tm_sec = num(12, 2);
+    std::tm norm = t;
+    const std::time_t when = timegm(&norm);  // also fills in the day of the week
+    if (when == -1 || norm.tm_year != t.tm_year || norm.tm_mon != t.tm_mon || norm.tm_mday != t.tm_mday ||
+        norm.tm_hour != t.tm_hour || norm.tm_min != t.tm_min || norm.tm_sec != t.tm_sec)
+        return false;
+    t = norm;
+    t.tm_isdst = 0;
+    return true;
+}
+
 class BoardBench final : public Bench {
 public:
     BoardBench(platform::Clock& clock, const BenchSetup& setup)
@@ -149,6 +172,22 @@ public:
             }
             return true;
         }
+        if (key == "host") {
+            if (value != "on" && value != "silent") {
+                error = "host must be on or silent, not '" + value + "'";
+                return false;
+            }
+            return pqs_.host().verb(value == "silent" ? "silent on" : "silent off", error);
+        }
+        if (key == "clock") {
+            std::tm t{};
+            if (!wall_clock(value, t)) {
+                error = "clock must be YYYYMMDDhhmmss (a real date and time), not '" + value + "'";
+                return false;
+            }
+            clock_.fix_local_time(t);
+            return true;
+        }
         if (key == "mcu") {
             std::array<uint8_t, 256> mem{};
             size_t size = 0;
@@ -198,6 +237,7 @@ public:
     platform::Uart& com2() override { return pqs_; }
     platform::DdcSource& video_card() override { return video_card_; }
     BenchJig& jig() override { return jig_; }
+    BenchPqsLine& pqs() override { return pqs_; }
     Eeprom& eeprom(int which) override { return which == 0 ? eeprom0_ : eeprom1_; }
     Mcu& mcu() override { return mcu_; }
     InterfaceBoard& board() override { return board_; }
@@ -213,6 +253,7 @@ public:
     bool script_verb(const std::string& verb, const std::string& args, std::string& error,
                      bool check_only) override {
         if (jig_.script_verb(verb, args, error, check_only)) return true;
+        if (pqs_.script_verb(verb, args, error, check_only)) return true;
         std::vector<std::string> a = split(args, ' ');
         if (verb == "monitor") {
             if (a.size() == 1 && a[0] == "new") {
@@ -308,7 +349,7 @@ private:
     InterfaceBoard board_;
     BenchVideoCard video_card_;
     BenchJig jig_;
-    QuietPqsLine pqs_;
+    BenchPqsLine pqs_;
     int monitor_no_ = 1;
 };
 

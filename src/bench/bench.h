@@ -10,6 +10,7 @@
 namespace bench {
 
 class BenchJig;
+class BenchPqsLine;
 
 class Eeprom;
 class InterfaceBoard;
@@ -51,6 +52,8 @@ public:
     virtual Mcu& mcu() = 0;
     virtual InterfaceBoard& board() = 0;
     virtual BenchJig& jig() = 0;
+    // COM2 with the PQS host behind it.
+    virtual BenchPqsLine& pqs() = 0;
     // The operator connects the next monitor: blank EEPROMs and MCU copy (faults and the MCU's
     // product codes stay).
     virtual void new_monitor() = 0;

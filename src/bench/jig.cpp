@@ -27,11 +27,13 @@ BenchJig::BenchJig(platform::Clock& clock, BenchLog* log) : clock_(clock), log_(
 
 void BenchJig::access() { clock_.spend_ns(kRegisterAccessNs); }
 
-uint64_t BenchJig::char_ns() const {
+uint64_t char_time_ns(uint8_t params) {
     // Before any set-up the line runs at the BIOS default the station uses (9600 8N1).
-    const uint8_t p = params_ ? params_ : 0xE3;
+    const uint8_t p = params ? params : 0xE3;
     return uint64_t(bits_per_char(p)) * 1000000000u / platform::decode_bios_params(p).baud;
 }
+
+uint64_t BenchJig::char_ns() const { return char_time_ns(params_); }
 
 uint16_t BenchJig::bios_init(uint8_t params) {
     access();

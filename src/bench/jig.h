@@ -99,5 +99,7 @@ private:
 
 // "9600 8N1" for a BIOS parameter byte.
 std::string line_settings_text(uint8_t params);
+// How long one character takes on a line set up with params (0: the station's 9600 8N1).
+uint64_t char_time_ns(uint8_t params);
 
 }  // namespace bench

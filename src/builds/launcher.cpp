@@ -25,16 +25,22 @@ namespace {
 const char kPlatformHelp[] =
     "Platform options (before the station's own options):\n"
     "  --sim[=SETTINGS]  run against the built-in bench instead of hardware\n"
-    "                    (load=FILE[,FILE2][,date=YYYYMMDD]: start with data files loaded)\n"
+    "                    (load=FILE[,FILE2][,date=YYYYMMDD]: start with data files loaded;\n"
+    "                    clock=YYYYMMDDhhmmss: the wall clock stands at that time; host=silent)\n"
     "  --lpt DEV         parallel port of the interface board (default /dev/parport0)\n"
     "  --com1 DEV        serial line of the test jig (default /dev/ttyS0; none: not connected)\n"
     "  --com2 DEV        serial line of the PQS host (default /dev/ttyS1; none: not connected)\n"
+    "                    (with --sim, --com1 or --com2 puts that real line in place of the bench's)\n"
     "  --ddc PATH        EDID source of the video card: a DRM connector (/sys/class/drm/card0-VGA-1)\n"
     "                    or an i2c-dev node (/dev/i2c-N); default the first connected connector,\n"
     "                    with --sim the bench's video card\n"
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
     "  --trace FILE      record the bus lines as a VCD file\n"
     "  --help            this text\n";
+
+// Longest pause between two looks at the PQS line while an exchange runs (they come about
+// every millisecond); a longer one means the station was not listening.
+constexpr uint64_t kFrameLineWatchNs = 50'000'000;
 
 // A serial line on a tty ("none": a line with nothing connected). A line that cannot be
 // opened ends the start-up with a message, before the terminal is taken over; a line without
@@ -55,6 +61,8 @@ bool open_serial_line(platform::Machine& m, const char* prog, const char* option
     if (std::string notice = tty->take_notice(); !notice.empty()) std::fprintf(stderr, "%s: %s\n", prog, notice.c_str());
     std::string name = prog;
     tty->on_notice = [&m, name](const std::string& text) { m.console(name + ": " + text + "\n"); };
+    // The PQS line carries frames: the bytes of one are all kept while the station reads.
+    if (std::strcmp(option, "--com2") == 0) tty->keep_bytes_while_watched(kFrameLineWatchNs);
     into = tty.get();
     m.owned.push_back(std::shared_ptr<platform::TtyUart>(std::move(tty)));
     return true;
@@ -93,15 +101,17 @@ int program_main(const Build& build, int argc, char** argv) {
     platform::Machine m;
     platform::install_exit_signals();
 
-    // Scripts run on the virtual clock. The bench is made before the front end so that wrong
-    // bench settings are reported on a plain console too.
-    if (o.has_script) m.clock = m.make<platform::VirtualClock>();
+    // Scripts run on the virtual clock, unless a real line joins the bench: its far end keeps
+    // real time. The bench is made before the front end so that wrong bench settings are
+    // reported on a plain console too.
+    const bool real_line_on_bench = o.sim && (o.com1_given || o.com2_given);
+    if (o.has_script && !real_line_on_bench) m.clock = m.make<platform::VirtualClock>();
     else m.clock = m.make<platform::RealClock>();
     std::unique_ptr<bench::Bench> bench;
     bench::Preload preload;
     if (o.sim) {
         std::string error;
-        if (!take_sim_preload(o.sim_settings, preload, error)) {
+        if (!take_sim_preload(o.sim_settings, preload, error, static_cast<size_t>(build.data_file_name_max))) {
             std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
             return 1;
         }
@@ -161,6 +171,9 @@ int program_main(const Build& build, int argc, char** argv) {
         m.lpt = &bench->lpt();
         m.com1 = &bench->com1();
         m.com2 = &bench->com2();
+        // A real line given on the command line takes the place of the bench's jig or host.
+        if (o.com1_given && !open_serial_line(m, build.name, "--com1", o.com1, m.com1)) return 1;
+        if (o.com2_given && !open_serial_line(m, build.name, "--com2", o.com2, m.com2)) return 1;
         if (script) {
             bench::Bench* b = bench.get();
             script->add_verbs([b](const std::string& verb, const std::string& args, std::string& err, bool check) {

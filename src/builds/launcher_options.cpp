@@ -39,8 +39,10 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
             if (!take(o.lpt)) return -1;
         } else if (opt == "--com1") {
             if (!take(o.com1)) return -1;
+            o.com1_given = true;
         } else if (opt == "--com2") {
             if (!take(o.com2)) return -1;
+            o.com2_given = true;
         } else if (opt == "--ddc") {
             if (!take(o.ddc)) return -1;
         } else if (opt == "--script") {
@@ -58,8 +60,8 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
     return i;
 }
 
-bool take_sim_preload(std::string& settings, bench::Preload& p, std::string& error) {
-    if (!bench::take_preload(settings, p, error)) return false;
+bool take_sim_preload(std::string& settings, bench::Preload& p, std::string& error, size_t name_max) {
+    if (!bench::take_preload(settings, p, error, name_max)) return false;
     if (p.dated && !Valid_Production_Date(p.year, p.month, p.day)) {
         char text[200];
         std::snprintf(text, sizeof text,

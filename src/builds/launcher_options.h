@@ -15,6 +15,7 @@ struct PlatformOptions {
     std::string lpt = "/dev/parport0";
     std::string com1 = "/dev/ttyS0";
     std::string com2 = "/dev/ttyS1";
+    bool com1_given = false, com2_given = false;
     std::string ddc;
     std::string script;
     bool has_script = false;
@@ -27,8 +28,8 @@ struct PlatformOptions {
 int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const char* prog, std::FILE* err = stderr);
 
 // Takes the preload settings (load=, date=) out of the --sim settings and checks the date;
-// false with the reason in error.
-bool take_sim_preload(std::string& settings, bench::Preload& p, std::string& error);
+// false with the reason in error. name_max: the longest file name the program takes.
+bool take_sim_preload(std::string& settings, bench::Preload& p, std::string& error, size_t name_max);
 
 // The bench's preload: the answers of the load dialogue, taken by the load command that the
 // F5 given at the station's first poll starts, as the operator's F5 would.

@@ -51,7 +51,7 @@ void run_production_station(Station& s, int argc, const char* const* argv) {
     take_command_line(s, argc, argv);
     s.shutdown_armed = true;
     Station_Startup(s);
-    Main_Loop(s);
+    s.build.main_loop(s);
     shut_down_once(s);
     exit_program(s, 1);
 }
@@ -64,6 +64,8 @@ const Build kStamperBuild = {
     .parse_options = parse_stamper_options,
     .run = run_production_station,
     .shutdown = Station_Shutdown,
+    .main_loop = Main_Loop,
+    .data_file_name_max = 12,
     .function_keys = kStamperKeys,
     .function_key_count = 11,
     .has_mode_op = true,
@@ -75,6 +77,8 @@ const Build kStamperBuild = {
     .loop_waits_by_model = false,
     .start_reads_label = true,
     .readback_follows_write = true,
+    .has_pqs_link = true,
+    .pqs_labels_need_serial = true,
 };
 
 // Release 4.40: the same start-up and screens; it waits before the read-back by the model's
@@ -87,6 +91,7 @@ const Build kStamp440Build = [] {
     b.eeprom_settle_ms = 0;
     b.loop_waits_by_model = true;
     b.start_reads_label = false;
+    b.pqs_labels_need_serial = false;
     return b;
 }();
 

@@ -7,11 +7,15 @@
 
 #include "colour/color_v2.h"
 #include "data/param.h"
+#include "data/param2.h"
 #include "link/mcu.h"
+#include "link/mcu2.h"
 #include "link/pciic.h"
 #include "link/verify.h"
+#include "serial_no/barcode2.h"
 #include "serial_no/buyer_table.h"
 #include "serial_no/mismatch.h"
+#include "station/ddc_qc.h"
 #include "station/video.h"
 
 namespace station {
@@ -177,15 +181,11 @@ namespace {
 
 // What differs between the read-backs of the 4.4x builds.
 struct ReaderForm {
-    void (*read)(Station& s, int ch, int n);
     int retries;
     bool retries_per_eeprom;   // the retry counter starts again for the second EEPROM
     bool qc_build;             // board check in every mode, its messages, waits for keys
     void (*finish)(Station& s);
 };
-
-void read_stamper(Station& s, int ch, int n) { receive_iic(s, 0, n, ch); }
-void read_block(Station& s, int ch, int n) { receive_iic_128(s, ch, n); }
 
 void finish_stamper(Station& s) {
     switch (s.work_method) {
@@ -194,15 +194,9 @@ void finish_stamper(Station& s) {
         Display_Serial_No_For_QC(s);
         OK(s);
         break;
-    case 1: {
-        // By the buyer's name: the two releases number their buyer rows differently.
-        const Buyer b = buyer_of(s.build.program, s.WhatModel);
-        int r = 1;
-        if (b == Buyer::ZEL) r = ZEL_mismatch_check(s);
-        else if (b != Buyer::VEK) r = ElseBuyer_mismatch_check(s);
-        if (r == 1) OK(s);
+    case 1:
+        if (Label_Check_After_Write(s) == 1) OK(s);
         break;
-    }
     default:
         OK(s);
         break;
@@ -213,18 +207,14 @@ void finish_qc(Station& s) {
     case 3:
         if (s.flag_CMS) Dco_ColorCoef(s);
         OK(s);
-        Display_Serial_No_For_QC_qc(s);
+        s.qc_key = Display_Serial_No_For_QC_qc(s);
         break;
     case 1:
         OK(s);
         break;
-    default: {
-        int r = 1;
-        if (s.WhatModel == 1) r = ARVELO_mismatch_check(s);
-        else if (s.WhatModel == 13) r = ZEL_mismatch_check_qc(s);
-        if (r == 1) OK(s);
+    default:
+        if (Label_Check_After_Read_qc(s) == 1) OK(s);
         break;
-    }
     }
 }
 
@@ -247,7 +237,7 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
     int ch = first_channel(s);
     int retry = 0;
     for (;;) {
-        f.read(s, ch, n);
+        Receive_Block(s, ch, n);
         if (qc) Change_EDID_Data_For_QC(s, ch, n);
         bool same = true;
         for (int i = 0; i < n && same; ++i) same = DataCompare(s, i, ch);
@@ -303,6 +293,33 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
 
 }  // namespace
 
+int Label_Check_After_Write(Station& s) {
+    // By the buyer's name: the releases number their buyer rows differently.
+    switch (buyer_of(s.build.program, s.WhatModel)) {
+    case Buyer::ZEL: return ZEL_mismatch_check(s);
+    case Buyer::VEK: return 1;
+    default: return ElseBuyer_mismatch_check(s);
+    }
+}
+
+int Label_Check_After_Read_qc(Station& s) {
+    switch (buyer_of(s.build.program, s.WhatModel)) {
+    case Buyer::ARVELO: return ARVELO_mismatch_check(s);
+    case Buyer::ZEL: return ZEL_mismatch_check_qc(s);
+    default: return 1;
+    }
+}
+
+void Receive_Block(Station& s, int ch, int n) {
+    switch (s.build.program) {
+    case Program::Stamp440:
+    case Program::QcStamp: receive_iic_128(s, ch, n); return;
+    case Program::Stamper:
+    case Program::Stamper2: break;
+    }
+    receive_iic(s, 0, n, ch);
+}
+
 int Read_eeprom(Station& s) {
     switch (s.build.program) {
     case Program::Stamp440: return Read_eeprom_440(s);
@@ -313,14 +330,14 @@ int Read_eeprom(Station& s) {
     return Read_eeprom_stamper(s);
 }
 
-int Read_eeprom_stamper(Station& s) { return read_eeprom_4x(s, {read_stamper, 3, true, false, finish_stamper}); }
-int Read_eeprom_440(Station& s) { return read_eeprom_4x(s, {read_block, 2, false, false, finish_stamper}); }
-int Read_eeprom_qc(Station& s) { return read_eeprom_4x(s, {read_block, 3, true, true, finish_qc}); }
+int Read_eeprom_stamper(Station& s) { return read_eeprom_4x(s, {3, true, false, finish_stamper}); }
+int Read_eeprom_440(Station& s) { return read_eeprom_4x(s, {2, false, false, finish_stamper}); }
+int Read_eeprom_qc(Station& s) { return read_eeprom_4x(s, {3, true, true, finish_qc}); }
 
 int Read_eeprom_edid2(Station& s) {
     if (Find_InterfaceBoard_Type(s) != 1) {
         clrscr(s);
-        Display_data(s, s.analog_digital);
+        Display_data_edid2(s, s.tno);
         return -2;
     }
     gotoxy(s, 21, 10);
@@ -356,35 +373,42 @@ int Read_eeprom_edid2(Station& s) {
         return -2;
     }
     if (s.McuSave_FG == 0xA0) {
-        int r = 0;
-        for (int attempt = 0; attempt < 6; ++attempt)
-            if ((r = ReadMcuEdid(s)) == 1) break;
-        if (r != 1) {
-            ERROR(s, "");
-            WriteString(s, 46, 21, " Read error to MCU        ", 0x70);
-            char line[40];
-            std::snprintf(line, sizeof line, " Error No = %d            ", r);
-            WriteString(s, 46, 22, line, 0x70);
-            WriteString(s, 40, 23, "    Any Hit key.......", 0x07);
-            bioskey_read(s);
-            if (qc) Unchange_EDID_Data_For_QC(s);
-            return -4;
-        }
-        if (Check_DDC_Data(s) != 1) {
-            WriteString(s, 20, 2, "   The Result checked MCU EDID..!!!   ", 0x2E);
-            WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
-            bioskey_read(s);
-            if (qc) Unchange_EDID_Data_For_QC(s);
-            return -3;
-        }
+        const int r = Read_Mcu_Copy_edid2(s);
+        if (r != 1) return r;
     }
     if (qc) {
-        OK(s);
+        OK_edid2(s);
         Display_Serial_No_For_QC_edid2(s);
-    } else if (s.WhatModel == 6) {
-        if (ZEL_mismatch_check_edid2(s) == 1) OK(s);
+    } else if (buyer_of(s.build.program, s.WhatModel) == Buyer::ZEL) {
+        if (ZEL_mismatch_check_edid2(s) == 1) OK_edid2(s);
     } else {
-        OK(s);
+        OK_edid2(s);
+    }
+    return 1;
+}
+
+int Read_Mcu_Copy_edid2(Station& s) {
+    const bool qc = s.work_method == 3;
+    int r = 0;
+    for (int attempt = 0; attempt < 6; ++attempt)
+        if ((r = ReadMcuEdid_edid2(s)) == 1) break;
+    if (r != 1) {
+        ERROR_edid2(s);
+        WriteString(s, 46, 21, " Read error to MCU        ", 0x70);
+        char line[40];
+        std::snprintf(line, sizeof line, " Error No = %d            ", r);
+        WriteString(s, 46, 22, line, 0x70);
+        WriteString(s, 40, 23, "    Any Hit key.......", 0x07);
+        bioskey_read(s);
+        if (qc) Unchange_EDID_Data_For_QC(s);
+        return -4;
+    }
+    if (Check_DDC_Data(s) != 1) {
+        WriteString(s, 20, 2, "   The Result checked MCU EDID..!!!   ", 0x2E);
+        WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
+        bioskey_read(s);
+        if (qc) Unchange_EDID_Data_For_QC(s);
+        return -3;
     }
     return 1;
 }
@@ -400,8 +424,9 @@ int Display_Serial_No_For_QC(Station& s) {
             int c = s.data1[start + 5 + len] & 0xFF;
             if (c == 0x0A) {
                 // Two buyers share one label form and differ only in the length of the number.
-                if (s.WhatModel == 8 && len == 9) s.WhatModel = 16;
-                else if (s.WhatModel == 16 && len == 10) s.WhatModel = 8;
+                const Buyer b = buyer_of(s.build.program, s.WhatModel);
+                if (b == Buyer::WEDA_KAS && len == 9) s.WhatModel = buyer_index(s.build.program, Buyer::MUV);
+                else if (b == Buyer::MUV && len == 10) s.WhatModel = buyer_index(s.build.program, Buyer::WEDA_KAS);
                 break;
             }
             s.szSetSerialNo[len] = static_cast<unsigned char>(c);

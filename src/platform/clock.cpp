@@ -51,6 +51,7 @@ void RealClock::busy_wait_ns(uint64_t ns) {
 }
 
 std::tm RealClock::local_time() {
+    if (std::tm f; fixed_time(f)) return f;
     std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
@@ -60,6 +61,7 @@ std::tm RealClock::local_time() {
 VirtualClock::VirtualClock(std::time_t start) : start_(start) {}
 
 std::tm VirtualClock::local_time() {
+    if (std::tm f; fixed_time(f)) return f;
     std::time_t now = start_ + static_cast<std::time_t>(ns_ / 1000000000u);
     std::tm t{};
     gmtime_r(&now, &t);

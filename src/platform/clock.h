@@ -29,8 +29,21 @@ public:
     long clock_ticks();
     static constexpr double kClockTicksPerSecond = 18.2;
     virtual std::tm local_time() = 0;
+    // From now on local_time() reads t and stands still there (a bench run at a set date).
+    void fix_local_time(const std::tm& t) {
+        fixed_local_ = t;
+        local_fixed_ = true;
+    }
+
+protected:
+    bool fixed_time(std::tm& t) const {
+        if (local_fixed_) t = fixed_local_;
+        return local_fixed_;
+    }
 
 private:
+    std::tm fixed_local_{};
+    bool local_fixed_ = false;
     int64_t tick_offset_ns_ = 0;
     bool tick_offset_set_ = false;
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
+#include "pqs/pqs.h"
 #include "station/video.h"
 
 namespace station {
@@ -21,6 +22,9 @@ platform::Uart* port_uart(Station& s, int port) {
 void wait_transmitter_empty(Station& s, platform::Uart& u) {
     while (!(u.read_lsr() & platform::lsr::ThrEmpty)) delay(s, 1);
 }
+
+// Pause between key polls while only the keyboard is watched (the probe paces the others).
+constexpr unsigned kKeyPollMs = 8;
 
 bool is_enter(uint16_t w) { return w == platform::keys::Enter || w == 0xE00D; }
 
@@ -69,6 +73,13 @@ int OutSignal_Ok_Error(Station& s, int port, int signal) {
     return 1;
 }
 
+bool File_Or_Week_Key(Station& s, uint16_t key_word) {
+    if (key_word == platform::keys::F5) s.key = 24;
+    else if (key_word == platform::keys::F6) s.key = 4;
+    else return false;
+    return true;
+}
+
 bool Probe_Loopback(Station& s, int port) {
     platform::Uart* u = port_uart(s, port);
     if (!u) return false;
@@ -106,6 +117,18 @@ int InSignal_Reset_OR_SendDataToPQS(Station& s, int port) {
     if (!port_uart(s, port)) return 0;
     for (;;) {
         if (Probe_Loopback(s, port)) {
+            // With PQS labels the cycle starts once the monitor's PQS label is scanned.
+            while (Enable_PQS_MODEL(s)) {
+                show_at(s, 60, 2, "Wait to PQS label...");
+                if (!kbhit(s)) {
+                    delay(s, kKeyPollMs);
+                    continue;
+                }
+                const int r = GetBarcode_PQSLabel(s, s.MY_ID, s.PQS_Barcode, 0);
+                Clr_buffer(s);
+                if (r == 2) PQS_Data_Display(s);
+                else if (r != 4) return r;
+            }
             Clr_buffer(s);
             return 1;
         }
@@ -114,16 +137,16 @@ int InSignal_Reset_OR_SendDataToPQS(Station& s, int port) {
         // its right-button exit work during the standby too (the button is still down there).
         if (s.nUseMouse == 1 && (LeftbPressed(s) || RightbPressed(s))) return 0;
         if (!kbhit(s)) continue;
+        if (Enable_PQS_MODEL(s)) {
+            const int r = GetBarcode_PQSLabel(s, s.MY_ID, s.PQS_Barcode, 1);
+            Clr_buffer(s);
+            if (r == 2) PQS_Data_Display(s);
+            else if (r == 3) return 3;
+            continue;
+        }
         uint16_t w = bioskey_read(s);
         const uint8_t scan = static_cast<uint8_t>(w >> 8), ch = static_cast<uint8_t>(w & 0xFF);
-        if (w == platform::keys::F5) {
-            s.key = 24;
-            return 3;
-        }
-        if (w == platform::keys::F6) {
-            s.key = 4;
-            return 3;
-        }
+        if (File_Or_Week_Key(s, w)) return 3;
         const bool main_three = scan == 0x04;
         const bool keypad_three = scan == 0x51 && ch == '3' && keypad_three_is_command(s);
         if (main_three || keypad_three) {
@@ -135,6 +158,18 @@ int InSignal_Reset_OR_SendDataToPQS(Station& s, int port) {
         }
         Clr_buffer(s);
     }
+}
+
+}  // namespace station
+
+namespace station {
+
+void UART_MCR_CONTROL(Station& s, unsigned base, int bits) {
+    const int port = base == 0x3F8 ? 0 : base == 0x2F8 ? 1 : -1;
+    if (port < 0) return;
+    Write_MCR(s, port, bits);
+    delay(s, 500);
+    Write_MCR(s, port, 0);
 }
 
 }  // namespace station

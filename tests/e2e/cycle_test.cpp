@@ -1,6 +1,8 @@
 // Whole production cycles on the bench: load, label, write, read back, verify, result, jig.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "support/bench_station.h"
@@ -119,7 +121,8 @@ std::string written_monitor(const std::string& file) {
         w.run("W");
         written = w.eeprom();
     }
-    std::string path = std::string(STATION_BINARY_DIR) + "/ro_" + file + ".bin";
+    // One file per test process: the cases run side by side and each writes its own.
+    std::string path = std::string(STATION_BINARY_DIR) + "/ro_" + file + "." + std::to_string(getpid()) + ".bin";
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(written.data(), 1, written.size(), f);
         std::fclose(f);

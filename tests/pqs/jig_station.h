@@ -14,6 +14,7 @@
 #include "bench/log.h"
 #include "builds/builds.h"
 #include "platform/headless/script.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "station/station.h"
 
@@ -62,6 +63,14 @@ public:
 private:
     platform::Clock& clock_;
 };
+
+// The key words of text as typed, and Enter after them.
+inline std::vector<uint16_t> key_words(const std::string& text, bool enter = true) {
+    std::vector<uint16_t> w;
+    for (unsigned char ch : text) w.push_back(platform::key_word_for_char(ch));
+    if (enter) w.push_back(platform::keys::Enter);
+    return w;
+}
 
 struct JigStation {
     explicit JigStation(const station::Build& build = station::kStamperBuild)

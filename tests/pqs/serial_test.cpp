@@ -58,10 +58,7 @@ TEST_P(ResetLineTest, TypedLineReleasesTheStation) {
 }
 
 std::vector<uint16_t> words(const std::string& text, bool enter = true) {
-    std::vector<uint16_t> w;
-    for (unsigned char ch : text) w.push_back(platform::key_word_for_char(ch));
-    if (enter) w.push_back(keys::Enter);
-    return w;
+    return station_test::key_words(text, enter);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "jig_station.h"
+#include "pty.h"
 #include "platform/linux/tty.h"
 #include "pqs/serial.h"
 #include "serial_no/barcode.h"
@@ -25,6 +26,8 @@ namespace {
 
 using platform::LineSettings;
 using platform::TtyUart;
+using station_test::Pty;
+using station_test::RecordingModem;
 
 TEST(BiosParams, DecodedIntoLineSettings) {
     struct Case { uint8_t params; LineSettings ls; } const cases[] = {
@@ -38,28 +41,6 @@ TEST(BiosParams, DecodedIntoLineSettings) {
     };
     for (const Case& c : cases) EXPECT_EQ(platform::decode_bios_params(c.params), c.ls) << int(c.params);
 }
-
-// A pty pair: the station's end (the slave, a terminal line) and the far end.
-struct Pty {
-    Pty() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-        slave_path = ptsname(master);
-    }
-    ~Pty() {
-        if (master >= 0) close(master);
-    }
-    bool ok() const { return !slave_path.empty(); }
-    // The station's end as a serial line.
-    std::unique_ptr<TtyUart> line() {
-        std::string error;
-        auto u = TtyUart::open(slave_path, error);
-        EXPECT_TRUE(u) << error;
-        return u;
-    }
-    int master = -1;
-    std::string slave_path;
-};
 
 TEST(BiosParams, TermiosSettings) {
     struct Case { uint8_t params; tcflag_t size; tcflag_t parity; bool two_stop; speed_t speed; } const cases[] = {
@@ -237,23 +218,6 @@ TEST(TtyModemControl, LineThatRefusesTheCallsIsLeftAlone) {
     EXPECT_EQ(mc.status(), 0);
     EXPECT_TRUE(sets.empty()) << "nothing is set over a word that could not be read";
 }
-
-// The modem-control layer of a line: what the station drove, and when.
-class RecordingModem final : public platform::ModemControl {
-public:
-    struct Set { uint64_t at_ns; uint8_t bits; };
-    RecordingModem(platform::Clock& c, std::vector<Set>& log) : clock_(c), log_(log) {}
-    bool available() override { return true; }
-    bool set(uint8_t bits) override {
-        log_.push_back({clock_.now_ns(), bits});
-        return true;
-    }
-    uint8_t status() override { return 0; }
-
-private:
-    platform::Clock& clock_;
-    std::vector<Set>& log_;
-};
 
 // The jig in its own process on the far end of the pty: it sends the next byte it receives
 // back when the test tells it to ("a"), and says how many bytes it saw ("?").

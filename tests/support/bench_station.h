@@ -3,7 +3,9 @@
 // clock, a script for the operator, and the program's own start-up and main loop. Data files
 // are opened from the examples folder, as a line engineer would run it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "bench/eeprom.h"
 #include "bench/jig.h"
 #include "builds/builds.h"
+#include "platform/ddc_source.h"
 #include "platform/headless/script.h"
 #include "station/ddc.h"
 #include "station/station.h"
@@ -22,7 +25,8 @@ namespace testing_support {
 struct BenchStation {
     platform::Machine m;
     platform::VirtualClock clock;
-    platform::FixedVideoBios video{3};
+    platform::FixedVideoBios video{3};              // the text modes
+    std::unique_ptr<platform::DdcVideoBios> ddc;    // with the bench's video card behind them
     platform::HeadlessFrontEnd front;
     std::unique_ptr<bench::Bench> bench;
     std::unique_ptr<platform::ScriptRunner> script;
@@ -43,12 +47,14 @@ struct BenchStation {
         script->add_verbs([b](const std::string& v, const std::string& a, std::string& e, bool check) {
             return b->script_verb(v, a, e, check);
         });
-        m.plug(clock, script->keyboard(), script->mouse(), video, bench->lpt(), bench->com1(), bench->com2(), &front);
+        ddc = std::make_unique<platform::DdcVideoBios>(video, bench->video_card());
+        m.plug(clock, script->keyboard(), script->mouse(), *ddc, bench->lpt(), bench->com1(), bench->com2(), &front);
         s = std::make_unique<station::Station>(m, build);
     }
     ~BenchStation() { std::filesystem::current_path(old_dir); }
 
-    // Start-up and the main loop until F10 or the end of the script; true when the loop ended.
+    // Start-up and the program's main loop until F10 or the end of the script; true when the
+    // loop ended.
     // options: the station's arguments, separated by blanks ("R P").
     bool run(const char* options) {
         std::vector<std::string> words;
@@ -64,7 +70,7 @@ struct BenchStation {
         s->build.parse_options(*s, static_cast<int>(argv.size()), argv.data());
         station::Station_Startup(*s);
         try {
-            station::Main_Loop(*s);
+            s->build.main_loop(*s);
             return true;
         } catch (const platform::ScriptFinished&) {
             return false;
@@ -73,10 +79,38 @@ struct BenchStation {
             return false;
         }
     }
+    // The program's whole run (its own start-up, loop and shut-down) with these station
+    // arguments; the exit code, or -1 when the script ran out first.
+    int run_program(std::vector<const char*> args) {
+        try {
+            s->build.run(*s, static_cast<int>(args.size()), args.data());
+        } catch (const platform::ProgramExit& e) {
+            return e.code;
+        } catch (const platform::ScriptFinished&) {
+            return -1;
+        } catch (const platform::ScriptFailed&) {
+            ADD_FAILURE() << "a script expectation failed (the screen is on standard error)";
+            return -2;
+        }
+        return 0;
+    }
     std::string screen() const { return m.screen.dump_utf8(); }
     std::array<uint8_t, 256>& eeprom(int which = 0) { return bench->eeprom(which).memory(); }
     const std::vector<bench::BenchJig::Pulse>& pulses() { return bench->jig().pulses(); }
 };
+
+// A scratch file of this test process in the build tree (ctest runs each case in a process of
+// its own, side by side), removed when the process ends.
+inline std::string scratch_file(const std::string& name) {
+    static struct Scratch {
+        std::vector<std::string> files;
+        ~Scratch() {
+            for (const std::string& f : files) std::remove(f.c_str());
+        }
+    } scratch;
+    scratch.files.push_back(std::string(STATION_BINARY_DIR) + "/" + std::to_string(getpid()) + "_" + name);
+    return scratch.files.back();
+}
 
 // Script lines, one part after another.
 inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {

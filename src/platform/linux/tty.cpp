@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -107,6 +108,9 @@ TtyUart::TtyUart(int fd, std::string path, std::unique_ptr<ModemControl> modem)
     } else {
         modem_->set(0);
     }
+    // The station polls: a read or write must never wait.
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
     // Bytes that arrived before the station took the line are not a start signal.
     tcflush(fd_, TCIFLUSH);
 }
@@ -144,8 +148,22 @@ void TtyUart::write_data(uint8_t v) {
 }
 
 void TtyUart::fill() {
-    // The 8250 holds one received byte; one that arrives before it was read overwrites it.
     uint8_t b;
+    if (watch_gap_ns_) {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const uint64_t now = uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+        const bool watched = last_look_ns_ && now - last_look_ns_ <= watch_gap_ns_;
+        last_look_ns_ = now;
+        if (watched) {
+            if (!have_rbr_ && ::read(fd_, &b, 1) == 1) {
+                rbr_ = b;
+                have_rbr_ = true;
+            }
+            return;
+        }
+    }
+    // The 8250 holds one received byte; one that arrives before it was read overwrites it.
     while (::read(fd_, &b, 1) == 1) {
         if (have_rbr_) overrun_ = true;
         rbr_ = b;

@@ -80,6 +80,11 @@ public:
     // caller; a failure later goes to on_notice when it is set.
     std::string take_notice();
     std::function<void(const std::string&)> on_notice;
+    // For a line that carries frames (the PQS line): while the station looks at the line at
+    // least every gap_ns, received bytes are taken one at a time in order, as a station
+    // polling its UART tightly finds them; bytes that came in while it did not look for
+    // longer are dropped but the last, as the UART's one receive register keeps it.
+    void keep_bytes_while_watched(uint64_t gap_ns) { watch_gap_ns_ = gap_ns; }
 
 private:
     void lost_modem_control(const char* why);
@@ -95,6 +100,8 @@ private:
     bool have_rbr_ = false;
     bool overrun_ = false;
     bool tx_pending_ = false;  // written bytes may still be in the output queue
+    uint64_t watch_gap_ns_ = 0;
+    uint64_t last_look_ns_ = 0;
 };
 
 }  // namespace platform

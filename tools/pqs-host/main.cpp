@@ -1,0 +1,224 @@
+// pqs-host: a stand-in for the factory's PQS host on a serial line or a pty, for bringing a
+// station up without the factory network. It polls the station, acknowledges its frames,
+// answers with configured texts and PO ranges, and prints every frame it receives (as hex,
+// then decoded with its check byte verified).
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/pqs_host.h"
+#include "platform/linux/tty.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: pqs-host --line DEV [--id N] [--script FILE] [--polls]\n"
+    "  --line DEV     serial line or pty to the station (set to 9600 8N1)\n"
+    "  --id N         station to poll (default 24)\n"
+    "  --script FILE  settings and steps, one a line (- for standard input, read as it comes)\n"
+    "  --polls        print every poll too\n"
+    "Script lines:\n"
+    "%s"
+    "  wait MS            let MS milliseconds pass before the next line\n"
+    "  quit               end\n";
+
+volatile std::sig_atomic_t g_stop = 0;
+void on_signal(int) { g_stop = 1; }
+
+uint64_t now_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+// The script: lines from a file at once, or from standard input as they arrive.
+class Script {
+public:
+    bool open(const std::string& path, std::string& error) {
+        if (path == "-") {
+            fd_ = STDIN_FILENO;
+            return true;
+        }
+        std::ifstream in(path);
+        if (!in) {
+            error = "cannot read " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        for (std::string l; std::getline(in, l);) lines_.push_back(l);
+        return true;
+    }
+    int fd() const { return fd_; }
+    void read_input() {
+        char buf[512];
+        ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n <= 0) {
+            fd_ = -1;  // end of input: the host keeps running
+            return;
+        }
+        partial_.append(buf, size_t(n));
+        for (size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
+            lines_.push_back(partial_.substr(0, nl));
+            partial_.erase(0, nl + 1);
+        }
+    }
+    // The next line whose time has come.
+    bool next(uint64_t now, std::string& line) {
+        if (now < resume_ns_ || lines_.empty()) return false;
+        line = lines_.front();
+        lines_.erase(lines_.begin());
+        return true;
+    }
+    void wait_ms(uint64_t now, long ms) { resume_ns_ = now + uint64_t(ms) * 1000000u; }
+    uint64_t resume_ns() const { return lines_.empty() ? UINT64_MAX : resume_ns_; }
+
+private:
+    int fd_ = -1;
+    std::vector<std::string> lines_;
+    std::string partial_;
+    uint64_t resume_ns_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string line_path, script_path;
+    int id = 24;
+    bool polls = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--line" && value(line_path)) continue;
+        if (a == "--script" && value(script_path)) continue;
+        if (a == "--polls") {
+            polls = true;
+            continue;
+        }
+        if (a == "--id" && value(v)) {
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (!v.empty() && !*end && n >= 0 && n <= 255) {
+                id = int(n);
+                continue;
+            }
+        }
+        if (a == "--help") {
+            std::printf(kUsage, bench::PqsHost::verbs_help());
+            return 0;
+        }
+        std::fprintf(stderr, "pqs-host: wrong argument %s\n", a.c_str());
+        std::fprintf(stderr, kUsage, bench::PqsHost::verbs_help());
+        return 2;
+    }
+    if (line_path.empty()) {
+        std::fprintf(stderr, kUsage, bench::PqsHost::verbs_help());
+        return 2;
+    }
+
+    int fd = ::open(line_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "pqs-host: %s: cannot open: %s\n", line_path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) {
+        std::fprintf(stderr, "pqs-host: %s: not a serial line: %s\n", line_path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    platform::apply_line_settings(t, platform::decode_bios_params(0xE3));
+    tcsetattr(fd, TCSANOW, &t);
+    tcflush(fd, TCIFLUSH);
+
+    const uint64_t start = now_ns();
+    auto stamp = [&] { return double(now_ns() - start) / 1e6; };
+    bench::PqsHost host;
+    host.report_polls = polls;
+    host.report = [&](const std::string& text) {
+        std::printf("%10.3f %s\n", stamp(), text.c_str());
+        std::fflush(stdout);
+    };
+    std::string error;
+    host.verb("id " + std::to_string(id), error);
+
+    Script script;
+    if (!script_path.empty() && !script.open(script_path, error)) {
+        std::fprintf(stderr, "pqs-host: %s\n", error.c_str());
+        return 1;
+    }
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    std::signal(SIGHUP, on_signal);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::printf("%10.3f pqs-host: polling station %d on %s\n", stamp(), id, line_path.c_str());
+    std::fflush(stdout);
+
+    bool quit = false;
+    while (!g_stop && !quit) {
+        uint64_t now = now_ns();
+        for (std::string l; script.next(now, l);) {
+            size_t b = l.find_first_not_of(" \t\r");
+            if (b == std::string::npos || l[b] == '#') continue;
+            l = l.substr(b);
+            while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+            if (l == "quit") {
+                quit = true;
+                break;
+            }
+            if (l.rfind("wait ", 0) == 0) {
+                script.wait_ms(now, std::atol(l.c_str() + 5));
+                continue;
+            }
+            if (l.rfind("host ", 0) == 0) l = l.substr(5);
+            if (host.verb(l, error)) std::printf("%10.3f set %s\n", stamp(), l.c_str());
+            else std::fprintf(stderr, "pqs-host: %s\n", error.c_str());
+            std::fflush(stdout);
+        }
+        if (quit) break;
+
+        std::vector<uint8_t> frame;
+        while (host.next_frame(now, true, frame)) {
+            if (::write(fd, frame.data(), frame.size()) < 0 && errno != EAGAIN) {
+                std::fprintf(stderr, "pqs-host: %s: %s\n", line_path.c_str(), std::strerror(errno));
+                return 1;
+            }
+        }
+
+        uint64_t due = std::min(host.next_due(now), script.resume_ns());
+        int timeout_ms = due == UINT64_MAX ? 1000 : (due <= now ? 0 : int(std::min<uint64_t>((due - now) / 1000000u + 1, 1000)));
+        pollfd p[2] = {{fd, POLLIN, 0}, {script.fd(), POLLIN, 0}};
+        const int n = ::poll(p, script.fd() >= 0 ? 2 : 1, timeout_ms);
+        if (n < 0 && errno != EINTR) break;
+        if (n > 0 && (p[0].revents & POLLIN)) {
+            uint8_t buf[256];
+            ssize_t got;
+            while ((got = ::read(fd, buf, sizeof buf)) > 0) {
+                const uint64_t at = now_ns();
+                for (ssize_t k = 0; k < got; ++k) host.take(buf[k], at);
+            }
+        } else if (n > 0 && (p[0].revents & (POLLHUP | POLLERR))) {
+            // A pty whose other end is not open yet, or has closed: look again shortly.
+            usleep(10000);
+        }
+        if (n > 0 && script.fd() >= 0 && (p[1].revents & (POLLIN | POLLHUP))) script.read_input();
+    }
+    long valid = 0;
+    for (const bench::StationFrame& f : host.frames()) valid += f.valid;
+    std::printf("%10.3f pqs-host: %zu frames received, %ld valid\n", stamp(), host.frames().size(), valid);
+    ::close(fd);
+    return 0;
+}
