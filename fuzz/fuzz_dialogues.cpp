@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static platform::IdleParallelPort lpt;
     static platform::IdleUart com1, com2;
     static platform::Machine m;
-    platform::VirtualClock clock;
+    // The dialogues take few clock calls; a write that the keys start (to nothing connected)
+    // takes thousands of bus steps, and is cut short here: the bench targets run those.
+    fuzz::BudgetClock clock(20000);
     m.plug(clock, keyboard, mouse, video, lpt, com1, com2);
     m.screen = start.screen;
     keyboard.clear();
@@ -67,10 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Station s(m, build);
     fuzz::AllStationGroups::copy(s, *start.s);
     try {
-        Main_Loop(s);
+        build.main_loop(s);
     } catch (const fuzz::OutOfKeys&) {
+    } catch (const fuzz::OutOfTime&) {
     } catch (const platform::ProgramExit&) {
     }
+    clock.extend(20000);
     if (fuzz::show()) std::fprintf(stderr, "%s[%s] key %d\n", m.screen.dump_utf8().c_str(), s.szDataFileName, s.key);
     shut_down_once(s);
     const std::tm t = clock.local_time();

@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* end = "the program's end";
     try {
         // The rest of the program's run from the start of its main loop.
-        Main_Loop(s);
+        build.main_loop(s);
     } catch (const platform::ProgramExit&) {
     } catch (const platform::ScriptFinished&) {
         end = "the script's end";

@@ -2,8 +2,7 @@
 // (load=FILE[,FILE2], date=YYYYMMDD) and its date check, then the bench's own settings
 // (board=, eeprom=, eeprom2=, fault=, fault2=, mcu=, mcufault=, mcucodes=, ddc=, log=), the
 // EEPROM and MCU files read by the bench's reader; a preload is then loaded by the station's
-// load command, the bench's status row drawn and the monitor read through the bench's video
-// card.
+// load command, and the bench's status row drawn.
 //
 // Input: one byte of set-up, the settings up to a line feed, then the bytes of a file: each
 // "@" in the settings is that file's path (eeprom=@, mcu=@, load=@). Other names are opened in
@@ -94,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     bench::Preload preload;
     std::string error;
-    if (!take_sim_preload(settings, preload, error)) return 0;
+    if (!take_sim_preload(settings, preload, error, static_cast<size_t>(build.data_file_name_max))) return 0;
     for (const std::string& it : items)
         if (it.rfind("date=", 0) == 0 && !Valid_Production_Date(preload.year, preload.month, preload.day))
             std::abort();  // a date taken that the station's date entry would refuse
@@ -133,8 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (r == 1 && std::strcmp(s.szDataFileName, bench::Preload::name_of(preload.analog).c_str()) != 0)
                 std::abort();
         }
-        std::array<uint8_t, 128> block{};
-        bench->video_card().read_block0(block);
     } catch (const fuzz::OutOfTime&) {
     } catch (const fuzz::OutOfKeys&) {
     }

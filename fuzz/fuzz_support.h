@@ -75,7 +75,7 @@ class FuzzKeyboard final : public platform::Keyboard {
 public:
     bool key_waiting() override {
         if (!q.empty()) return true;
-        if (++idle_polls <= 50) return false;
+        if (++idle_polls <= 8) return false;
         if (next_line()) return true;
         throw OutOfKeys{};
     }
