@@ -4,9 +4,9 @@
 // the tool reads it; an input that reads as an EDID is then loaded as the station loads it.
 //
 // Checked: a reading gives 128 or 256 bytes that begin with the EDID header (a data file's
-// station reading may differ, and is told); the station's data-file form of a hex-dump
-// reading (--to-hex) reads back, as a data file, as the very bytes meant, with nothing to
-// tell.
+// station reading may differ, and is told), or a 256-byte EDID 2.0 block (version byte 2x);
+// the station's data-file form of a hex-dump reading (--to-hex) reads back, as a data file,
+// as the very bytes meant, of the same kind, with nothing to tell.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +26,7 @@ constexpr uint8_t kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 bool sound(const edidview::Input& in) {
     if (in.bytes.size() != 128 && in.bytes.size() != 256) return false;
+    if (in.edid2) return in.bytes.size() == 256 && (in.bytes[0] >> 4) == 2;
     return in.form == edidview::Input::Form::StationHex || std::memcmp(in.bytes.data(), kHeader, 8) == 0;
 }
 
@@ -34,7 +35,8 @@ bool sound(const edidview::Input& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::MemFile file;
     file.set(data, size);
-    static edidview::Viewer viewer(kStamperBuild);
+    // One viewer of each kind, as the tool has them: an EDID 2.0 block is the EDID 2.0 build's.
+    static edidview::Viewer viewer1(kStamperBuild), viewer2(kStamper2Build);
     for (bool as_dump : {false, true}) {
         edidview::Input in;
         std::string why;
@@ -48,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string hex = edidview::to_station_hex(in.bytes);
             edidview::Input back;
             if (!edidview::parse_input(hex, back, why) || back.form != edidview::Input::Form::StationHex ||
-                back.bytes != in.bytes || !back.note.empty())
+                back.bytes != in.bytes || back.edid2 != in.edid2 || !back.note.empty())
                 std::abort();
         }
-        if (!viewer.load("fuzz.hex", in, why)) continue;
+        (in.edid2 ? viewer2 : viewer1).load("fuzz.hex", in, why);
     }
     return 0;
 }

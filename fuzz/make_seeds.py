@@ -2,7 +2,8 @@
 """Writes the seed corpora of the fuzz targets that take more than a plain file, each input
 in its target's format (described at the top of its fuzz_*.cpp): python3 make_seeds.py DIR
 writes DIR/fuzz_data_file/, DIR/fuzz_dialogues/, ... The data files come from examples/; the
-label target keeps its own seeds in fuzz/labels/ (make_label_seeds.py)."""
+label target's production-station seeds are in fuzz/labels/ (make_label_seeds.py), those of
+the QC and EDID 2.0 builds are written here."""
 import os
 import sys
 
@@ -109,6 +110,10 @@ def script_seeds():
                                                                                   "wait 4000"]),
         "qc": (program_byte(QCSTAMP, "Q"), load_lines("basic.hex") + ["jig start", "wait 3000", "board none",
                                                                       "jig start", "wait 3000"]),
+        "pqs": (program_byte(STAMPER, "R", "P"), load_lines("bron.hex") + [
+            "host replies 2", "host reply CN0F3A000Z34|RECEIVED", "host po 9802000000 9802999999", "jig start",
+            "wait 200", "type 12345678", "enter", "wait 3000", "host expect frames 1", "host silent on",
+            "jig start", "wait 2000", "host noise 3", "host marks 1", "host ack off", "wait 1000"]),
     }
     return {name: bytes([b]) + script(*ls).encode() for name, (b, ls) in seeds.items()}
 
@@ -124,6 +129,8 @@ def sim_seeds():
         "mcu_faults": b"\x43mcufault=nackbyte:2,mcufault=listfirst,mcufault=longreply:3,mcucodes=none,ddc=eeprom\n",
         "preload_file": b"\x80load=@,date=19900101\n" + hexfile,
         "wrong": b"\x40load=,date=2004031,board=purple\n",
+        "host": b"\x40host=silent,clock=20040301120000,load=basic.hex,date=20040301\n",
+        "clock": b"\x40clock=20041399256161,host=on\n",
     }
 
 
@@ -140,6 +147,7 @@ def command_line_seeds():
         "script": words(STAMPER, "--sim", "--script=-", "W"),
         "ddc": words(STAMPER, "--sim", "--ddc", "/sys/class/drm/card0-VGA-1", "V"),
         "unknown": words(STAMPER, "--simulate", "W"),
+        "pqs_line": words(STAMPER, "--sim=host=silent", "--com2", "none", "R", "P"),
     }
 
 
@@ -160,6 +168,45 @@ def mismatch_seeds():
     }
 
 
+# fuzz_labels for the QC build and the EDID 2.0 build (fuzz/labels/ has the production
+# station's): byte 2's bits 4-5 choose the program; the buyer index is the program's row.
+QC_ROWS = ["BASIC", "ARVELO", "ARVELO(K)", "NEW_ARVEL", "TIBRA", "BRON", "BRON(K)", "BRON(New)", "WEDA_KAS",
+           "NORVILE", "JX", "JX(New)", "JX(Korea)", "ZEL", "ZEL(KR)", "MUV", "POLDARE", "WINTAR", "FOSKEL",
+           "GALVORINE", "RUDEN", "ORBANEX", "TELVANO", "KASTEMO", "VEK", "MERAX", "TFT", "PELTRA", "QUANDERIX",
+           "YAB", "NULL"]
+EDID2_ROWS = ["BASIC", "ARVELO", "ARVELO(K)", "BRON", "JX", "JX(NO SERIAL)", "ZEL", "MUV", "ORBANEX", "KASTEMO",
+              "VEK", "PELTRA"]
+
+
+def label_seeds():
+    def seed(rows, buyer, program_bits, old, keys, flags=0):
+        head = bytes([flags, rows.index(buyer) + 1, 3 | program_bits << 4, 14, 10])
+        return head + (old + "\n" + "".join(k + "\n" for k in keys)).encode()
+    return {
+        "qc_arvelo": seed(QC_ROWS, "ARVELO", 1, "", ["410ABC123456", "410ABC123456", "410ABC123456"], 0x08),
+        "qc_zel": seed(QC_ROWS, "ZEL", 1, "", ["SQ-12345", "SQ-12345", "1S0000000SQ12345"], 0x02),
+        "qc_wintar": seed(QC_ROWS, "WINTAR", 1, "", ["MABC410XYZ12", "MABC410XYZ12"]),
+        "edid2_bron": seed(EDID2_ROWS, "BRON", 2, "", ["CN0F3A000Z34", "CN0F3A000Z34"]),
+        "edid2_zel": seed(EDID2_ROWS, "ZEL", 2, "", ["55-12345", "55-12345", "1S000000055123456"]),
+        "edid2_jx": seed(EDID2_ROWS, "JX", 2, "", ["KR41012345", "KR41012345", "31"]),
+        "edid2_kastemo": seed(EDID2_ROWS, "KASTEMO", 2, "", ["PX123456", "PX123456"]),
+    }
+
+
+# fuzz_pqs_receive: the host's frames, 7E 7E 01 ID CODE [texts] 7E, for station 24.
+def pqs_seeds():
+    def frame(code, payload=b""):
+        return b"\x7e\x7e\x01\x18" + bytes([code]) + payload + b"\x7e"
+    reply = frame(0x62, b"CN0F3A000Z34    RECEIVED        ")
+    po = frame(0x62, b"9802000000          9802999999          ")
+    return {
+        "ack_reply": bytes([0x0A, 1]) + frame(0x09) + frame(0x06) + reply + frame(0x62, b"12345678        OK              "),
+        "po_range": bytes([0x2C, 2]) + frame(0x06) + frame(0x62, b"12345678        RECEIVED        ") + po,
+        "other_station": bytes([0x00, 0]) + b"\x7e\x7e\x01\x19\x06\x7e" + frame(0x06) + b"\x00\xff" * 70,
+        "release440": bytes([0x0B, 1]) + frame(0x06) + reply + reply,
+    }
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_seeds.py DIR")
@@ -170,6 +217,8 @@ def main():
         "fuzz_sim_settings": sim_seeds(),
         "fuzz_command_line": command_line_seeds(),
         "fuzz_mismatch": mismatch_seeds(),
+        "fuzz_labels": label_seeds(),
+        "fuzz_pqs_receive": pqs_seeds(),
     }
     for target, seeds in corpora.items():
         folder = os.path.join(sys.argv[1], target)
