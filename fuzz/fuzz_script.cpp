@@ -36,7 +36,7 @@ const Build* const kBuilds[] = {&kStamperBuild, &kStamp440Build, &kQcStampBuild,
 // Once the script has run out and the program has taken its input, the run goes on for this
 // much virtual time (the program shows what the last line asked for) and then ends, as the
 // headless run ends after a quiet second.
-constexpr uint64_t kAfterScriptNs = 300000000;
+constexpr uint64_t kAfterScriptNs = 100000000;
 // Clock calls an input may take: a whole write cycle with its read-back needs about a third.
 constexpr uint64_t kBudget = 1500000;
 
