@@ -30,13 +30,11 @@ namespace {
 
 using namespace station;
 
-const Build* const kBuilds[] = {&kStamperBuild, &kStamp440Build, &kQcStampBuild, &kStamper2Build};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const Build& build = *kBuilds[data[0] & 3];
+    const Build& build = fuzz::program_from(data[0]);
     std::vector<std::string> words{build.name};
     std::string word;
     for (size_t i = 1; i < size; ++i) {

@@ -33,8 +33,6 @@ namespace {
 
 using namespace station;
 
-const Build* const kBuilds[] = {&kStamperBuild, &kStamp440Build, &kQcStampBuild, &kStamper2Build};
-
 // How the station counts a data file, worked out here on its own: carriage returns dropped,
 // Ctrl-Z ends it, at most 514 characters; line ends after the last other character are not
 // digits; only the checksum pair may be missing. The EDID 2.0 build always reads 256 bytes.
@@ -88,7 +86,7 @@ void check_load_edid2(const Station& s, const uint8_t* file, size_t size, int ye
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
-    const Build& build = *kBuilds[data[0] & 3];
+    const Build& build = fuzz::program_from(data[0]);
     const bool edid2 = build.program == Program::Stamper2;
     const bool dual = data[0] & 4;
     const int year = 1980 + data[1], month = data[2] % 16, day = data[3] % 32;
@@ -105,14 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     analog.set(data, analog_size);
     if (dual) digital.set(data + analog_size, size - analog_size);
 
-    // Release 4.40 asks its read-back wait for EEPROM-only models while loading: the
-    // operator says 1.
-    static fuzz::FuzzKeyboard operator_keys;
-    static platform::IdleMachine idle;
-    idle.m.keyboard = &operator_keys;
-    operator_keys.clear();
-    operator_keys.type(reinterpret_cast<const uint8_t*>("1"), 1);
-    Station s(idle.m, build);
+    Station s(fuzz::loading_machine(), build);
     fuzz::AllStationGroups::copy(s, *fuzz::started(build, "W", nullptr).s);
     int16_t before[256];
     std::memcpy(before, s.data, sizeof before);

@@ -27,44 +27,21 @@
 #include "station/ddc.h"
 #include "station/station.h"
 
-namespace {
-
 using namespace station;
-
-const Build* const kBuilds[] = {&kStamperBuild, &kStamp440Build, &kQcStampBuild, &kStamper2Build};
-
-// A mouse that is there and never pressed (the EDID 2.0 build needs one).
-class StillMouse final : public platform::Mouse {
-public:
-    bool reset() override { return true; }
-    void show_pointer() override {}
-    int buttons() override { return 0; }
-    void position(int& x, int& y) override { x = y = 0; }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const Build& build = *kBuilds[data[0] & 3];
-    static const char* const kModes[] = {"R", "W", "V", "Q"};
-    static const char* const kSecond[] = {nullptr, "S", "A", "M", "P", "1", "N", nullptr};
-    const fuzz::StartedProgram& start = fuzz::started(build, kModes[(data[0] >> 2) & 3], kSecond[(data[0] >> 4) & 7]);
+    const fuzz::StartedProgram& start = fuzz::started_from(data[0]);
+    const Build& build = start.s->build;
 
     fuzz::InScratchDir here;
-    static fuzz::FuzzKeyboard keyboard;
-    static StillMouse mouse;
-    static platform::FixedVideoBios video{3};
-    static platform::IdleParallelPort lpt;
-    static platform::IdleUart com1, com2;
-    static platform::Machine m;
     // The dialogues take few clock calls; a write that the keys start (to nothing connected)
     // takes thousands of bus steps, and is cut short here: the bench targets run those.
     fuzz::BudgetClock clock(20000);
-    m.plug(clock, keyboard, mouse, video, lpt, com1, com2);
+    fuzz::FuzzKeyboard* keyboard = nullptr;
+    platform::Machine& m = fuzz::KeyMachine::with(clock, &keyboard);
     m.screen = start.screen;
-    keyboard.clear();
-    keyboard.type(data + 1, size - 1);
+    keyboard->type(data + 1, size - 1);
 
     Station s(m, build);
     fuzz::AllStationGroups::copy(s, *start.s);
@@ -77,9 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clock.extend(20000);
     if (fuzz::show()) std::fprintf(stderr, "%s[%s] key %d\n", m.screen.dump_utf8().c_str(), s.szDataFileName, s.key);
     shut_down_once(s);
-    const std::tm t = clock.local_time();
-    const std::string today = "CMS_" + std::to_string(1000 + (t.tm_mon + 1) * 100 + t.tm_mday).substr(1) + ".dat";
-    unlink(today.c_str());
+    fuzz::remove_cms_files(clock);
 
     if (std::memchr(s.szDataFileName, 0, sizeof s.szDataFileName) == nullptr ||
         std::memchr(s.szDataFileName2, 0, sizeof s.szDataFileName2) == nullptr)

@@ -81,15 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool edid2 = build.program == Program::Stamper2;
 
     static platform::VirtualClock clock;
-    static fuzz::FuzzKeyboard keyboard;
-    static platform::NoMouse mouse;
-    static platform::FixedVideoBios video;
-    static platform::IdleParallelPort lpt;
-    static platform::IdleUart com1, com2;
-    static platform::Machine m;
-    m.plug(clock, keyboard, mouse, video, lpt, com1, com2);
-    m.screen = platform::TextScreen{};
-    keyboard.clear();
+    fuzz::FuzzKeyboard* keyboard = nullptr;
+    platform::Machine& m = fuzz::KeyMachine::with(clock, &keyboard);
 
     Station s(m, build);
     fuzz::AllStationGroups::copy(s, fresh(build));
@@ -112,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t i = 5;
     for (int n = 0; i < size && data[i] != '\n'; ++i)
         if (n < kLabelMax) s.OldBarcode[n++] = static_cast<char>(data[i]);
-    if (++i < size) keyboard.type(data + i, size - i);
+    if (++i < size) keyboard->type(data + i, size - i);
 
     try {
         s.key = 33;

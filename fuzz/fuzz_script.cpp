@@ -31,8 +31,6 @@ namespace {
 
 using namespace station;
 
-const Build* const kBuilds[] = {&kStamperBuild, &kStamp440Build, &kQcStampBuild, &kStamper2Build};
-
 // Once the script has run out and the program has taken its input, the run goes on for this
 // much virtual time (the program shows what the last line asked for) and then ends, as the
 // headless run ends after a quiet second.
@@ -80,10 +78,8 @@ std::vector<std::string> lines_of(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const Build& build = *kBuilds[data[0] & 3];
-    static const char* const kModes[] = {"R", "W", "V", "Q"};
-    static const char* const kSecond[] = {nullptr, "S", "A", "M", "P", "1", "N", nullptr};
-    const fuzz::StartedProgram& start = fuzz::started(build, kModes[(data[0] >> 2) & 3], kSecond[(data[0] >> 4) & 7]);
+    const fuzz::StartedProgram& start = fuzz::started_from(data[0]);
+    const Build& build = start.s->build;
 
     fuzz::InScratchDir here;
     fuzz::BudgetClock clock(kBudget);
@@ -130,10 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clock.extend(kBudget);
     front.shutting_down = true;
     shut_down_once(s);
-    // A colour-data monitor checked in write mode is appended to the day's CMS file.
-    const std::tm t = clock.local_time();
-    const std::string today = "CMS_" + std::to_string(1000 + (t.tm_mon + 1) * 100 + t.tm_mday).substr(1) + ".dat";
-    unlink("CMS_0101.dat");
-    unlink(today.c_str());
+    fuzz::remove_cms_files(clock);
     return 0;
 }

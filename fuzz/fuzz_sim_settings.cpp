@@ -37,8 +37,6 @@ namespace {
 
 using namespace station;
 
-const Build* const kBuilds[] = {&kStamperBuild, &kStamp440Build, &kQcStampBuild, &kStamper2Build};
-
 std::vector<std::string> items_of(const std::string& settings) {
     std::vector<std::string> items;
     size_t from = 0;
@@ -77,7 +75,7 @@ bool eeprom_image(const uint8_t* p, size_t n, std::array<uint8_t, 256>& mem) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const Build& build = *kBuilds[data[0] & 3];
+    const Build& build = fuzz::program_from(data[0]);
     const int width = (data[0] >> 2) * 2;
     size_t nl = 1;
     while (nl < size && data[nl] != '\n') ++nl;
@@ -118,14 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     try {
         if (preload.wanted()) {
-            // As the program takes it: the load command with the preload's answers. Release
-            // 4.40 asks its read-back wait for some models while loading; the operator says 1.
-            static platform::IdleMachine idle;
-            static fuzz::FuzzKeyboard operator_keys;
-            idle.m.keyboard = &operator_keys;
-            operator_keys.clear();
-            operator_keys.type(reinterpret_cast<const uint8_t*>("1"), 1);
-            Station s(idle.m, build);
+            // As the program takes it: the load command with the preload's answers.
+            Station s(fuzz::loading_machine(), build);
             fuzz::AllStationGroups::copy(s, *fuzz::started(build, "W", nullptr).s);
             preset_load(s, preload);
             const int r = Load_File(s);

@@ -1,10 +1,12 @@
 #pragma once
 // What the fuzz targets share: files in memory for the readers that open a path, a keyboard
-// that types the input's keys, a clock with a budget, and a scratch folder to run in.
+// that types the input's keys, a clock with a budget, a scratch folder to run in, and
+// programs started once whose state each input copies.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "builds/builds.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -99,7 +102,12 @@ public:
     // Bytes as keys: a line feed is Enter, 0x1B Esc, 0x08 Backspace, 0xF5 F5, 0xF6 F6 and
     // 0xF3 F3; every other byte is the key of that character (or a bare character code).
     void type(const uint8_t* data, size_t size) {
-        for (size_t i = 0; i < size; ++i) lines.push_back(key_of(data[i]));
+        static const std::array<uint16_t, 256> kKeys = [] {
+            std::array<uint16_t, 256> t{};
+            for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = key_of(static_cast<uint8_t>(c));
+            return t;
+        }();
+        for (size_t i = 0; i < size; ++i) lines.push_back(kKeys[data[i]]);
     }
     static uint16_t key_of(uint8_t c) {
         switch (c) {
@@ -304,6 +312,70 @@ inline const StartedProgram& started(const station::Build& build, const char* mo
     t->screen = m.screen;
     m.front = nullptr;
     return *t;
+}
+
+// The program of bits 0-1 of a set-up byte: stamper, stamp440, qcstamp, stamper2.
+inline const station::Build& program_from(uint8_t setup) {
+    static const station::Build* const kBuilds[] = {&station::kStamperBuild, &station::kStamp440Build,
+                                                    &station::kQcStampBuild, &station::kStamper2Build};
+    return *kBuilds[setup & 3];
+}
+
+// A program and its options from one set-up byte: bits 0-1 the program, bits 2-3 its mode (R,
+// W, V, Q), bits 4-6 the second option (none, S, A, M, P, 1, N, none), started as started()
+// starts it.
+inline const StartedProgram& started_from(uint8_t setup) {
+    static const char* const kModes[] = {"R", "W", "V", "Q"};
+    static const char* const kSecond[] = {nullptr, "S", "A", "M", "P", "1", "N", nullptr};
+    return started(program_from(setup), kModes[(setup >> 2) & 3], kSecond[(setup >> 4) & 7]);
+}
+
+// A machine with the input's keys and nothing else connected (a mouse that is there but never
+// pressed, as the EDID 2.0 build needs one), one for every input: the screen and the keys of
+// the one before are cleared.
+struct KeyMachine {
+    struct StillMouse final : platform::Mouse {
+        bool reset() override { return true; }
+        void show_pointer() override {}
+        int buttons() override { return 0; }
+        void position(int& x, int& y) override { x = y = 0; }
+    };
+    FuzzKeyboard keyboard;
+    StillMouse mouse;
+    platform::FixedVideoBios video{3};
+    platform::IdleParallelPort lpt;
+    platform::IdleUart com1, com2;
+    platform::Machine m;
+    static platform::Machine& with(platform::Clock& clock, FuzzKeyboard** keys = nullptr) {
+        static KeyMachine km;
+        km.m.plug(clock, km.keyboard, km.mouse, km.video, km.lpt, km.com1, km.com2);
+        km.m.screen = platform::TextScreen{};
+        km.keyboard.clear();
+        if (keys) *keys = &km.keyboard;
+        return km.m;
+    }
+};
+
+// The operator at a load: release 4.40 asks its read-back wait for EEPROM-only models while
+// loading, and the operator says 1.
+inline platform::Machine& loading_machine() {
+    static platform::VirtualClock clock;
+    FuzzKeyboard* keys = nullptr;
+    platform::Machine& m = KeyMachine::with(clock, &keys);
+    keys->type(reinterpret_cast<const uint8_t*>("1"), 1);
+    return m;
+}
+
+// In write mode every colour-data monitor checked is appended to the day's CMS file (in the
+// current folder, the scratch folder): it is removed after each input, for the days the
+// input's run began and ended on.
+inline void remove_cms_files(platform::Clock& clock) {
+    platform::VirtualClock start;
+    for (const std::tm& t : {start.local_time(), clock.local_time()}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "CMS_%02d%02d.dat", t.tm_mon + 1, t.tm_mday);
+        unlink(name);
+    }
 }
 
 }  // namespace fuzz

@@ -165,6 +165,17 @@ def mismatch_seeds():
         "other": bytes([0, 1, 0]) + b"410ABC123456\n" + other + b"410abc123456\n",
         "other_440": bytes([1, 1, 0]) + b"CN0F3A000Z34\n" + other + b"CN0F3A000Z35\nCN0F3A000Z34\n",
         "switched_off": bytes([0x02 | 2 << 2, 0, 1]) + b"\n" + zel_serial + b"\n",
+        # The QC build (byte 2 bits 1-2 = 1): ZEL, and ARVELO against the text read back.
+        "qc_zel": bytes([0x02 | 4 << 2 | 0x20 | 1 << 6, 1, 1 << 1]) + b"SQ-12345\n" + zel_serial +
+                  b"1S0000000SQ12345\n",
+        "qc_arvelo": bytes([4 << 2, 1, 1 << 1]) + b"410ABC123456\n" +
+                     bytes([0, 0, 0, 0xFF, 0]) + b"410ABC123456\n" + b"410ABC123456\n",
+        "qc_arvelo_colour": bytes([4 << 2, 1, 1 << 1 | 8]) + b"410CA70BD000\n" + other + b"410CA70BD000\n",
+        # The EDID 2.0 build (byte 2 bits 1-2 = 2): its serial string at 0x28.
+        "edid2_zel_box": bytes([0x02 | 0x20, 1, 2 << 1]) + b"55-12345\n" + b"55-12345\n" + b" " * 9 +
+                         b"1S000000055123456\n",
+        "edid2_zel_set": bytes([0x02, 1, 2 << 1]) + b"1S000000055123456\n" + b"5512345\n" + b" " * 10 +
+                         b"55-12345\n",
     }
 
 
