@@ -278,7 +278,9 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
         gotoxy(s, 21, 9);
         if (f.qc_build) cprintf(s, "Read EDID from EEPROM in Analog...  Good...!!!");
         else cprintf(s, "Read EDID from EEPROM in Analog...  Good(%d)...!!!", s.T);
-        if (s.work_method != 1 && s.EepromSave_FG == 0xA0 && s.McuSave_FG == 0xA0) {
+        // In write mode too: the MCU copy was checked before the EEPROM was written, but the
+        // monitor may have been changed since, and the OK must not stand on another monitor's copy.
+        if (s.EepromSave_FG == 0xA0 && s.McuSave_FG == 0xA0) {
             delay(s, 60);
             if (ReadMcuDataN_Check(s) != 1) {
                 if (f.qc_build) bioskey_read(s);

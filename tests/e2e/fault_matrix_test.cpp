@@ -470,7 +470,11 @@ const Row kRows[] = {
     {"stamper", "W", "both", "mcu fault listfirst", Stage::FromTheStart, Result::Refused},
     {"stamper", "W", "both", "swap", Stage::DuringMcuWrite, Result::Refused},
     {"stamper", "W", "both", "swap", Stage::BeforeMcuCheck, Result::Refused},
+    // The monitor changed after its MCU copy was checked: the read-back checks the copy again.
+    {"stamper", "W", "both", "swap", Stage::BeforeEepromWrite, Result::Refused},
     {"stamper", "W", "both", "swap", Stage::BeforeReadBack, Result::Refused},
+    {"stamper", "W", "both", "swap", Stage::DuringMcuReadBack, Result::Refused},
+    {"stamper", "W", "both", "mcu fault absent", Stage::BeforeReadBack, Result::Refused},
     {"stamper", "W", "both", "fault wp", Stage::FromTheStart, Result::Refused},
     {"stamper", "W", "both", "fault absent", Stage::BeforeEepromWrite, Result::Refused},
     {"stamper", "W", "both", "fault stuck:0:1", Stage::BeforeReadBack, Result::Refused},
