@@ -263,7 +263,12 @@ void Mcu::frame_done() {
         const size_t count = n - 2;
         for (size_t i = 0; i < count; ++i) mem_[(addr + i) & 0xFF] = f[4 + i];
         // A frame that neither repeats nor follows on from the previous one begins a transfer.
-        if (!(have_last_ && (addr == last_addr_ || addr == uint8_t(last_addr_ + last_count_)))) base_ = addr;
+        if (!(have_last_ && (addr == last_addr_ || addr == uint8_t(last_addr_ + last_count_)))) {
+            base_ = addr;
+            copy_size_ = 128;
+        }
+        // A transfer that runs past 128 bytes from its start is a 256-byte copy (EDID 2.0).
+        if (uint8_t(addr - base_) + count > 128) copy_size_ = 256;
         have_last_ = true;
         last_addr_ = addr;
         last_count_ = count;

@@ -23,11 +23,12 @@ std::vector<std::string> split(const std::string& s) {
     return items;
 }
 
-// The station keeps a data file's name in a DOS 8.3 field.
-bool name_fits(const std::string& path, std::string& error) {
+// The production station keeps a data file's name in a DOS 8.3 field; the EDID 2.0 build
+// takes longer names.
+bool name_fits(const std::string& path, size_t name_max, std::string& error) {
     const std::string base = Preload::name_of(path);
-    if (base.empty() || base.size() > 12) {
-        error = "load: the file name '" + base + "' must have 1 to 12 characters";
+    if (base.empty() || base.size() > name_max) {
+        error = "load: the file name '" + base + "' must have 1 to " + std::to_string(name_max) + " characters";
         return false;
     }
     std::string why;
@@ -47,7 +48,7 @@ std::string Preload::name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool take_preload(std::string& settings, Preload& p, std::string& error) {
+bool take_preload(std::string& settings, Preload& p, std::string& error, size_t name_max) {
     if (settings.empty()) return true;
     std::vector<std::string> items = split(settings);
     std::string rest;
@@ -55,11 +56,11 @@ bool take_preload(std::string& settings, Preload& p, std::string& error) {
         const std::string& it = items[i];
         if (it.rfind("load=", 0) == 0) {
             p.analog = it.substr(5);
-            if (!name_fits(p.analog, error)) return false;
+            if (!name_fits(p.analog, name_max, error)) return false;
             // A second file follows as the next item without a "=".
             if (i + 1 < items.size() && items[i + 1].find('=') == std::string::npos) {
                 p.digital = items[++i];
-                if (!name_fits(p.digital, error)) return false;
+                if (!name_fits(p.digital, name_max, error)) return false;
             }
         } else if (it.rfind("date=", 0) == 0) {
             const std::string d = it.substr(5);

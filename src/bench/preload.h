@@ -20,7 +20,8 @@ struct Preload {
 
 // Takes the preload settings out of the --sim settings and leaves the rest for the bench.
 // False with error set for a wrong setting (a file name the station cannot hold, a bad date).
-bool take_preload(std::string& settings, Preload& p, std::string& error);
+// name_max: the longest file name the program takes.
+bool take_preload(std::string& settings, Preload& p, std::string& error, size_t name_max = 12);
 
 // Passes everything to the real keyboard and runs action once, at the first poll: the
 // program polls the keyboard only once it has started and waits for commands. A first key

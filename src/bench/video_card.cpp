@@ -66,24 +66,34 @@ uint8_t BenchVideoCard::read_byte(bool ack) {
     return v;
 }
 
-bool BenchVideoCard::read_block0(std::array<uint8_t, 128>& block) {
+bool BenchVideoCard::read_from(uint8_t addr, uint8_t* buf, size_t n) {
     ++reads_;
     start();
-    bool ok = write_byte(0xA0) && write_byte(0x00);
+    bool ok = write_byte(addr) && write_byte(0x00);
     if (ok) {
         start();  // repeated start for the read
-        ok = write_byte(0xA1);
+        ok = write_byte(static_cast<uint8_t>(addr | 1));
     }
-    std::array<uint8_t, 128> buf{};
     if (ok)
-        for (size_t i = 0; i < buf.size(); ++i) buf[i] = read_byte(i + 1 < buf.size());
+        for (size_t i = 0; i < n; ++i) buf[i] = read_byte(i + 1 < n);
     stop();
-    if (!ok) {
-        log_.line("video card", "EDID read: no answer at 0xA0");
-        return false;
-    }
+    if (!ok) log_.line("video card", "EDID read: no answer at 0x%02X", addr);
+    return ok;
+}
+
+bool BenchVideoCard::read_block0(std::array<uint8_t, 128>& block) {
+    std::array<uint8_t, 128> buf{};
+    if (!read_from(0xA0, buf.data(), buf.size())) return false;
     block = buf;
     log_.line("video card", "EDID block 0 read: %02X %02X ... checksum %02X", buf[0], buf[1], buf[127]);
+    return true;
+}
+
+bool BenchVideoCard::read_edid2_block(std::array<uint8_t, 256>& block) {
+    std::array<uint8_t, 256> buf{};
+    if (!read_from(0xA2, buf.data(), buf.size())) return false;
+    block = buf;
+    log_.line("video card", "EDID 2.0 block read: %02X %02X ... checksum %02X", buf[0], buf[1], buf[255]);
     return true;
 }
 

@@ -15,6 +15,7 @@ public:
     BenchVideoCard(platform::Clock& clock, BenchLog& log, I2cDevice& monitor_eeprom);
     bool capabilities(uint8_t& level, uint8_t& seconds) override;
     bool read_block0(std::array<uint8_t, 128>& block) override;
+    bool read_edid2_block(std::array<uint8_t, 256>& block) override;  // 256 bytes at 0xA2
     unsigned long reads() const { return reads_; }
 
 private:
@@ -24,6 +25,8 @@ private:
     void stop();
     bool write_byte(uint8_t v);      // true when acknowledged
     uint8_t read_byte(bool ack);
+    // A random read of n bytes from address 0 of the device at addr (write address).
+    bool read_from(uint8_t addr, uint8_t* buf, size_t n);
 
     platform::Clock& clock_;
     BenchLog& log_;

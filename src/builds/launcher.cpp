@@ -195,7 +195,7 @@ int program_main(const Build& build, int argc, char** argv) {
     bench::Preload preload;
     if (o.sim) {
         std::string error;
-        if (!bench::take_preload(o.sim_settings, preload, error)) {
+        if (!bench::take_preload(o.sim_settings, preload, error, static_cast<size_t>(build.data_file_name_max))) {
             std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
             return 1;
         }

@@ -33,6 +33,7 @@ const Build kQcStampBuild = {
     .parse_options = parse_qcstamp_options,
     .run = run_production_station,
     .shutdown = Station_Shutdown,
+    .data_file_name_max = 12,
     .function_keys = kQcKeys,
     .function_key_count = 11,
     .has_mode_op = true,

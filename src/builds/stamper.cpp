@@ -64,6 +64,7 @@ const Build kStamperBuild = {
     .parse_options = parse_stamper_options,
     .run = run_production_station,
     .shutdown = Station_Shutdown,
+    .data_file_name_max = 12,
     .function_keys = kStamperKeys,
     .function_key_count = 11,
     .has_mode_op = true,

@@ -1,9 +1,10 @@
 // The EDID 2.0 build, release 1.20.
 #include "builds/builds.h"
-#include "data/modelinf.h"
-#include "data/param.h"
+#include "data/modelinf2.h"
+#include "data/param2.h"
 #include "link/pciic.h"
 #include "station/ddc.h"
+#include "station/ddc2.h"
 #include "station/station.h"
 #include "station/video.h"
 
@@ -24,6 +25,9 @@ const char kStamper2Usage[] =
 constexpr uint8_t kStamper2Keys[][2] = {{0x3B, 29}, {0x3D, 33}, {0x3F, 24}, {0x40, 4},
                                         {0x44, 34}, {0x49, 22}, {0x51, 23}};
 
+// Ends the program after the loop (and on a signal or the end of a script): the printer port
+// of the interface board re-initialised, the screen cleared. No serial line was opened and
+// the video mode is left as it is.
 void shutdown_stamper2(Station& s) {
     Port_init(s);
     clrscr(s);
@@ -32,20 +36,21 @@ void shutdown_stamper2(Station& s) {
 void run_stamper2(Station& s, int argc, const char* const* argv) {
     take_command_line(s, argc, argv);
     SetSegment(s);
-    MouseReset(s);
+    MouseReset(s);  // ends the program when no mouse answers
     CursorOn(s);
     s.shutdown_armed = true;
     GetSpeed(s);
-    Count_ModelInfo(s);
+    Count_ModelInfo_edid2(s);
     s.tno = 1;
     s.T = 1;
+    // Start pattern: entries 38 to 255 hold 1, the rest 0.
     Init_Buffers(s, 255);
     for (int i = 0; i < 256; ++i) s.data2[i] = (i >= 38) ? 1 : 0;
     clrscr(s);
-    Display_data(s, s.tno);
+    Display_data_edid2(s, s.tno);
     s.key = 0;
-    Main_Loop(s);
-    shut_down_once(s);
+    Main_Loop_edid2(s);
+    shutdown_stamper2(s);
     exit_program(s, 1);
 }
 }  // namespace
@@ -58,6 +63,7 @@ const Build kStamper2Build = {
     .parse_options = parse_stamper2_options,
     .run = run_stamper2,
     .shutdown = shutdown_stamper2,
+    .data_file_name_max = 40,
     .function_keys = kStamper2Keys,
     .function_key_count = 7,
     .has_mode_op = false,
@@ -68,7 +74,9 @@ const Build kStamper2Build = {
     .eeprom_settle_ms = 0,
     .loop_waits_by_model = false,
     .start_reads_label = false,
-    .readback_follows_write = true,
+    // Its own loop has no read-back after a write: the write checks every page itself, and
+    // its good screen gives the OK.
+    .readback_follows_write = false,
 };
 
 }  // namespace station

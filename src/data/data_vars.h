@@ -15,7 +15,9 @@ struct PresetLoad {
 };
 
 struct DataVars {
-    char szDataFileName[13] = {};   // analog data file; empty: none loaded
+    // Analog data file; empty: none loaded. The production builds take 8.3 names; the field
+    // holds the longer ones of the EDID 2.0 build.
+    char szDataFileName[41] = {};
     char szDataFileName2[13] = {};  // digital data file
     int iVeltrinus_Option = 0;      // option byte after a 128-byte file's data
     int nWhiteLowBit = 0;           // low four bits of the analog EDID's byte 0x1A

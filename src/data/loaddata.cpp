@@ -87,7 +87,7 @@ int choice(Station& s, char last) {
     }
 }
 
-void copy_name(char (&field)[13], const char* name) {
+template <size_t N> void copy_name(char (&field)[N], const char* name) {
     std::snprintf(field, sizeof field, "%s", name ? name : "");
 }
 
@@ -195,6 +195,39 @@ bool load_digital(Station& s) {
 
 }  // namespace
 
+bool Read_Date_Digits(Station& s, int row, int (&digit)[8], int& n) {
+    n = 0;
+    while (n < 8) {
+        const int c = bioskey_read(s) & 0xFF;
+        if (c == 0x1B) return false;
+        if (c == '\b') {
+            if (n > 0) {
+                --n;
+                gotoxy(s, kDateColumn + n + (n >= 4) + (n >= 6), row);
+            }
+        } else if (c >= '0' && c <= '9') {
+            digit[n++] = c - '0';
+            cprintf(s, "%c", c);
+            if (n == 4 || n == 6) cprintf(s, "/");
+        }
+    }
+    return true;
+}
+
+bool Typed_Date(const int (&digit)[8], int& year, int& month, int& day) {
+    year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
+    month = digit[4] * 10 + digit[5];
+    day = digit[6] * 10 + digit[7];
+    return Valid_Production_Date(year, month, day);
+}
+
+void Blank_Field(Station& s, int column, int row, int count) { blank(s, column, row, count); }
+void Flash_Message(Station& s, const char* text) { flash(s, text); }
+int Read_Word(Station& s, char* field, size_t field_size) { return read_word(s, field, field_size); }
+bool Yes_No(Station& s) { return yes_no(s); }
+bool Valid_Production_Year(int year) { return valid_year(year); }
+const char* Week_Ordinal(int week) { return ordinal(week); }
+
 bool Valid_Production_Date(int year, int month, int day) {
     static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (!valid_year(year) || month < 1 || month > 12 || day < 1) return false;
@@ -231,8 +264,7 @@ void Store_Data_File(Station& s, const DataFileReading& r, int dual) {
     }
 }
 
-int R_file(Station& s, const char* name, int dual) {
-    DataFileReading reading;
+bool Read_Data_File(const char* name, DataFileReading& reading) {
     bool readable = false;
     // Only a regular file is a data file; a named pipe or a device must not hang the station.
     std::string why;
@@ -245,7 +277,12 @@ int R_file(Station& s, const char* name, int dual) {
         readable = !std::ferror(f);
         std::fclose(f);
     }
-    if (!readable) {
+    return readable;
+}
+
+int R_file(Station& s, const char* name, int dual) {
+    DataFileReading reading;
+    if (!Read_Data_File(name, reading)) {
         gotoxy(s, 51, 23);
         cprintf(s, "Can not find!");
         delay(s, 1500);
@@ -287,34 +324,19 @@ int Week_Input(Station& s) {
 
         int digit[8] = {};
         int n = 0;
-        while (n < 8) {
-            const int c = bioskey_read(s) & 0xFF;
-            if (c == 0x1B) {
-                if (n == 4) {
-                    const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
-                    // The year alone, week 0; a year the EDID cannot hold is left out.
-                    if (valid_year(year)) {
-                        s.data[17] = s.data2[17] = static_cast<int16_t>(year - kFirstYear);
-                        s.data[16] = s.data2[16] = 0;
-                    }
+        if (!Read_Date_Digits(s, kDateRow, digit, n)) {
+            if (n == 4) {
+                const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
+                // The year alone, week 0; a year the EDID cannot hold is left out.
+                if (valid_year(year)) {
+                    s.data[17] = s.data2[17] = static_cast<int16_t>(year - kFirstYear);
+                    s.data[16] = s.data2[16] = 0;
                 }
-                return 0;
             }
-            if (c == '\b') {
-                if (n > 0) {
-                    --n;
-                    gotoxy(s, kDateColumn + n + (n >= 4) + (n >= 6), kDateRow);
-                }
-            } else if (c >= '0' && c <= '9') {
-                digit[n++] = c - '0';
-                cprintf(s, "%c", c);
-                if (n == 4 || n == 6) cprintf(s, "/");
-            }
+            return 0;
         }
-        const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
-        const int month = digit[4] * 10 + digit[5];
-        const int day = digit[6] * 10 + digit[7];
-        if (!Valid_Production_Date(year, month, day)) {
+        int year = 0, month = 0, day = 0;
+        if (!Typed_Date(digit, year, month, day)) {
             // Nothing is stored for a date that does not exist; the operator types it again.
             flash(s, "Wrong Date!!");
             blank(s, kDateColumn, kDateRow, 25);

@@ -1,5 +1,8 @@
 #pragma once
 // The EDID data file and the production week.
+#include <cstddef>
+#include <cstdint>
+
 #include "station/station.h"
 
 namespace station {
@@ -34,9 +37,25 @@ private:
     int16_t high_ = 0;
     int trailing_line_ends_ = 0;
 };
+// Opens a regular file and reads it through the reading; false when it cannot be read.
+bool Read_Data_File(const char* name, DataFileReading& reading);
 // What R_file does with a reading: 256 bytes for more than 258 characters, else 128 (with the
 // option byte and the white-point bits), into data or data2; entries past the last pair are 0.
 void Store_Data_File(Station& s, const DataFileReading& r, int dual);
+
+// Pieces of the loading and date dialogues, shared with the EDID 2.0 build's own.
+void Blank_Field(Station& s, int column, int row, int count);
+void Flash_Message(Station& s, const char* text);  // at (51, 23) for 1.5 s
+// A typed word (echoed, ended by Enter) into field; returns its length as typed.
+int Read_Word(Station& s, char* field, size_t field_size);
+bool Yes_No(Station& s);                           // waits for Y or N, either case
+bool Valid_Production_Year(int year);              // 1990 to 2079
+const char* Week_Ordinal(int week);                // "st", "nd", "rd", "th"
+// YYYYMMDD typed from column 38 of row, a "/" echoed after the year and the month, Backspace
+// takes the previous digit again. true with all eight digits; false on Esc, n the digits typed.
+bool Read_Date_Digits(Station& s, int row, int (&digit)[8], int& n);
+// The date the eight digits give; true when it is one the date entry takes.
+bool Typed_Date(const int (&digit)[8], int& year, int& month, int& day);
 
 // A date the date entry takes: years 1990 to 2079 (the week rule counts in 16 bits), a month
 // from 1 to 12 and a day that the month has.

@@ -344,9 +344,11 @@ void OK_MSG(Station& s, const char* msg_title) { result_picture(s, msg_title, 0x
 void ERROR(Station& s, const char* msg_title) {
     delay(s, 500);
     OutSignal_Ok_Error(s, 0, 2);
-    result_picture(s, msg_title, 0x1E, kErrorBanner, 0x47);
+    Error_Picture(s, msg_title);
     delay(s, 30);
 }
+
+void Error_Picture(Station& s, const char* msg_title) { result_picture(s, msg_title, 0x1E, kErrorBanner, 0x47); }
 
 void WARNING(Station& s, const char* msg_title) { result_picture(s, msg_title, 0x1E, kWarningBanner, 0x2E); }
 

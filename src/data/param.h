@@ -10,6 +10,8 @@ void Display_data(Station& s, int digital_data);
 void Erase(Station& s);
 void OK_MSG(Station& s, const char* msg_title);
 void ERROR(Station& s, const char* msg_title);  // also pulses the jig's NG line
+// The ERROR picture alone: no pause and no NG pulse (the EDID 2.0 build's error screen).
+void Error_Picture(Station& s, const char* msg_title);
 void WARNING(Station& s, const char* msg_title);
 void OK(Station& s);
 

@@ -7,9 +7,12 @@
 
 #include "colour/color_v2.h"
 #include "data/param.h"
+#include "data/param2.h"
 #include "link/mcu.h"
+#include "link/mcu2.h"
 #include "link/pciic.h"
 #include "link/verify.h"
+#include "serial_no/barcode2.h"
 #include "serial_no/buyer_table.h"
 #include "serial_no/mismatch.h"
 #include "station/video.h"
@@ -322,7 +325,7 @@ int Read_eeprom_qc(Station& s) { return read_eeprom_4x(s, {read_block, 3, true, 
 int Read_eeprom_edid2(Station& s) {
     if (Find_InterfaceBoard_Type(s) != 1) {
         clrscr(s);
-        Display_data(s, s.analog_digital);
+        Display_data_edid2(s, s.tno);
         return -2;
     }
     gotoxy(s, 21, 10);
@@ -358,35 +361,42 @@ int Read_eeprom_edid2(Station& s) {
         return -2;
     }
     if (s.McuSave_FG == 0xA0) {
-        int r = 0;
-        for (int attempt = 0; attempt < 6; ++attempt)
-            if ((r = ReadMcuEdid(s)) == 1) break;
-        if (r != 1) {
-            ERROR(s, "");
-            WriteString(s, 46, 21, " Read error to MCU        ", 0x70);
-            char line[40];
-            std::snprintf(line, sizeof line, " Error No = %d            ", r);
-            WriteString(s, 46, 22, line, 0x70);
-            WriteString(s, 40, 23, "    Any Hit key.......", 0x07);
-            bioskey_read(s);
-            if (qc) Unchange_EDID_Data_For_QC(s);
-            return -4;
-        }
-        if (Check_DDC_Data(s) != 1) {
-            WriteString(s, 20, 2, "   The Result checked MCU EDID..!!!   ", 0x2E);
-            WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
-            bioskey_read(s);
-            if (qc) Unchange_EDID_Data_For_QC(s);
-            return -3;
-        }
+        const int r = Read_Mcu_Copy_edid2(s);
+        if (r != 1) return r;
     }
     if (qc) {
-        OK(s);
+        OK_edid2(s);
         Display_Serial_No_For_QC_edid2(s);
-    } else if (s.WhatModel == 6) {
-        if (ZEL_mismatch_check_edid2(s) == 1) OK(s);
+    } else if (buyer_of(s.build.program, s.WhatModel) == Buyer::ZEL) {
+        if (ZEL_mismatch_check_edid2(s) == 1) OK_edid2(s);
     } else {
-        OK(s);
+        OK_edid2(s);
+    }
+    return 1;
+}
+
+int Read_Mcu_Copy_edid2(Station& s) {
+    const bool qc = s.work_method == 3;
+    int r = 0;
+    for (int attempt = 0; attempt < 6; ++attempt)
+        if ((r = ReadMcuEdid_edid2(s)) == 1) break;
+    if (r != 1) {
+        ERROR_edid2(s);
+        WriteString(s, 46, 21, " Read error to MCU        ", 0x70);
+        char line[40];
+        std::snprintf(line, sizeof line, " Error No = %d            ", r);
+        WriteString(s, 46, 22, line, 0x70);
+        WriteString(s, 40, 23, "    Any Hit key.......", 0x07);
+        bioskey_read(s);
+        if (qc) Unchange_EDID_Data_For_QC(s);
+        return -4;
+    }
+    if (Check_DDC_Data(s) != 1) {
+        WriteString(s, 20, 2, "   The Result checked MCU EDID..!!!   ", 0x2E);
+        WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
+        bioskey_read(s);
+        if (qc) Unchange_EDID_Data_For_QC(s);
+        return -3;
     }
     return 1;
 }

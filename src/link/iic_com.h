@@ -28,7 +28,13 @@ int ARVELO_mismatch_check(Station& s);     // the QC and EDID 2.0 builds' label 
 int ZEL_mismatch_check_qc(Station& s);
 int ZEL_mismatch_check_edid2(Station& s);
 int Display_Serial_No_For_QC_qc(Station& s);     // the QC build's operator prompt after a good read
-int Display_Serial_No_For_QC_edid2(Station& s);  // the EDID 2.0 build's serial-number prompt
-int ReadMcuEdid(Station& s);                     // EDID 2.0 build: MCU copy into data1; 1 read
+// The EDID 2.0 build's serial-number prompt: the serial string read back, then the mouse
+// leaves the next command in key (right: the next monitor at once; left: the label prompt).
+int Display_Serial_No_For_QC_edid2(Station& s);
+// The EDID 2.0 build's check of the MCU copy (up to six reads, then the comparison), with its
+// messages and a key: 1 verified, -3 read but different, -4 unreadable.
+int Read_Mcu_Copy_edid2(Station& s);
+// The EDID 2.0 build's video-card read: the 256-byte block into edid.DDC2 and data1.
+void R_DDC2(Station& s, uint8_t (&buffer)[256]);
 
 }  // namespace station

@@ -118,19 +118,22 @@ int SaveEDIDtoMCU(Station& s) {
     return 1;
 }
 
-void Slave_Receive(Station& s) {
+void Slave_Receive(Station& s) { Slave_Receive(s, McuReceiver{0x77, 0xF7, 3, 25}); }
+
+void Slave_Receive(Station& s, const McuReceiver& rx) {
     s.cBuff_count = 0;
     uint8_t st = 0;
-    out(s, 0x77);  // SDA and the channel-0 clock released: the MCU drives them now
+    out(s, rx.release);  // SDA and the channel-0 clock released: the MCU drives them now
     st = status(s);
     if (!sda(st) || !scl(st)) return;
     // The MCU's start condition, then its first clock low.
-    if (!wait_for(s, st, [](uint8_t v) { return !sda(v) || !scl(v); }, 3 * kPolls)) return;
+    if (!wait_for(s, st, [](uint8_t v) { return !sda(v) || !scl(v); }, rx.first_wait * kPolls)) return;
     if (!wait_for(s, st, [](uint8_t v) { return !sda(v) && !scl(v); })) return;
     auto clock_high = [](uint8_t v) { return scl(v); };
     auto clock_low = [](uint8_t v) { return !scl(v); };
-    // The store is 25 bytes: a longer frame is not acknowledged past them, so the MCU ends it.
-    for (int pos = 0; pos < 25; ++pos) {
+    // A longer frame than the store is not acknowledged past it, so the MCU ends it.
+    const int size = std::min(rx.size, static_cast<int>(sizeof s.cBuff));
+    for (int pos = 0; pos < size; ++pos) {
         if (!wait_for(s, st, clock_high)) return;
         int byte = sda(st) ? 1 : 0;
         const uint8_t was = st;
@@ -141,9 +144,9 @@ void Slave_Receive(Station& s) {
             byte = (byte << 1) | (sda(st) ? 1 : 0);
             if (!wait_for(s, st, clock_low)) return;
         }
-        out(s, 0xF7);  // acknowledge: SDA low through the ninth clock
+        out(s, rx.ack);  // acknowledge: SDA low through the ninth clock
         const bool clocked = wait_for(s, st, clock_high) && wait_for(s, st, clock_low);
-        out(s, 0x77);
+        out(s, rx.release);
         if (!clocked) return;
         s.cBuff[pos] = static_cast<unsigned char>(byte);
         s.cBuff_count = pos + 1;
@@ -174,6 +177,11 @@ int GetVcpCapability(Station& s, int offset_high, int offset_low) {
 int VcpReply(Station& s) {
     Iic_Start(s, 0);
     if (!Send_One(s, kMcuRead, 0)) return -1;
+    Vcp_Read_Bytes(s);
+    return 1;
+}
+
+void Vcp_Read_Bytes(Station& s) {
     std::memset(s.Buff, 0, sizeof s.Buff);
     for (int i = 0; i < 25; ++i) {
         int v = 0;
@@ -197,7 +205,6 @@ int VcpReply(Station& s) {
         dT(s, 15);
     }
     Iic_Stop(s, 0);
-    return 1;
 }
 
 int Vcp_Reply_Length(const unsigned char* buff) {
@@ -243,6 +250,12 @@ int Find_Mcu_Data(Station& s) {
 
 int ReadMcuEdid(Station& s) {
     for (int i = 0; i < 128; ++i) s.data1[i] = 0;
+    const int r = Collect_Vcp_String(s, GetVcpCapability, VcpReply, true);
+    return r == 1 ? Find_Mcu_Data(s) : r;
+}
+
+int Collect_Vcp_String(Station& s, int (*request_fragment)(Station&, int, int), int (*read_reply)(Station&),
+                       bool stops_after_wrong) {
     std::memset(s.VcpStore, 0, sizeof s.VcpStore);
     s.VcpStore_count = 0;
     const int capacity = static_cast<int>(sizeof s.VcpStore);
@@ -250,12 +263,12 @@ int ReadMcuEdid(Station& s) {
     for (int request = 0; request < 100; ++request) {
         int n = -1;
         for (int wrong = 0;; ++wrong) {
-            if (GetVcpCapability(s, (offset >> 8) & 0xFF, offset & 0xFF) != 1) return -1;
-            if (VcpReply(s) != 1) return -2;
+            if (request_fragment(s, (offset >> 8) & 0xFF, offset & 0xFF) != 1) return -1;
+            if (read_reply(s) != 1) return -2;
             n = Vcp_Reply_Length(s.Buff);
             if (n >= 0) break;
             if (wrong >= 5) return -3;
-            stops(s, 9);
+            if (stops_after_wrong) stops(s, 9);
         }
         // A fragment of no data ends the string.
         const bool last = s.Buff[1] == 0x83;
@@ -264,7 +277,7 @@ int ReadMcuEdid(Station& s) {
         // A string longer than the store: what does not fit is not asked for.
         if (last || s.VcpStore_count == capacity) break;
     }
-    return Find_Mcu_Data(s);
+    return 1;
 }
 
 int ReadMcuDataN_Check(Station& s) {

@@ -22,6 +22,17 @@ int ReadMcuDataN_Check(Station& s);  // 1 the MCU copy is right, -3 it differs, 
 // -1 (0x6E), -2 (0x50), -3 (length), -4 (0x69), -5 (address), -6 (data), -7 (check byte);
 // a refused data byte ends the frame at once, without a stop.
 int Send_Mcu_Frame(Station& s, int addr, const int16_t* bytes, int count, bool resend_first);
+// The reply receiver: what it writes to release the lines and to acknowledge a byte, how many
+// times 65 536 polls it waits for the MCU to begin, and how many bytes it keeps (cBuff holds 25).
+struct McuReceiver {
+    uint8_t release, ack;
+    int first_wait;
+    int size;
+};
+void Slave_Receive(Station& s, const McuReceiver& rx);
+// The 25 bytes of a capabilities reply into Buff, once its read address was acknowledged;
+// ends with a stop condition.
+void Vcp_Read_Bytes(Station& s);
 // The acceptance rule of a confirmation in r[0..count-1] for the chunk at chunk_addr. A frame
 // whose check byte lies beyond the bytes received is refused.
 bool Mcu_Reply_Accepted(const unsigned char* r, int count, int chunk_addr);
@@ -31,6 +42,11 @@ int Vcp_Reply_Length(const unsigned char* buff);
 // Appends the n data bytes of the reply in Buff to VcpStore, as many as the store still has
 // room for; returns the bytes kept.
 int Vcp_Append(Station& s, int n);
+// Collects the capabilities string into VcpStore with the given request and reply (up to 100
+// requests, a wrong check byte retried 5 times, with 9 stop conditions first when asked): 1
+// collected, -1 a request refused, -2 a reply refused, -3 six wrong check bytes in a row.
+int Collect_Vcp_String(Station& s, int (*request_fragment)(Station&, int, int), int (*read_reply)(Station&),
+                       bool stops_after_wrong);
 // Searches the collected string (VcpStore) for an EDID header, then for a product-code list,
 // at each position; copies the find into data1 and tmp_data. 1 found, -4 nothing.
 int Find_Mcu_Data(Station& s);

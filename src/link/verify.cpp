@@ -2,9 +2,11 @@
 // the expected and the read values.
 #include "link/verify.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "data/param.h"
+#include "data/param2.h"
 #include "station/video.h"
 
 namespace station {
@@ -119,15 +121,23 @@ int Check_DDC_Data(Station& s, int ch, int count) {
 int Check_DDC_Data(Station& s) {
     for (int i = 0; i <= 254; ++i) {
         if (s.data[i] == s.data1[i]) continue;
-        ERROR(s, "");
+        ERROR_edid2(s);
         WriteString(s, 30, 20, "DATA ERROR!!!", 0x47);
+        // The list ends where the screen does: scrolling would push the error off the screen.
         gotoxy(s, 21, 23);
-        for (int k = i; k <= 254; ++k)
-            if (s.data[k] != s.data1[k]) cprintf(s, "data[%d] : %d != %d", k, s.data[k], s.data1[k]);
+        char item[32];
+        for (int k = i; k <= 254; ++k) {
+            if (s.data[k] == s.data1[k]) continue;
+            const int len = std::snprintf(item, sizeof item, "data[%d] : %d != %d", k, s.data[k], s.data1[k]);
+            const int room = (platform::TextScreen::kRows - 1 - s.m.screen.cursor_row()) * platform::TextScreen::kCols +
+                             platform::TextScreen::kCols - 1 - s.m.screen.cursor_col();
+            if (len > room) break;
+            cputs(s, item);
+        }
         return -1;
     }
     if (s.data[255] != s.data1[255]) {
-        ERROR(s, "");
+        ERROR_edid2(s);
         WriteString(s, 30, 20, "CHECKSUM ERROR!!!!", 0x47);
         return -1;
     }

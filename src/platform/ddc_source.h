@@ -16,6 +16,9 @@ public:
     virtual bool capabilities(uint8_t& level, uint8_t& seconds) = 0;
     // EDID block 0 of the monitor; false, with block untouched, when none could be read.
     virtual bool read_block0(std::array<uint8_t, 128>& block) = 0;
+    // The 256-byte EDID 2.0 block of the monitor; false, block untouched, when none could be
+    // read (a source that serves EDID 1.x blocks only).
+    virtual bool read_edid2_block(std::array<uint8_t, 256>&) { return false; }
 };
 
 // A video card without the DDC service (or with nothing behind it).
@@ -33,6 +36,7 @@ public:
     void set_mode(int mode) override { modes_.set_mode(mode); }
     bool ddc_capabilities(uint8_t& level, uint8_t& seconds) override { return ddc_.capabilities(level, seconds); }
     bool ddc_read_edid(std::array<uint8_t, 128>& block) override { return ddc_.read_block0(block); }
+    bool ddc_read_edid2(std::array<uint8_t, 256>& block) override { return ddc_.read_edid2_block(block); }
 
 private:
     VideoBios& modes_;

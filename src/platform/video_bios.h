@@ -15,6 +15,9 @@ public:
     virtual bool ddc_capabilities(uint8_t& level, uint8_t& seconds) = 0;
     // VESA DDC function 01h: reads EDID block 0; false when no EDID could be read.
     virtual bool ddc_read_edid(std::array<uint8_t, 128>& block) = 0;
+    // The same service for a monitor with a 256-byte EDID 2.0 block (at the EDID 2.0 device
+    // address 0xA2); false when none could be read (the default: no such service).
+    virtual bool ddc_read_edid2(std::array<uint8_t, 256>&) { return false; }
 };
 
 // A video BIOS with a fixed text mode (3 unless told otherwise) and no DDC.

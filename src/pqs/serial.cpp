@@ -161,3 +161,15 @@ int InSignal_Reset_OR_SendDataToPQS(Station& s, int port) {
 }
 
 }  // namespace station
+
+namespace station {
+
+void UART_MCR_CONTROL(Station& s, unsigned base, int bits) {
+    const int port = base == 0x3F8 ? 0 : base == 0x2F8 ? 1 : -1;
+    if (port < 0) return;
+    Write_MCR(s, port, bits);
+    delay(s, 500);
+    Write_MCR(s, port, 0);
+}
+
+}  // namespace station

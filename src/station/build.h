@@ -20,6 +20,8 @@ struct Build {
     void (*run)(Station& s, int argc, const char* const* argv);
     // The shut-down alone, for the ways out that bypass the loop's end (signals, script end).
     void (*shutdown)(Station& s);
+    // The longest data file name the loader takes (a DOS 8.3 name in the production builds).
+    int data_file_name_max;
     // Function keys this program knows (GetFunctionKey), as scan code -> command pairs.
     const uint8_t (*function_keys)[2];
     int function_key_count;

@@ -75,7 +75,7 @@ TEST_F(InExamples, OverlongNamesAreRefusedAndNeverOverrunTheField) {
     bool peeked = false;
     h.on_peek = [&] {
         peeked = true;
-        EXPECT_STREQ(s.szDataFileName, "ABCDEFGHIJKL");
+        EXPECT_STREQ(s.szDataFileName, "ABCDEFGHIJKLM");  // refused, though the field holds it
         EXPECT_STREQ(s.szDataFileName2, "old.hex");
         EXPECT_NE(h.screen().find("Load file for analog :"), std::string::npos) << "the dialogue starts again";
     };

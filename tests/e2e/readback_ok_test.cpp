@@ -34,9 +34,9 @@ struct ProgramCase {
     int size;  // bytes of the EDID the program writes
 };
 
-const ProgramCase kPrograms[] = {{&station::kStamperBuild, 128},
-                                 {&station::kQcStampBuild, 128},
-                                 {&station::kStamper2Build, 256}};
+// The EDID 2.0 build has a loop of its own, whose write checks every page (its cycles are in
+// stamper2_cycle_test.cpp).
+const ProgramCase kPrograms[] = {{&station::kStamperBuild, 128}, {&station::kQcStampBuild, 128}};
 
 // A write-mode station with an EEPROM-only model of buyer BASIC loaded: the right button
 // writes at once.

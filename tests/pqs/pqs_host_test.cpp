@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <poll.h>
 #include <sys/wait.h>
 #include <thread>
@@ -198,6 +199,31 @@ private:
     std::thread t_;
 };
 
+// stamper on the bench for the board, the monitor (dir/monitor.bin) and the jig, its PQS line a
+// pty to pqs-host (PO range 0000H00000 to 0000H99999), run by dir/station.txt in the given mode
+// with P. Returns the texts pqs-host received.
+std::vector<std::string> station_against_host(const std::string& dir, const std::string& data_file, const char* mode) {
+    Pty station_end, host_end;
+    EXPECT_TRUE(station_end.ok() && host_end.ok());
+    if (!station_end.ok() || !host_end.ok()) return {};
+    Relay cable(station_end.master, host_end.master);
+    PqsHostProcess host(host_end.slave_path);
+    EXPECT_TRUE(host.wait_for("polling station 24")) << host.output();
+    host.say("po 0000H00000 0000H99999");
+    EXPECT_TRUE(host.wait_for("set po"));
+
+    std::string out;
+    const std::string cmd = testing_support::program_path("stamper") + " --sim=load=" + data_file +
+                            ",date=20040301,clock=19980303100509,eeprom=" + dir + "/monitor.bin,log=" + dir +
+                            "/bench.log --com2 " + station_end.slave_path + " --script " + dir + "/station.txt " +
+                            mode + " P 2>&1";
+    const int status = testing_support::run_command(cmd, out);
+    EXPECT_EQ(status, 1) << out;  // the station's own exit code; 2 when an expectation failed
+    const std::vector<std::string> texts = host.texts();
+    if (::testing::Test::HasFailure()) ADD_FAILURE() << host.output();
+    return texts;
+}
+
 // stamper on the bench for the board, the monitor and the jig, with its PQS line a real pty
 // to pqs-host: monitor label and PO query in the standby, then a monitor verified for
 // automatic operation and reported.
@@ -222,23 +248,60 @@ TEST(PqsHostOverAPty, WholeStationReportsAVerifiedMonitor) {
              "type AB12C5CDEF6789\nenter\nwait 4000\nexpect !!! Check SERIAL NO : PO Under..\n"
              "type y\nwait 3000\nexpect Standby...\njig expect ok 1\n";
     }
-    Pty station_end, host_end;
-    ASSERT_TRUE(station_end.ok() && host_end.ok());
-    Relay cable(station_end.master, host_end.master);
-    PqsHostProcess host(host_end.slave_path);
-    ASSERT_TRUE(host.wait_for("polling station 24")) << host.output();
-    host.say("po 0000H00000 0000H99999");
-    ASSERT_TRUE(host.wait_for("set po"));
-
-    std::string out;
-    const std::string cmd = testing_support::program_path("stamper") + " --sim=load=" + bron +
-                            ",date=20040301,clock=19980303100509,eeprom=" + dir + "/monitor.bin,log=" + dir +
-                            "/bench.log --com2 " + station_end.slave_path + " --script " + dir + "/station.txt Q P 2>&1";
-    const int status = testing_support::run_command(cmd, out);
-    EXPECT_EQ(status, 1) << out;  // the station's own exit code; 2 when an expectation failed
-
-    EXPECT_EQ(host.texts(), (std::vector<std::string>{"AB12C5CDEF6789", "12345678", "AB12C5CDEF6789", "000000000000"}))
-        << host.output();
+    EXPECT_EQ(station_against_host(dir, bron, "Q"),
+              (std::vector<std::string>{"AB12C5CDEF6789", "12345678", "AB12C5CDEF6789", "000000000000"}));
 }
 
 }  // namespace
+
+namespace {
+
+// The EEPROM a write cycle on the bench leaves behind, from the bench log's dump at its end.
+std::vector<uint8_t> eeprom_after_write(const std::string& dir, const std::string& data_file, const std::string& label) {
+    const std::string log = dir + "/write.log";
+    std::remove(log.c_str());
+    std::string out;
+    testing_support::run_command("printf 'key F3\\nwait 100\\ntype " + label + "\\nenter\\nwait 4000\\n' | " +
+                                     testing_support::program_path("stamper") + " --sim=load=" + data_file +
+                                     ",date=20040301,log=" + log + " --script - W 2>&1",
+                                 out);
+    std::vector<uint8_t> bytes;
+    std::ifstream f(log);
+    std::vector<uint8_t> last;
+    for (std::string line; std::getline(f, line);) {
+        const size_t at = line.find("eeprom0: ");
+        if (at == std::string::npos || line.size() < at + 13 || line[at + 11] != ':') continue;
+        const int row = std::stoi(line.substr(at + 9, 2), nullptr, 16);
+        if (row == 0) last.clear();
+        std::istringstream hex(line.substr(at + 12));
+        for (std::string b; hex >> b;) last.push_back(static_cast<uint8_t>(std::stoi(b, nullptr, 16)));
+    }
+    return last;
+}
+
+}  // namespace
+
+// Read-only mode against pqs-host: a monitor label in the standby is not sent (read-only), a PO
+// query is; after the start signal the PQS label and the rating label are taken, the monitor
+// is verified and reported with its PQS label and then its rating label as it was read.
+TEST(PqsHostOverAPty, ReadOnlyStationReportsTheRatingLabel) {
+    const std::string dir = std::string(STATION_BINARY_DIR) + "/pqs_e2e_r";
+    std::filesystem::create_directories(dir);
+    const std::string bron = std::string(STATION_SOURCE_DIR) + "/examples/bron.hex";
+    const std::vector<uint8_t> monitor = eeprom_after_write(dir, bron, "CN0F3A000Z34");
+    ASSERT_GE(monitor.size(), 128u) << "the write cycle left no EEPROM dump";
+    {
+        std::ofstream f(dir + "/monitor.bin", std::ios::binary);
+        for (size_t k = 0; k < 128; ++k) f.put(static_cast<char>(monitor[k]));
+        std::ofstream s(dir + "/station.txt");
+        s << "key F3\nwait 300\nexpect Standby...\n"
+             "type ab12c5cdef6789\nenter\nwait 1500\n"
+             "type 12345678\nenter\nwait 1500\nexpect-row 2 Buyer: BRON(K)\n"
+             "jig start\nwait 300\nexpect Wait to PQS label...\n"
+             "type AB12C5CDEF6789\nenter\nwait 1000\nexpect Wait Rating label...\n"
+             "jig expect ok 1\n"
+             "type CN0F3A000Z34\nenter\nwait 4000\nexpect Standby...\njig expect ok 2\n";
+    }
+    EXPECT_EQ(station_against_host(dir, bron, "R"),
+              (std::vector<std::string>{"12345678", "AB12C5CDEF6789", "CN0F3A000Z34"}));
+}

@@ -13,6 +13,7 @@
 #include "bench/eeprom.h"
 #include "bench/jig.h"
 #include "builds/builds.h"
+#include "platform/ddc_source.h"
 #include "platform/headless/script.h"
 #include "station/ddc.h"
 #include "station/station.h"
@@ -22,7 +23,8 @@ namespace testing_support {
 struct BenchStation {
     platform::Machine m;
     platform::VirtualClock clock;
-    platform::FixedVideoBios video{3};
+    platform::FixedVideoBios video{3};              // the text modes
+    std::unique_ptr<platform::DdcVideoBios> ddc;    // with the bench's video card behind them
     platform::HeadlessFrontEnd front;
     std::unique_ptr<bench::Bench> bench;
     std::unique_ptr<platform::ScriptRunner> script;
@@ -43,7 +45,8 @@ struct BenchStation {
         script->add_verbs([b](const std::string& v, const std::string& a, std::string& e, bool check) {
             return b->script_verb(v, a, e, check);
         });
-        m.plug(clock, script->keyboard(), script->mouse(), video, bench->lpt(), bench->com1(), bench->com2(), &front);
+        ddc = std::make_unique<platform::DdcVideoBios>(video, bench->video_card());
+        m.plug(clock, script->keyboard(), script->mouse(), *ddc, bench->lpt(), bench->com1(), bench->com2(), &front);
         s = std::make_unique<station::Station>(m, build);
     }
     ~BenchStation() { std::filesystem::current_path(old_dir); }
@@ -72,6 +75,21 @@ struct BenchStation {
             ADD_FAILURE() << "a script expectation failed (the screen is on standard error)";
             return false;
         }
+    }
+    // The program's whole run (its own start-up, loop and shut-down) with these station
+    // arguments; the exit code, or -1 when the script ran out first.
+    int run_program(std::vector<const char*> args) {
+        try {
+            s->build.run(*s, static_cast<int>(args.size()), args.data());
+        } catch (const platform::ProgramExit& e) {
+            return e.code;
+        } catch (const platform::ScriptFinished&) {
+            return -1;
+        } catch (const platform::ScriptFailed&) {
+            ADD_FAILURE() << "a script expectation failed (the screen is on standard error)";
+            return -2;
+        }
+        return 0;
     }
     std::string screen() const { return m.screen.dump_utf8(); }
     std::array<uint8_t, 256>& eeprom(int which = 0) { return bench->eeprom(which).memory(); }

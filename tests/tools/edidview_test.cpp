@@ -291,3 +291,42 @@ TEST(EdidviewTool, LinksNoCurses) {
 }
 
 }  // namespace
+
+namespace {
+
+// An EDID 2.0 block (version byte 2x, no 1.x header) gets the EDID 2.0 build's screen and
+// pages, in every input form.
+TEST(EdidviewEdid2, TheVersionByteChoosesTheEdid2PagesInEveryForm) {
+    const std::string hex = slurp(std::string(STATION_SOURCE_DIR) + "/examples/edid2_basic.hex");
+    std::string bin, dump;
+    for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2) {
+        bin.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        dump += hex.substr(i, 2) + ((i / 2) % 16 == 15 ? "\n" : " ");
+    }
+    const std::string files[] = {temp_file("e2.hex", hex), temp_file("e2.bin", bin), temp_file("e2.txt", "EDID:\n" + dump)};
+    const std::string first = run_tool({"--tno", "4", files[0]}).out;
+    EXPECT_NE(first.find("Week 23rd OF 2004"), std::string::npos) << first;
+    EXPECT_NE(first.find(" Detail Data #4 "), std::string::npos);
+    EXPECT_NE(first.find("PIXEL Clock=94MHz"), std::string::npos);
+    EXPECT_NE(first.find("Load File[F5]"), std::string::npos);
+    for (const std::string& f : files) {
+        Result r = run_tool({"--tno", "4", f});
+        ASSERT_EQ(r.status, 0) << f << ": " << r.err;
+        const std::string name = f.substr(f.find_last_of('/') + 1);
+        std::string expected = first;
+        expected.replace(expected.find("e2.hex"), 6, name);
+        EXPECT_EQ(r.out, expected) << f;
+    }
+    Result all = run_tool({"--all", files[1]});
+    ASSERT_EQ(all.status, 0) << all.err;
+    size_t screens = 0;
+    for (size_t at = 0; (at = all.out.find("\n----\n", at)) != std::string::npos; ++at) ++screens;
+    EXPECT_EQ(screens, 4u) << "four pages and no standard-timing view";
+    for (int n = 1; n <= 4; ++n) EXPECT_NE(all.out.find(" Detail Data #" + std::to_string(n) + " "), std::string::npos);
+    EXPECT_NE(all.out.find("Physical Connector Type : 15 pin VGA"), std::string::npos);
+    Result std_view = run_tool({"--std", files[0]});
+    EXPECT_EQ(std_view.status, 1);
+    EXPECT_NE(std_view.err.find("no standard timings"), std::string::npos);
+}
+
+}  // namespace

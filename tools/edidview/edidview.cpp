@@ -8,9 +8,12 @@
 #include "builds/builds.h"
 #include "data/loaddata.h"
 #include "data/modelinf.h"
+#include "data/modelinf2.h"
 #include "data/param.h"
+#include "data/param2.h"
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "station/video.h"
 #include "station/station.h"
 #include "viewer/decoding.h"
 
@@ -34,6 +37,9 @@ int hex_value(char c) {
 
 // 256 bytes when there are that many and the base block announces an extension.
 size_t edid_size(const uint8_t* p, size_t available) { return (available >= 256 && p[126] != 0) ? 256 : 128; }
+
+// An EDID 2.0 block: 256 bytes without the 1.x header, its first byte the version 2.
+bool is_edid2(const uint8_t* p, size_t available) { return available >= 256 && !has_header(p) && (p[0] >> 4) == 2; }
 
 bool looks_binary(std::string_view c) {
     for (unsigned char ch : c)
@@ -90,7 +96,7 @@ std::vector<uint8_t> dump_bytes(const std::string& t) {
             high = -1;
         }
     }
-    if (bytes.size() >= 128) bytes.resize(edid_size(bytes.data(), bytes.size()));
+    if (bytes.size() >= 128) bytes.resize(is_edid2(bytes.data(), bytes.size()) ? 256 : edid_size(bytes.data(), bytes.size()));
     return bytes;
 }
 
@@ -113,7 +119,8 @@ bool parse_station_hex(const std::string& t, Input& in, std::string& why) {
         return false;
     }
     std::vector<uint8_t> dump = dump_bytes(t);
-    const bool station_edid = has_header(bytes.data());
+    in.edid2 = is_edid2(bytes.data(), bytes.size());
+    const bool station_edid = has_header(bytes.data()) || in.edid2;
     const bool dump_edid = dump.size() >= 128 && has_header(dump.data());
     if (!station_edid && !dump_edid) {
         why = "not an EDID: the data does not begin with the EDID header 00 FF FF FF FF FF FF 00";
@@ -172,6 +179,12 @@ bool parse_dump(const std::string& t, Input& in, std::string& why) {
             in.form = Input::Form::HexDump;
             return true;
         }
+        if (is_edid2(run.data(), run.size())) {
+            in.bytes.assign(run.begin(), run.begin() + 256);
+            in.form = Input::Form::HexDump;
+            in.edid2 = true;
+            return true;
+        }
         return false;
     };
     while (std::getline(lines, line)) {
@@ -200,8 +213,15 @@ bool parse_input(std::string_view content, Input& in, std::string& why, bool as_
             return false;
         }
         const auto* p = reinterpret_cast<const uint8_t*>(content.data());
+        if (is_edid2(p, content.size())) {
+            in.bytes.assign(p, p + 256);
+            in.form = Input::Form::Binary;
+            in.edid2 = true;
+            return true;
+        }
         if (!has_header(p)) {
-            why = "not an EDID: the file does not begin with the EDID header 00 FF FF FF FF FF FF 00";
+            why = "not an EDID: the file does not begin with the EDID header 00 FF FF FF FF FF FF 00"
+                  " (nor is it a 256-byte EDID 2.0 block)";
             return false;
         }
         in.bytes.assign(p, p + edid_size(p, content.size()));
@@ -240,7 +260,8 @@ struct Viewer::Impl {
     explicit Impl(const Build& build) {
         s = std::make_unique<Station>(idle.m, build);
         s->work_method = 1;
-        Count_ModelInfo(*s);
+        if (build.program == Program::Stamper2) Count_ModelInfo_edid2(*s);
+        else Count_ModelInfo(*s);
     }
 };
 
@@ -265,7 +286,9 @@ bool Viewer::load(const std::string& path, const Input& in, std::string& why) {
             s.max_byte1 = static_cast<int>(in.bytes.size());
         }
         std::string base = path.substr(path.find_last_of('/') + 1);
-        std::snprintf(s.szDataFileName, sizeof s.szDataFileName, "%s", base.c_str());
+        // The title shows a data file name as the program holds one (8.3 in the production
+        // builds).
+        std::snprintf(s.szDataFileName, sizeof s.szDataFileName, "%.*s", s.build.data_file_name_max, base.c_str());
         s.szDataFileName2[0] = 0;
         s.nUseJigPortNo = 0;
         s.analog_digital = 0;
@@ -273,7 +296,8 @@ bool Viewer::load(const std::string& path, const Input& in, std::string& why) {
         s.EepromSave_FG = 0xA0;
         s.McuSave_FG = 0xAF;
         s.WhatModel = 0;
-        R_Model_Info(s);
+        // The EDID 2.0 build's lookup refuses a model it does not know, with a question.
+        if (s.build.program != Program::Stamper2) R_Model_Info(s);
     } catch (const platform::ScriptFinished&) {
         why = "the station asked a question while loading it (edidview cannot answer)";
         return false;
@@ -288,7 +312,13 @@ std::string Viewer::main_screen(int tno) {
     Station& s = *impl_->s;
     s.tno = tno;
     s.old_tno = s.tno;  // an ordinary refresh: the screen is cleared first
-    Display_data(s, 0);
+    if (s.build.program == Program::Stamper2) {
+        // The EDID 2.0 build's screen: the identification block and page tno.
+        clrscr(s);
+        Display_data_edid2(s, tno);
+    } else {
+        Display_data(s, 0);
+    }
     return s.m.screen.dump_utf8();
 }
 
@@ -303,7 +333,8 @@ namespace {
 const char kUsage[] =
     "Usage: edidview [--tno N | --std | --all | --to-hex] [--dump] FILE...\n"
     "Shows each EDID file as the station shows it after loading it as a data file.\n"
-    "  --tno N   the main screen with descriptor N (1-4, default 1)\n"
+    "  --tno N   the main screen with descriptor N (1-4, default 1); for an EDID 2.0\n"
+    "            block (256 bytes, version byte 2x) page N of the EDID 2.0 build's screen\n"
     "  --std     the standard-timing view instead of the main screen\n"
     "  --all     descriptors 1 to 4, then the standard-timing view\n"
     "  --to-hex  write each file's bytes in the station's data-file form instead\n"
@@ -359,7 +390,7 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
 
     int status = 0;
     bool separators = all || files.size() > 1;
-    Viewer viewer(kStamperBuild);
+    Viewer viewer1(kStamperBuild), viewer2(kStamper2Build);
     for (const std::string& f : files) {
         Input in;
         std::string why;
@@ -373,6 +404,14 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
             std::fprintf(out, "%s\n", to_station_hex(in.bytes).c_str());
             continue;
         }
+        // The block's version byte picks the screens: EDID 2.0 has the EDID 2.0 build's.
+        Viewer& viewer = in.edid2 ? viewer2 : viewer1;
+        if (in.edid2 && std_view) {
+            std::fprintf(err, "edidview: %s: an EDID 2.0 block has no standard timings (--tno 1 to 4 shows its pages)\n",
+                         f.c_str());
+            status = 1;
+            continue;
+        }
         if (!viewer.load(f, in, why)) {
             std::fprintf(err, "edidview: %s: %s\n", f.c_str(), why.c_str());
             status = 1;
@@ -384,7 +423,7 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
         };
         if (all) {
             for (int n = 1; n <= 4; ++n) print(viewer.main_screen(n));
-            print(viewer.standard_screen(1));
+            if (!in.edid2) print(viewer.standard_screen(1));
         } else if (std_view) {
             print(viewer.standard_screen(tno));
         } else {

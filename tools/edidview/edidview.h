@@ -24,6 +24,7 @@ struct Input {
     std::vector<uint8_t> bytes;
     std::string text;  // a data file's characters (text mode), for the station's reader
     std::string note;  // one line when the station reads a data file otherwise than a hex dump
+    bool edid2 = false;  // a 256-byte EDID 2.0 block (version byte 2x, no 1.x header)
 };
 
 // Reads an EDID from file contents: raw bytes (128, or 256 when the base block announces an
