@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -31,6 +32,7 @@ enum class Stage {
     DuringMcuWrite,    // after the first MCU frames were stored
     BeforeMcuCheck,    // the MCU frames stored, before the station reads the copy back
     BeforeEepromWrite, // the MCU copy checked, before the first EEPROM page
+    BeforeMcuWrite,    // the EEPROM written, before the first MCU frame (the EDID 2.0 build's order)
     DuringWrite,       // after the first EEPROM pages were written
     BeforeReadBack,    // the write step done, before the read-back
     DuringReadBack,    // in the middle of the EEPROM read
@@ -44,6 +46,7 @@ const char* stage_name(Stage s) {
     case Stage::DuringMcuWrite: return "during_the_MCU_write";
     case Stage::BeforeMcuCheck: return "before_the_MCU_check";
     case Stage::BeforeEepromWrite: return "before_the_EEPROM_write";
+    case Stage::BeforeMcuWrite: return "before_the_MCU_write";
     case Stage::DuringWrite: return "during_the_EEPROM_write";
     case Stage::BeforeReadBack: return "before_the_read_back";
     case Stage::DuringReadBack: return "during_the_read_back";
@@ -85,14 +88,20 @@ std::string row_name(const Row& r) {
 
 void PrintTo(const Row& r, std::ostream* os) { *os << row_name(r) << " (" << result_name(r.expect) << ")"; }
 
+// The two station loops: the production station's (stamper, stamp440, qcstamp) and the EDID
+// 2.0 build's own, with its mouse prompts, no jig input and no NG.
+enum class Loop { Production, Edid2 };
+
 struct Program {
     const station::Build* build;
+    Loop loop;
     bool has_ng;
 };
 
 const Program& program_of(const std::string& name) {
     static const std::map<std::string, Program> programs = {
-        {"stamper", {&station::kStamperBuild, true}},
+        {"stamper", {&station::kStamperBuild, Loop::Production, true}},
+        {"stamper2", {&station::kStamper2Build, Loop::Edid2, false}},
     };
     return programs.at(name);
 }
@@ -105,9 +114,16 @@ struct Model {
     std::vector<std::string> pqs_label;  // the PQS label scanned at the start signal, with P
 };
 
+// The EDID 2.0 build's F5 for one file and a date.
+std::vector<std::string> load2_lines(const std::string& file, const std::string& date) {
+    return {"key F5", "wait 10", "type " + file, "enter", "type y", "wait 10", "type " + date, "type y", "wait 100"};
+}
+
 Model model_of(const std::string& name) {
     const std::vector<std::string> empty_label = {"wait 50", "enter"};
     const std::vector<std::string> orbanex_label = {"wait 50", "type ABCDHEFX312345", "enter"};
+    // The EDID 2.0 build's right button at its label prompt, for a model of buyer BASIC.
+    const std::vector<std::string> right_button = {"wait 50", "click 300 100 right"};
     if (name == "eeprom") return {load_lines("eeprom.hex"), empty_label, "", {}};
     // A model with serial numbers of a buyer that reports to the PQS host.
     if (name == "serial")
@@ -118,7 +134,74 @@ Model model_of(const std::string& name) {
     if (name == "dual")
         return {load_lines("dual_a.hex", "3") + std::vector<std::string>{"type dual_d.hex", "enter", "type y", "wait 100"},
                 orbanex_label, "", {}};
+    if (name == "edid2") return {load2_lines("edid2_basic.hex", "20050310"), right_button, "", {}};
+    if (name == "edid2both") return {load2_lines("edid2_both.hex", "20050322"), right_button, "", {}};
     throw std::runtime_error("no model " + name);
+}
+
+bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// How the operator runs one cycle of a program in a mode, and what the station waits at.
+struct Flow {
+    std::vector<std::string> start;       // after the load
+    std::vector<std::string> after_good;  // the operator's step after a good result
+    std::string release;                  // lets a held refusal go
+    std::vector<int> held;                // the command pending while a refusal is held
+    std::string waiting;                  // on the screen at the waiting command
+};
+
+Flow flow_of(const Program& p, const Row& row, const Model& model) {
+    const std::string mode = row.mode;
+    const bool silent_jig = has(row.fault, "jig silent");
+    const bool reports = has(mode, "P") && !model.pqs_label.empty();
+    Flow f;
+    f.start = {"key F3"};
+    if (p.loop == Loop::Edid2) {
+        // Every cycle starts at the label prompt; a refusal waits for Esc (the write) or any
+        // key (the reads); QC's serial-number prompt goes back to the label prompt by the left
+        // button.
+        f.start = f.start + model.label;
+        const char m = mode[0];
+        f.release = m == 'W' ? "key Esc" : "enter";
+        f.held = {m == 'W' ? 27 : m == 'V' ? 30 : 26};
+        if (m == 'Q') f.after_good = {"click 300 100 left", "wait 200"};
+        f.waiting = "Press Right-Button or Scan-Barcode to START";
+        return f;
+    }
+    f.held = {26, 27, 30};
+    // The station holds a refusal until the jig is reset; a silent jig leaves it to the
+    // operator's typed line.
+    f.release = silent_jig ? "enter" : "jig reset";
+    if (mode[0] == 'W') {
+        f.start = f.start + model.label;
+        f.waiting = "Wait Rating label...";
+        return f;
+    }
+    f.start.push_back("wait 200");
+    if (!silent_jig || row.stage != Stage::FromTheStart) f.start.push_back("jig start");
+    if (reports) f.start = f.start + std::vector<std::string>{"wait 200"} + model.pqs_label;
+    // The production station reads the label after the start signal in read-only mode.
+    if (mode[0] == 'R') f.start = f.start + std::vector<std::string>{"wait 200"} + model.label;
+    // QC with the PQS link asks the operator to confirm a serial number outside the PO range
+    // (the host sent none) after the good result.
+    if (reports && mode[0] == 'Q') f.after_good = {"type y", "wait 3000"};
+    f.waiting = "Standby...";
+    return f;
+}
+
+// The station's arguments of a mode ("R P").
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> w;
+    std::istringstream in(text);
+    for (std::string x; in >> x;) w.push_back(x);
+    return w;
+}
+
+int run_program(BenchStation& b, const std::string& mode) {
+    const std::vector<std::string> words = words_of(mode);
+    std::vector<const char*> args;
+    for (const auto& w : words) args.push_back(w.c_str());
+    return b.run_program(args);
 }
 
 std::string scratch(const std::string& name) {
@@ -139,9 +222,9 @@ const std::string& written_monitor(const Program& p, const std::string& model_na
     const std::string key = std::string(p.build->name) + "/" + model_name;
     if (auto it = made.find(key); it != made.end()) return it->second;
     const Model model = model_of(model_name);
-    BenchStation w(model.load + std::vector<std::string>{"key F3"} + model.label + std::vector<std::string>{"wait 5000"},
+    BenchStation w(model.load + std::vector<std::string>{"key F3"} + model.label + std::vector<std::string>{"wait 8000"},
                    model.settings, *p.build);
-    w.run("W");
+    run_program(w, "W");
     if (w.bench->jig().count(bench::BenchJig::Pulse::OK) != 1)
         throw std::runtime_error("the write of a good " + model_name + " monitor failed:\n" + w.screen());
     std::string settings = model.settings;
@@ -249,6 +332,7 @@ private:
         if (!b_.bench->script_verb(verb, args, error) || !error.empty())
             throw std::runtime_error("bench refused '" + verb + " " + args + "': " + error);
     }
+    bool reading_eeprom() { return screen_shows("Read EDID from EEPROM") || screen_shows("Read EDID to EEPROM"); }
     bool screen_shows(const char* text) {
         refresh();
         return text_.find(text) != std::string::npos;
@@ -282,17 +366,22 @@ private:
         case Stage::DuringWrite:
             if (b.eeprom(0).pages_written() >= 4) strike();
             break;
+        case Stage::BeforeMcuWrite:
+            if (screen_shows("Writed EDID to EEPROM")) strike();
+            break;
         case Stage::BeforeReadBack:
-            if (screen_shows("Read EDID from EEPROM")) strike();
+            if (reading_eeprom()) strike();
             break;
         case Stage::DuringReadBack:
-            // Some 40 bytes into the first read of the EEPROM.
-            if (screen_shows("Read EDID from EEPROM") && ++counted_ >= 1500) strike();
+            // Some bytes into the first read of the EEPROM.
+            if (reading_eeprom() && ++counted_ >= 1500) strike();
             break;
         case Stage::DuringMcuReadBack:
             // The read of the copy that follows the EEPROM's read (not the check right after
             // the MCU write), a few fragments in.
-            if (screen_shows("Read EDID from EEPROM") && screen_shows("Read EDID to MCU") && ++counted_ >= 3000) strike();
+            if (screen_shows("Read EDID to MCU") && (screen_shows("Read EDID from EEPROM") || b_.s->work_method != 1) &&
+                ++counted_ >= 3000)
+                strike();
             break;
         default:
             break;
@@ -322,29 +411,13 @@ TEST_P(FaultMatrix, NoFalseGoodResultAndBackToTheWaitingCommand) {
     const Model model = model_of(row.model);
     const std::string mode = row.mode;
     const bool writes = mode[0] == 'W';
-    const bool silent_jig = std::string(row.fault).find("jig silent") != std::string::npos;
-    const bool reports = mode.find('P') != std::string::npos && !model.pqs_label.empty();
+    const bool reports = has(mode, "P") && !model.pqs_label.empty();
+    const Flow flow = flow_of(program, row, model);
 
-    std::vector<std::string> lines = model.load + std::vector<std::string>{"key F3"};
-    if (writes) {
-        lines = lines + model.label;
-    } else {
-        lines = lines + std::vector<std::string>{"wait 200"};
-        if (!silent_jig || row.stage != Stage::FromTheStart) lines.push_back("jig start");
-        if (reports) lines = lines + std::vector<std::string>{"wait 200"} + model.pqs_label;
-        // The production station reads the label after the start signal in read-only mode.
-        if (mode[0] == 'R') lines = lines + std::vector<std::string>{"wait 200"} + model.label;
-    }
-    lines.push_back("wait 12000");
-    // QC with the PQS link asks the operator to confirm a serial number outside the PO range
-    // (the host sent none) after the good result.
-    if (reports && mode[0] == 'Q' && row.expect == Result::Good) lines = lines + std::vector<std::string>{"type y", "wait 3000"};
-    if (row.expect == Result::Refused) {
-        // The station holds the refusal until the jig is reset; a silent jig leaves it to the
-        // operator's typed line.
-        lines = lines + std::vector<std::string>{"matrix held", "wait 10000", "matrix held"};
-        lines.push_back(silent_jig ? "enter" : "jig reset");
-    }
+    std::vector<std::string> lines = model.load + flow.start + std::vector<std::string>{"wait 12000"};
+    if (row.expect == Result::Good) lines = lines + flow.after_good;
+    if (row.expect == Result::Refused)
+        lines = lines + std::vector<std::string>{"matrix held", "wait 10000", "matrix held", flow.release};
     lines.push_back("wait 3000");
 
     std::string settings = writes ? model.settings : written_monitor(program, row.model);
@@ -375,7 +448,7 @@ TEST_P(FaultMatrix, NoFalseGoodResultAndBackToTheWaitingCommand) {
 
     if (row.stage == Stage::FromTheStart) watch.strike();
     try {
-        EXPECT_FALSE(b.run(mode.c_str())) << "the program ended by itself";
+        EXPECT_EQ(run_program(b, mode), -1) << "the program ended by itself";
     } catch (const Hung& h) {
         FAIL() << h.what() << "\n" << b.screen();
     }
@@ -399,7 +472,8 @@ TEST_P(FaultMatrix, NoFalseGoodResultAndBackToTheWaitingCommand) {
         else EXPECT_EQ(ngs, 0u);
         // Held at the refusal until the reset came.
         ASSERT_EQ(held_keys.size(), 2u);
-        for (int k : held_keys) EXPECT_TRUE(k == 26 || k == 27 || k == 30) << "not held at the refusal: key " << k;
+        for (int k : held_keys)
+            EXPECT_NE(std::find(flow.held.begin(), flow.held.end(), k), flow.held.end()) << "not held at the refusal: key " << k;
         break;
     case Result::NoCycle:
         EXPECT_EQ(jig.pulses().size(), 0u);
@@ -414,10 +488,9 @@ TEST_P(FaultMatrix, NoFalseGoodResultAndBackToTheWaitingCommand) {
             EXPECT_EQ(b.bench->pqs().host().frames().size(), 0u);
         }
     }
-    // Back at the command it waits at: the next label in write mode, the standby otherwise.
+    // Back at the command it waits at for the next monitor.
     EXPECT_EQ(b.s->key, 33) << b.screen();
-    if (!writes) EXPECT_NE(b.screen().find("Standby..."), std::string::npos) << b.screen();
-    else EXPECT_NE(b.screen().find("Wait Rating label..."), std::string::npos) << b.screen();
+    EXPECT_TRUE(has(b.screen(), flow.waiting.c_str())) << b.screen();
 }
 
 const Row kRows[] = {
@@ -535,6 +608,54 @@ const Row kRows[] = {
     {"stamper", "Q P", "serial", "host silent on", Stage::FromTheStart, Result::Good},
     {"stamper", "Q P", "serial", "host noise 8", Stage::FromTheStart, Result::Good},
     {"stamper", "Q P", "serial", "fault absent + host noise 8", Stage::FromTheStart, Result::Refused},
+    // ---- stamper2, write mode: the block written page by page, then the MCU ------------------
+    {"stamper2", "W", "edid2", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamper2", "W", "edid2", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "W", "edid2", "fault absent", Stage::DuringWrite, Result::Refused},
+    {"stamper2", "W", "edid2", "fault wp", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "W", "edid2", "fault slow:30", Stage::FromTheStart, Result::Good},
+    {"stamper2", "W", "edid2", "fault slow:100000", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "W", "edid2", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "W", "edid2", "fault stuck:0:1", Stage::DuringWrite, Result::Refused},
+    {"stamper2", "W", "edid2", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"stamper2", "W", "edid2", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "W", "edid2", "fault lose:2", Stage::FromTheStart, Result::Good},
+    {"stamper2", "W", "edid2", "fault lose:100000", Stage::DuringWrite, Result::Refused},
+    {"stamper2", "W", "edid2both", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamper2", "W", "edid2both", "mcu fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "W", "edid2both", "mcu fault noreply", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "W", "edid2both", "mcu fault noreply:2", Stage::FromTheStart, Result::Good},
+    {"stamper2", "W", "edid2both", "mcu fault badcheck", Stage::DuringMcuWrite, Result::Refused},
+    {"stamper2", "W", "edid2both", "mcu fault nackdata", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "W", "edid2both", "mcu fault capcheck:100000", Stage::BeforeMcuCheck, Result::Refused},
+    {"stamper2", "W", "edid2both", "swap", Stage::DuringMcuWrite, Result::Refused},
+    {"stamper2", "W", "edid2both", "swap", Stage::BeforeMcuCheck, Result::Refused},
+    // ---- stamper2, read-only mode -------------------------------------------------------------
+    {"stamper2", "R", "edid2", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamper2", "R", "edid2", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "R", "edid2", "fault absent", Stage::DuringReadBack, Result::Refused},
+    {"stamper2", "R", "edid2", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "R", "edid2", "fault stuck:7:0", Stage::DuringReadBack, Result::Refused},
+    {"stamper2", "R", "edid2", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"stamper2", "R", "edid2", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "R", "edid2", "swap", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "R", "edid2", "swap", Stage::DuringReadBack, Result::Refused},
+    {"stamper2", "R", "edid2both", "mcu fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "R", "edid2both", "mcu fault capcheck:100000", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "R", "edid2both", "swap", Stage::DuringMcuReadBack, Result::Refused},
+    // ---- stamper2, verify for QC, through the serial-number prompt ------------------------------
+    {"stamper2", "Q", "edid2", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamper2", "Q", "edid2", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "Q", "edid2", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "Q", "edid2", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"stamper2", "Q", "edid2", "swap", Stage::DuringReadBack, Result::Refused},
+    {"stamper2", "Q", "edid2both", "mcu fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "Q", "edid2both", "swap", Stage::DuringMcuReadBack, Result::Refused},
+    // ---- stamper2, verify through the video card ------------------------------------------------
+    {"stamper2", "V", "edid2", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamper2", "V", "edid2", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "V", "edid2", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamper2", "V", "edid2", "swap", Stage::FromTheStart, Result::Refused},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(kRows),

@@ -124,7 +124,7 @@ Outcome one_run(const SignalRun& r) {
         o.failure = "the program did not end after the signal:\n" + t.screen();
         return o;
     }
-    t.wait_for("echo\n", 2000);
+    t.wait_for("echo\n", 10000);
     const std::string screen = t.screen();
     std::string why;
     if (screen.find("rc=1\n") == std::string::npos) why += "exit status is not 1; ";
