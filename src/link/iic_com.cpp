@@ -176,6 +176,24 @@ int Write_Eeprom_edid2(Station& s) {
     }
 }
 
+int Check_Eeprom_Block_edid2(Station& s) {
+    // Each page was checked as it was written, but the monitor on the jig may have been
+    // changed since (or its EEPROM lost): the OK goes by what it holds now. A page is read
+    // up to as many times as the writer tries it.
+    for (int p = 0; p < 256; p += 8) {
+        bool ok = false;
+        for (int attempt = 0; attempt < 10 && !ok; ++attempt) {
+            receive_iic8(s, p);
+            Delay(s, 3 * s.T);
+            ok = true;
+            for (int k = p; k < p + 8; ++k)
+                if (s.data[k] != s.data1[k]) ok = false;
+        }
+        if (!ok) return -1;
+    }
+    return 1;
+}
+
 namespace {
 
 // What differs between the read-backs of the 4.4x builds.

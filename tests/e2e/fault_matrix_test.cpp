@@ -621,6 +621,7 @@ const Row kRows[] = {
     {"stamper2", "W", "edid2", "fault nack:100000", Stage::FromTheStart, Result::Refused},
     {"stamper2", "W", "edid2", "fault lose:2", Stage::FromTheStart, Result::Good},
     {"stamper2", "W", "edid2", "fault lose:100000", Stage::DuringWrite, Result::Refused},
+    {"stamper2", "W", "edid2", "swap", Stage::DuringWrite, Result::Refused},
     {"stamper2", "W", "edid2both", "fault none", Stage::FromTheStart, Result::Good},
     {"stamper2", "W", "edid2both", "mcu fault absent", Stage::FromTheStart, Result::Refused},
     {"stamper2", "W", "edid2both", "mcu fault noreply", Stage::FromTheStart, Result::Refused},
@@ -628,6 +629,8 @@ const Row kRows[] = {
     {"stamper2", "W", "edid2both", "mcu fault badcheck", Stage::DuringMcuWrite, Result::Refused},
     {"stamper2", "W", "edid2both", "mcu fault nackdata", Stage::FromTheStart, Result::Refused},
     {"stamper2", "W", "edid2both", "mcu fault capcheck:100000", Stage::BeforeMcuCheck, Result::Refused},
+    {"stamper2", "W", "edid2both", "fault absent", Stage::BeforeMcuWrite, Result::Refused},
+    {"stamper2", "W", "edid2both", "swap", Stage::BeforeMcuWrite, Result::Refused},
     {"stamper2", "W", "edid2both", "swap", Stage::DuringMcuWrite, Result::Refused},
     {"stamper2", "W", "edid2both", "swap", Stage::BeforeMcuCheck, Result::Refused},
     // ---- stamper2, read-only mode -------------------------------------------------------------
