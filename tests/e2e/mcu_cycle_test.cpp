@@ -25,7 +25,7 @@ std::string temp(const char* name) { return std::string(STATION_BINARY_DIR) + "/
 // "00: 00 FF FF ..." rows of 32 bytes, as the bench log writes a store's contents.
 std::string rows_of(const int16_t* data, int n) {
     std::string out;
-    char b[8];
+    char b[16];
     for (int row = 0; row < n; row += 32) {
         std::snprintf(b, sizeof b, "%02X:", row);
         out += b;
