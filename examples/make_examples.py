@@ -120,6 +120,8 @@ FILES = {
     "both.hex": edid("QNV", 0x1731, 17, "NV-1731", serial("0000000000")),
     # EEPROM and MCU without a serial number: the right button writes it at once
     "bothnosn.hex": edid("QRD", 0x19A1, 19, "RD-19A1", DUMMY),
+    # MCU alone without a serial number: the right button starts its cycle in every mode
+    "mcunosn.hex": edid("QTL", 0x19C1, 19, "TL-19C1", DUMMY),
     # the option byte FF keeps it in the MCU alone, from the ZEL start address less 0x80
     "zel_mcu.hex": (edid("QZL", 0x1952, 19, "ZEL Q52", DUMMY), 0xFF),
     # a dual-input model: the EDID of each input

@@ -17,8 +17,8 @@ void take_command_line(Station& s, int argc, const char* const* argv);
 // touched the lines (the loop's end, a signal, the end of a script); nothing interrupts it.
 void shut_down_once(Station& s);
 
-// The production station's run: usage text, options, start-up, main loop, shut-down (the
-// QC build shares it; its differences are in its descriptor and its own steps).
+// The run of the 1.x programs: usage text, options, start-up, the program's main loop,
+// shut-down.
 void run_production_station(Station& s, int argc, const char* const* argv);
 
 // Option letter of argument i: the first character in upper case; 0 for a missing argument.

@@ -1,6 +1,7 @@
 // The quality-control build of release 4.40.11.
 #include "builds/builds.h"
 #include "station/ddc.h"
+#include "station/ddc_qc.h"
 #include "station/station.h"
 #include "station/video.h"
 
@@ -33,6 +34,7 @@ const Build kQcStampBuild = {
     .parse_options = parse_qcstamp_options,
     .run = run_production_station,
     .shutdown = Station_Shutdown,
+    .main_loop = Main_Loop_qc,
     .data_file_name_max = 12,
     .function_keys = kQcKeys,
     .function_key_count = 11,
@@ -44,7 +46,8 @@ const Build kQcStampBuild = {
     .eeprom_settle_ms = 0,
     .loop_waits_by_model = false,
     .start_reads_label = false,
-    .readback_follows_write = true,
+    // The write step reads back and verifies inside: its good result is the verified one.
+    .readback_follows_write = false,
 };
 
 }  // namespace station

@@ -51,7 +51,7 @@ void run_production_station(Station& s, int argc, const char* const* argv) {
     take_command_line(s, argc, argv);
     s.shutdown_armed = true;
     Station_Startup(s);
-    Main_Loop(s);
+    s.build.main_loop(s);
     shut_down_once(s);
     exit_program(s, 1);
 }
@@ -64,6 +64,7 @@ const Build kStamperBuild = {
     .parse_options = parse_stamper_options,
     .run = run_production_station,
     .shutdown = Station_Shutdown,
+    .main_loop = Main_Loop,
     .data_file_name_max = 12,
     .function_keys = kStamperKeys,
     .function_key_count = 11,

@@ -49,7 +49,7 @@ void run_stamper2(Station& s, int argc, const char* const* argv) {
     clrscr(s);
     Display_data_edid2(s, s.tno);
     s.key = 0;
-    Main_Loop_edid2(s);
+    s.build.main_loop(s);
     shutdown_stamper2(s);
     exit_program(s, 1);
 }
@@ -63,6 +63,7 @@ const Build kStamper2Build = {
     .parse_options = parse_stamper2_options,
     .run = run_stamper2,
     .shutdown = shutdown_stamper2,
+    .main_loop = Main_Loop_edid2,
     .data_file_name_max = 40,
     .function_keys = kStamper2Keys,
     .function_key_count = 7,

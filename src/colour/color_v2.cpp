@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "data/param.h"
+#include "link/iic_com.h"
 #include "link/pciic.h"
 #include "serial_no/buyer_table.h"
 #include "station/video.h"
@@ -42,16 +43,6 @@ float* luminance(Station& s, int p) { return p == 0 ? s.RY : p == 1 ? s.GY : s.B
 
 void copy_from_monitor(Station& s, int from, int to) {
     for (int i = from; i <= to; ++i) s.data[i] = s.data1[i];
-}
-
-// The monitor's first 128 bytes through the board's channel 0, with each build's own reader.
-void read_monitor_block(Station& s) {
-    switch (s.build.program) {
-    case Program::Stamp440:
-    case Program::QcStamp: receive_iic_128(s, 0, 128); break;
-    case Program::Stamper:
-    case Program::Stamper2: receive_iic(s, 0, 128, 0); break;
-    }
 }
 
 void show_spec_over(Station& s, int r) {
@@ -117,7 +108,7 @@ int Get_RGBxy(Station& s) {
 }
 
 int GetColorData(Station& s) {
-    read_monitor_block(s);
+    Receive_Block(s, 0, 128);
     // The blue low bits are the monitor's, the white-point low bits stay the data file's.
     s.data1[26] = static_cast<int16_t>((s.data1[26] & 0xF0) | (s.nWhiteLowBit & 0x0F));
     if (new_arvel(s)) {

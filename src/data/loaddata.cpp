@@ -10,6 +10,7 @@
 #include "data/modelinf.h"
 #include "data/param.h"
 #include "platform/files.h"
+#include "serial_no/analysers.h"
 #include "station/video.h"
 
 namespace station {
@@ -147,12 +148,7 @@ void finish_load(Station& s) {
     Production_Date_Block(s);
     Calc_Checksums(s);
     Display_data(s, s.analog_digital);
-    // Release 4.45 tells the ZEL serial forms apart by the data file's hyphen.
-    if (s.build.program == Program::Stamper && s.WhatModel == 14) {
-        s.ZEL_label = 2;
-        for (int base : kDescriptorStart)
-            if (s.data[base + 7] == 0x2D) s.ZEL_label = 1;
-    }
+    Zel_Label_Of_File(s);
 }
 
 // Step 9 for a dual-input model: the digital file; false when it could not be read.

@@ -9,7 +9,6 @@
 // maker's monitor never selects one of our buyers by accident.
 #include "data/model_table.h"
 
-#include "station/station.h"
 
 namespace station {
 
@@ -86,67 +85,34 @@ const char ModelInfo[] =
     ;
 
 const BuyerId kBuyerIds[] = {
-    {0x4436, Buyer::Arvelo},    // QAV
-    {0x4682, Buyer::Tibra},     // QTB
-    {0x4452, Buyer::Bron},      // QBR
-    {0x45D6, Buyer::Norvile},   // QNV
-    {0x4558, Buyer::Jx},        // QJX
-    {0x474C, Buyer::Zel},       // QZL
-    {0x45B5, Buyer::Muv},       // QMU
-    {0x45B6, Buyer::Muv},       // QMV
-    {0x46F4, Buyer::Wintar},    // QWT
-    {0x44CB, Buyer::Foskel},    // QFK
-    {0x44F6, Buyer::Galvorine}, // QGV
-    {0x4644, Buyer::Ruden},     // QRD
-    {0x45E2, Buyer::Orbanex},   // QOB
-    {0x468C, Buyer::Telvano},   // QTL
-    {0x4561, Buyer::Kastemo},   // QKA
-    {0x4562, Buyer::Kastemo},   // QKB
-    {0x4563, Buyer::Kastemo},   // QKC
-    {0x4564, Buyer::Kastemo},   // QKD
-    {0x46CB, Buyer::Vek},       // QVK
-    {0x45B8, Buyer::Merax},     // QMX
-    {0x4686, Buyer::Tft},       // QTF
-    {0x4614, Buyer::Peltra},    // QPT
-    {0x4722, Buyer::Yab},       // QYB
+    {0x4436, Buyer::ARVELO},    // QAV
+    {0x4682, Buyer::TIBRA},     // QTB
+    {0x4452, Buyer::BRON},      // QBR
+    {0x45D6, Buyer::NORVILE},   // QNV
+    {0x4558, Buyer::JX},        // QJX
+    {0x474C, Buyer::ZEL},       // QZL
+    {0x45B5, Buyer::MUV},       // QMU
+    {0x45B6, Buyer::MUV},       // QMV
+    {0x46F4, Buyer::WINTAR},    // QWT
+    {0x44CB, Buyer::FOSKEL},    // QFK
+    {0x44F6, Buyer::GALVORINE}, // QGV
+    {0x4644, Buyer::RUDEN},     // QRD
+    {0x45E2, Buyer::ORBANEX},   // QOB
+    {0x468C, Buyer::TELVANO},   // QTL
+    {0x4561, Buyer::KASTEMO},   // QKA
+    {0x4562, Buyer::KASTEMO},   // QKB
+    {0x4563, Buyer::KASTEMO},   // QKC
+    {0x4564, Buyer::KASTEMO},   // QKD
+    {0x46CB, Buyer::VEK},       // QVK
+    {0x45B8, Buyer::MERAX},     // QMX
+    {0x4686, Buyer::TFT},       // QTF
+    {0x4614, Buyer::PELTRA},    // QPT
+    {0x4722, Buyer::YAB},       // QYB
 };
 const size_t kBuyerIdCount = sizeof kBuyerIds / sizeof kBuyerIds[0];
 // clang-format on
 
 const uint8_t kArveloNoMismatchCode[2] = {0x73, 0x17};      // AV-1773
 const uint16_t kPeltraYabCodes[3] = {0x1219, 0x1319, 0x1419};  // PT-1912, PT-1913, PT-1914
-
-bool is_release_440(const Station& s) {
-    return s.build.program == Program::Stamp440 || s.build.program == Program::QcStamp;
-}
-
-int buyer_row(const Station& s, Buyer b) {
-    // Rows of the 32-row buyer table; release 4.40's table lacks row 12 (JX+ARVELO).
-    int row = 0;
-    switch (b) {
-    case Buyer::Basic: row = 0; break;
-    case Buyer::Arvelo: row = 1; break;
-    case Buyer::NewArvel: row = 3; break;
-    case Buyer::Tibra: row = 4; break;
-    case Buyer::Bron: row = 5; break;
-    case Buyer::Norvile: row = 9; break;
-    case Buyer::Jx: row = 10; break;
-    case Buyer::Zel: row = 14; break;
-    case Buyer::Muv: row = 16; break;
-    case Buyer::Wintar: row = 18; break;
-    case Buyer::Foskel: row = 19; break;
-    case Buyer::Galvorine: row = 20; break;
-    case Buyer::Ruden: row = 21; break;
-    case Buyer::Orbanex: row = 22; break;
-    case Buyer::Telvano: row = 23; break;
-    case Buyer::Kastemo: row = 24; break;
-    case Buyer::Vek: row = 25; break;
-    case Buyer::Merax: row = 26; break;
-    case Buyer::Tft: row = 27; break;
-    case Buyer::Peltra: row = 28; break;
-    case Buyer::Yab: row = 30; break;
-    }
-    return (is_release_440(s) && row > 12) ? row - 1 : row;
-}
 
 }  // namespace station

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/model_table.h"
+#include "link/iic_com.h"
 #include "link/mcu.h"
 #include "link/pciic.h"
 #include "station/video.h"
@@ -15,6 +16,30 @@ namespace station {
 namespace {
 
 constexpr int kDescriptorStart[4] = {54, 72, 90, 108};
+
+// What the releases' lookups differ in (one switch point: lookup_rules).
+struct LookupRules {
+    // Release 4.40 ends every lookup alike: the command-line mismatch options, the serial-number
+    // flag, then the read-back wait question for EEPROM-only models (release 4.45 has neither
+    // the options' override nor the question; its TELVANO step calls an empty Chk_Morvat).
+    bool common_end;
+    bool foskel_has_serial;  // FOSKEL models carry a serial number without a descriptor for it
+};
+
+const LookupRules& lookup_rules(const Station& s) {
+    static constexpr LookupRules k445 = {.common_end = false, .foskel_has_serial = true};
+    static constexpr LookupRules k440 = {.common_end = true, .foskel_has_serial = false};
+    switch (s.build.program) {
+    case Program::Stamp440:
+    case Program::QcStamp: return k440;
+    case Program::Stamper:
+    case Program::Stamper2: break;
+    }
+    return k445;
+}
+
+void set_buyer(Station& s, Buyer b) { s.WhatModel = buyer_index(s.build.program, b); }
+bool is_buyer(const Station& s, Buyer b) { return buyer_of(s.build.program, s.WhatModel) == b; }
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -41,7 +66,7 @@ bool find_buyer(int id, Buyer& buyer) {
 
 bool is_zel_id(int id) {
     Buyer b{};
-    return find_buyer(id, b) && b == Buyer::Zel;
+    return find_buyer(id, b) && b == Buyer::ZEL;
 }
 
 // The first matching record's storage flags and block addresses.
@@ -80,28 +105,28 @@ void zel_names(Station& s) {
 
 void buyer_rules(Station& s, Buyer buyer) {
     switch (buyer) {
-    case Buyer::Arvelo:
+    case Buyer::ARVELO:
         s.MISMATCH_CHECK = ((s.data[10] & 0xFF) == kArveloNoMismatchCode[0] &&
                             (s.data[11] & 0xFF) == kArveloNoMismatchCode[1]) ? 0 : 1;
         Chk_CMS_Enable(s);
         break;
-    case Buyer::Zel:
+    case Buyer::ZEL:
         s.MISMATCH_CHECK = 1;
         zel_names(s);
         break;
-    case Buyer::Wintar:
+    case Buyer::WINTAR:
         s.MISMATCH_CHECK = 1;
         break;
-    case Buyer::Peltra: {
+    case Buyer::PELTRA: {
         const int code = ((s.data[10] & 0xFF) << 8) | (s.data[11] & 0xFF);
         for (uint16_t c : kPeltraYabCodes)
-            if (code == c) s.WhatModel = buyer_row(s, Buyer::Yab);
+            if (code == c) set_buyer(s, Buyer::YAB);
         break;
     }
-    case Buyer::Telvano:
-        // Release 4.45 keeps the call; the question itself exists only in release 4.40,
-        // which asks it once for every buyer at the end of the lookup.
-        if (!is_release_440(s)) Chk_Morvat(s);
+    case Buyer::TELVANO:
+        // Release 4.45 keeps the call (the question itself exists only in release 4.40,
+        // which asks it once for every buyer at the end of the lookup).
+        if (!lookup_rules(s).common_end) Chk_Morvat(s);
         break;
     default:
         break;
@@ -122,7 +147,7 @@ void Chk_CMS_Enable(Station& s) {
         const int tag = s.data[base + 3];
         if (tag == 0x0D) {
             s.flag_CMS = 1;
-            s.WhatModel = buyer_row(s, Buyer::NewArvel);
+            set_buyer(s, Buyer::NEW_ARVEL);
             return;
         }
         if (tag == 0x0E || tag == 0x0F) {
@@ -139,18 +164,19 @@ void Chk_SN_Enable(Station& s) {
             return;
         }
     }
-    if (!is_release_440(s) && s.WhatModel == buyer_row(s, Buyer::Foskel)) {
+    if (lookup_rules(s).foskel_has_serial && is_buyer(s, Buyer::FOSKEL)) {
         s.flag_SN = 1;
-    } else if (s.WhatModel == buyer_row(s, Buyer::Vek)) {
+    } else if (is_buyer(s, Buyer::VEK)) {
         const bool zero_serial = s.data[12] == '0' && s.data[13] == '0' && s.data[14] == '0' && s.data[15] == '0';
         if (!zero_serial) s.flag_SN = 1;
-    } else if (s.WhatModel >= 1 && s.WhatModel <= 3 && s.flag_CMS == 1) {
+    } else if ((is_buyer(s, Buyer::ARVELO) || is_buyer(s, Buyer::ARVELO_K) || is_buyer(s, Buyer::NEW_ARVEL)) &&
+               s.flag_CMS == 1) {
         s.flag_SN = 1;
     }
 }
 
 void Chk_Morvat(Station& s) {
-    if (!is_release_440(s)) return;
+    if (!lookup_rules(s).common_end) return;
     if (s.EepromSave_FG != 0xA0 || s.McuSave_FG != 0xAF || s.flag_CMS != 0) return;
     gotoxy(s, 21, 14);
     cprintf(s, "Ex) 1: 1.5 sec for Any model / 2: 3.0 sec for Old MORVAT");
@@ -173,17 +199,18 @@ int R_Model_Info(Station& s) {
     s.EepromSave_FG = 0xA0;
     s.McuSave_FG = 0xAF;
     apply_model_record(s);
-    if (is_release_440(s)) s.flag_Morvat = 0;
+    const LookupRules& rules = lookup_rules(s);
+    if (rules.common_end) s.flag_Morvat = 0;
     s.MISMATCH_CHECK = 0;
     s.flag_CMS = 0;
     s.flag_SN = 0;
 
-    Buyer buyer = Buyer::Basic;
-    if (!find_buyer(manufacturer_id(s), buyer)) buyer = Buyer::Basic;
-    s.WhatModel = buyer_row(s, buyer);
+    Buyer buyer = Buyer::BASIC;
+    if (!find_buyer(manufacturer_id(s), buyer)) buyer = Buyer::BASIC;
+    set_buyer(s, buyer);
     buyer_rules(s, buyer);
 
-    if (is_release_440(s)) {
+    if (rules.common_end) {
         // Release 4.40 lets the command line override the mismatch check for every buyer.
         if (s.nUseMismatch == 0) s.MISMATCH_CHECK = 0;
         if (s.nAllMismatchCheck == 1) s.MISMATCH_CHECK = 1;
@@ -215,10 +242,8 @@ int ComapreProductCode(Station& s) {
     if (s.EepromSave_FG == 0xA0) {
         // A failed MCU read leaves data1 as it was: no list then, rather than an old one.
         have_list = ReadMcuEdid(s) == 1;
-    } else if (is_release_440(s)) {
-        receive_iic_128(s, 0, 128);
     } else {
-        receive_iic(s, 0, 128, 0);
+        Receive_Block(s, 0, 128);
     }
 
     const int result = have_list ? Product_Code_In_List(s) : 0;

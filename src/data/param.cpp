@@ -59,20 +59,38 @@ const char* const kQcModes[4][4] = {
      " [Q] VERIFY MCU FOR DDC PROGRAM", " [Q] VERIFY DDC PROGRAM"},
 };
 
-const char* mode_text(const Station& s) {
-    if (s.work_method < 0 || s.work_method > 3) return "";
-    const auto& table = s.build.program == Program::QcStamp ? kQcModes : kStamperModes;
-    return table[s.work_method][store_column(s)];
+// What the programs' title rows and good-result screens differ in (one switch point:
+// screen_rules).
+struct ScreenRules {
+    const char* const (*modes)[4];  // mode texts by work_method and storage
+    const char* morvat_mark;        // appended to the file name for the 3.0 s read-back wait
+    bool pqs_box;                   // the PQS data box outside write mode
+    int mismatch_mode;              // the mode whose title marks the label mismatch check
+    const char* mismatch_row;
+    bool right_button_hint;
+    bool short_ok;                  // the QC build's good result (OK_qc)
+};
+
+const ScreenRules& screen_rules(const Station& s) {
+    static constexpr ScreenRules k445 = {kStamperModes, "", true, 1,
+                                         "Buyer: %s(Chk S/N mismatch) [DATA FILE: %s]", false, false};
+    static constexpr ScreenRules k440 = {kStamperModes, " (MV)", true, 1,
+                                         "Buyer: %s(Chk S/N mismatch) [DATA FILE: %s]", false, false};
+    // The QC build marks the mismatch check when only reading (it checks there).
+    static constexpr ScreenRules kQc = {kQcModes, " (MV: 3.0sec)", false, 0,
+                                        "Buyer: %s(Check S/N mismatch) [DATA FILE: %s]", true, true};
+    switch (s.build.program) {
+    case Program::Stamp440: return k440;
+    case Program::QcStamp: return kQc;
+    case Program::Stamper:
+    case Program::Stamper2: break;
+    }
+    return k445;
 }
 
-// What each program appends to the file name for the long MORVAT read-back wait.
-const char* morvat_mark(const Station& s) {
-    if (s.flag_Morvat != 2) return "";
-    switch (s.build.program) {
-    case Program::Stamp440: return " (MV)";
-    case Program::QcStamp: return " (MV: 3.0sec)";
-    default: return "";
-    }
+const char* mode_text(const Station& s) {
+    if (s.work_method < 0 || s.work_method > 3) return "";
+    return screen_rules(s).modes[s.work_method][store_column(s)];
 }
 
 // The QC build's hint that the right mouse button starts a cycle.
@@ -85,7 +103,7 @@ void right_button_hint(Station& s) {
     case 0:
     case 1:
         if (!kept) return;
-        show = (s.WhatModel == 0 && not_f3) || s.flag_SN == 0;
+        show = (buyer_of(s.build.program, s.WhatModel) == Buyer::BASIC && not_f3) || s.flag_SN == 0;
         break;
     case 3: show = kept && not_f3; break;
     case 2: show = true; row = 25; break;
@@ -234,8 +252,8 @@ void Display_title(Station& s) {
     char release[32];
     std::snprintf(release, sizeof release, s.build.release, s.ModelCount - 137);
     const char* mode = mode_text(s);
-    bool qc = s.build.program == Program::QcStamp;
-    if (!qc && s.work_method != 1) PQS_Data_Display(s);
+    const ScreenRules& rules = screen_rules(s);
+    if (rules.pqs_box && s.work_method != 1) PQS_Data_Display(s);
 
     char row[256];
     if (s.flag_CMS)
@@ -247,13 +265,11 @@ void Display_title(Station& s) {
     if (s.WhatModel < 0) s.WhatModel = buyer_table(s.build.program).last();
     const char* buyer = szModel(s.build.program, s.WhatModel);
     std::string file = s.analog_digital ? s.szDataFileName2 : s.szDataFileName;
-    file += morvat_mark(s);
-    int mismatch_mode = qc ? 0 : 1;  // the QC build marks the mismatch check when only reading
-    if (s.MISMATCH_CHECK == 1 && s.work_method == mismatch_mode &&
+    // The long read-back wait for the old MORVAT chassis is marked behind the file name.
+    if (s.flag_Morvat == 2) file += rules.morvat_mark;
+    if (s.MISMATCH_CHECK == 1 && s.work_method == rules.mismatch_mode &&
         buyer_of(s.build.program, s.WhatModel) != Buyer::ARVELO_K)
-        std::snprintf(row, sizeof row, qc ? "Buyer: %s(Check S/N mismatch) [DATA FILE: %s]"
-                                          : "Buyer: %s(Chk S/N mismatch) [DATA FILE: %s]",
-                      buyer, file.c_str());
+        std::snprintf(row, sizeof row, rules.mismatch_row, buyer, file.c_str());
     else if (s.flag_SN == 0)
         std::snprintf(row, sizeof row, "Buyer: %s(No Serial) [DATA FILE: %s]", buyer, file.c_str());
     else
@@ -262,7 +278,7 @@ void Display_title(Station& s) {
     if (s.nUseJigPortNo == 3) r2 += " DUAL Monitor";
     WriteString(s, 0, 1, full_row(r2.c_str()).c_str(), 0x1E);
 
-    if (qc) right_button_hint(s);
+    if (rules.right_button_hint) right_button_hint(s);
 }
 
 void Display_main(Station& s) {
@@ -355,7 +371,7 @@ void WARNING(Station& s, const char* msg_title) { result_picture(s, msg_title, 0
 void OK(Station& s) {
     // After a write step the read-back follows: its verified result gives the jig the OK.
     const bool pulse = s.key != 27 || !s.build.readback_follows_write;
-    if (s.build.program == Program::QcStamp) {
+    if (screen_rules(s).short_ok) {
         OK_qc(s, pulse);
         return;
     }

@@ -6,6 +6,8 @@
 #include "data/param.h"
 #include "link/iic_com.h"
 #include "link/verify.h"
+#include "serial_no/buyer_table.h"
+#include "station/ddc_qc.h"
 #include "station/video.h"
 
 namespace station {
@@ -29,11 +31,15 @@ int Read_ddc1_2b(Station& s) {
     return Read_ddc1_2b_stamper(s);
 }
 
-int Read_ddc1_2b_stamper(Station& s) {
+namespace {
+
+// Block 0 through the card into data1, the expected EDID adapted to the monitor, the
+// verification: 1 the monitor passed; otherwise the report is on the screen. n: the bytes
+// of the loaded EDID.
+int read_and_verify(Station& s, int n) {
     clrscr(s);
     gotoxy(s, 21, 10);
     cprintf(s, "Read EDID from EEPROM...  Wait...!!!");
-    const int n = s.max_byte1 == 256 ? 256 : 128;
     // Only block 0 comes through the card: the entries of a 256-byte file beyond it read as
     // the cleared zeros.
     std::memset(&s.edid, 0, sizeof s.edid);
@@ -42,7 +48,16 @@ int Read_ddc1_2b_stamper(Station& s) {
 
     clrscr(s);
     Change_EDID_Data_For_QC(s, 0, n);
-    if (Check_DDC_Data(s, 0, n) == 1) {
+    return Check_DDC_Data(s, 0, n);
+}
+
+int loaded_bytes(const Station& s) { return s.max_byte1 == 256 ? 256 : 128; }
+
+}  // namespace
+
+int Read_ddc1_2b_stamper(Station& s) {
+    const int n = loaded_bytes(s);
+    if (read_and_verify(s, n) == 1) {
         Display_Serial_No_For_QC(s);
         OK(s);
         return 1;
@@ -52,6 +67,28 @@ int Read_ddc1_2b_stamper(Station& s) {
     Unchange_EDID_Data_For_QC(s, 0, n);
     s.nFirstCheck = 0;
     return -2;
+}
+
+int Read_ddc1_2b_qc(Station& s) {
+    const int n = loaded_bytes(s);
+    if (read_and_verify(s, n) == 1) {
+        OK(s);
+        // A monitor without a buyer has no serial number to look at: the result stands a while.
+        if (buyer_of(s.build.program, s.WhatModel) == Buyer::BASIC) {
+            delay(s, 3000);
+            Display_data(s, s.analog_digital);
+        } else {
+            s.qc_key = Display_Serial_No_For_QC_qc(s);
+        }
+        return 1;
+    }
+    WriteString(s, 30, 18, "    Read EEPROM error.......", 0x07);
+    WriteString(s, 30, 24, "    Any Hit key.......", 0x07);
+    bioskey_read(s);
+    Unchange_EDID_Data_For_QC(s, 0, n);
+    Display_data(s, s.analog_digital);
+    s.key = 0;
+    return -1;
 }
 
 }  // namespace station

@@ -15,6 +15,7 @@
 #include "serial_no/barcode2.h"
 #include "serial_no/buyer_table.h"
 #include "serial_no/mismatch.h"
+#include "station/ddc_qc.h"
 #include "station/video.h"
 
 namespace station {
@@ -198,15 +199,11 @@ namespace {
 
 // What differs between the read-backs of the 4.4x builds.
 struct ReaderForm {
-    void (*read)(Station& s, int ch, int n);
     int retries;
     bool retries_per_eeprom;   // the retry counter starts again for the second EEPROM
     bool qc_build;             // board check in every mode, its messages, waits for keys
     void (*finish)(Station& s);
 };
-
-void read_stamper(Station& s, int ch, int n) { receive_iic(s, 0, n, ch); }
-void read_block(Station& s, int ch, int n) { receive_iic_128(s, ch, n); }
 
 void finish_stamper(Station& s) {
     switch (s.work_method) {
@@ -215,15 +212,9 @@ void finish_stamper(Station& s) {
         Display_Serial_No_For_QC(s);
         OK(s);
         break;
-    case 1: {
-        // By the buyer's name: the two releases number their buyer rows differently.
-        const Buyer b = buyer_of(s.build.program, s.WhatModel);
-        int r = 1;
-        if (b == Buyer::ZEL) r = ZEL_mismatch_check(s);
-        else if (b != Buyer::VEK) r = ElseBuyer_mismatch_check(s);
-        if (r == 1) OK(s);
+    case 1:
+        if (Label_Check_After_Write(s) == 1) OK(s);
         break;
-    }
     default:
         OK(s);
         break;
@@ -234,18 +225,14 @@ void finish_qc(Station& s) {
     case 3:
         if (s.flag_CMS) Dco_ColorCoef(s);
         OK(s);
-        Display_Serial_No_For_QC_qc(s);
+        s.qc_key = Display_Serial_No_For_QC_qc(s);
         break;
     case 1:
         OK(s);
         break;
-    default: {
-        int r = 1;
-        if (s.WhatModel == 1) r = ARVELO_mismatch_check(s);
-        else if (s.WhatModel == 13) r = ZEL_mismatch_check_qc(s);
-        if (r == 1) OK(s);
+    default:
+        if (Label_Check_After_Read_qc(s) == 1) OK(s);
         break;
-    }
     }
 }
 
@@ -268,7 +255,7 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
     int ch = first_channel(s);
     int retry = 0;
     for (;;) {
-        f.read(s, ch, n);
+        Receive_Block(s, ch, n);
         if (qc) Change_EDID_Data_For_QC(s, ch, n);
         bool same = true;
         for (int i = 0; i < n && same; ++i) same = DataCompare(s, i, ch);
@@ -326,6 +313,33 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
 
 }  // namespace
 
+int Label_Check_After_Write(Station& s) {
+    // By the buyer's name: the releases number their buyer rows differently.
+    switch (buyer_of(s.build.program, s.WhatModel)) {
+    case Buyer::ZEL: return ZEL_mismatch_check(s);
+    case Buyer::VEK: return 1;
+    default: return ElseBuyer_mismatch_check(s);
+    }
+}
+
+int Label_Check_After_Read_qc(Station& s) {
+    switch (buyer_of(s.build.program, s.WhatModel)) {
+    case Buyer::ARVELO: return ARVELO_mismatch_check(s);
+    case Buyer::ZEL: return ZEL_mismatch_check_qc(s);
+    default: return 1;
+    }
+}
+
+void Receive_Block(Station& s, int ch, int n) {
+    switch (s.build.program) {
+    case Program::Stamp440:
+    case Program::QcStamp: receive_iic_128(s, ch, n); return;
+    case Program::Stamper:
+    case Program::Stamper2: break;
+    }
+    receive_iic(s, 0, n, ch);
+}
+
 int Read_eeprom(Station& s) {
     switch (s.build.program) {
     case Program::Stamp440: return Read_eeprom_440(s);
@@ -336,9 +350,9 @@ int Read_eeprom(Station& s) {
     return Read_eeprom_stamper(s);
 }
 
-int Read_eeprom_stamper(Station& s) { return read_eeprom_4x(s, {read_stamper, 3, true, false, finish_stamper}); }
-int Read_eeprom_440(Station& s) { return read_eeprom_4x(s, {read_block, 2, false, false, finish_stamper}); }
-int Read_eeprom_qc(Station& s) { return read_eeprom_4x(s, {read_block, 3, true, true, finish_qc}); }
+int Read_eeprom_stamper(Station& s) { return read_eeprom_4x(s, {3, true, false, finish_stamper}); }
+int Read_eeprom_440(Station& s) { return read_eeprom_4x(s, {2, false, false, finish_stamper}); }
+int Read_eeprom_qc(Station& s) { return read_eeprom_4x(s, {3, true, true, finish_qc}); }
 
 int Read_eeprom_edid2(Station& s) {
     if (Find_InterfaceBoard_Type(s) != 1) {
@@ -430,8 +444,9 @@ int Display_Serial_No_For_QC(Station& s) {
             int c = s.data1[start + 5 + len] & 0xFF;
             if (c == 0x0A) {
                 // Two buyers share one label form and differ only in the length of the number.
-                if (s.WhatModel == 8 && len == 9) s.WhatModel = 16;
-                else if (s.WhatModel == 16 && len == 10) s.WhatModel = 8;
+                const Buyer b = buyer_of(s.build.program, s.WhatModel);
+                if (b == Buyer::WEDA_KAS && len == 9) s.WhatModel = buyer_index(s.build.program, Buyer::MUV);
+                else if (b == Buyer::MUV && len == 10) s.WhatModel = buyer_index(s.build.program, Buyer::WEDA_KAS);
                 break;
             }
             s.szSetSerialNo[len] = static_cast<unsigned char>(c);

@@ -9,6 +9,14 @@ int Read_eeprom(Station& s);   // 1 good; negative when the read-back failed (sh
 int Read_ddc1_2b(Station& s);  // video-card read and verify; negative when it failed (shown)
 void R_DDC1(Station& s, uint8_t (&buffer)[128]);  // EDID block 0 through the video card
 int Display_Serial_No_For_QC(Station& s);
+// The first n bytes of the EEPROM on a channel into data1 and tmp_data, with the running
+// program's whole-block reader (release 4.40's receive_iic_128, else the sequential read).
+void Receive_Block(Station& s, int ch, int n);
+// The label check that ends a good read-back by the buyer: in write mode ZEL's own check, none
+// for VEK, the general check for every other buyer; the QC build's in its read-only mode,
+// ARVELO's and ZEL's, none for the others. 1 passed (or no check).
+int Label_Check_After_Write(Station& s);
+int Label_Check_After_Read_qc(Station& s);
 
 // The builds' own forms; Write_Eeprom and Read_eeprom pick the one of the running program.
 int Write_Eeprom_440(Station& s);      // stamp440: 8-byte page read
@@ -25,12 +33,9 @@ int Read_ddc1_2b_stamper(Station& s);  // stamper and stamp440
 int Read_ddc1_2b_qc(Station& s);
 int Read_ddc1_2b_edid2(Station& s);
 
-// Steps of other modules that the read-back calls (stand-ins until those modules land).
+// Steps of the EDID 2.0 build that its read-back calls.
 void Change_EDID_Data_For_QC(Station& s);                     // the EDID 2.0 build's form
-int ARVELO_mismatch_check(Station& s);     // the QC and EDID 2.0 builds' label checks: 1 pass
-int ZEL_mismatch_check_qc(Station& s);
 int ZEL_mismatch_check_edid2(Station& s);
-int Display_Serial_No_For_QC_qc(Station& s);     // the QC build's operator prompt after a good read
 // The EDID 2.0 build's serial-number prompt: the serial string read back, then the mouse
 // leaves the next command in key (right: the next monitor at once; left: the label prompt).
 int Display_Serial_No_For_QC_edid2(Station& s);

@@ -51,7 +51,9 @@ bool Analyse_Label(Station& s, int what_model, int bar_len, int& result) {
 int Analysis_Barcode_ORBANEX(Station& s, int n) {
     const Label L = label_of(s, n);
     if (n == 13) return Analysis_Barcode_POLDARE(s, n);
-    if (n != 14 || (L[4] != 'H' && L[4] != '3') || !L.is_letter(6)) return refuse(s, msg::LABEL);
+    if (n != 14 || (L[4] != 'H' && L[4] != '3') || !L.is_letter(6) ||
+        (release_rules(s).orbanex_digits && !L.digits(9, 13)))
+        return refuse(s, msg::LABEL);
     if (L[7] != year_code(s) || L[8] != month_code(s)) return refuse(s, msg::YEAR_MONTH);
     if (!KoreaARVnJXnOrbanex_IncreaseSeri(s, n)) return Error_Return(s);
     if (is_buyer(s, Buyer::POLDARE)) set_buyer(s, Buyer::ORBANEX);
@@ -62,6 +64,7 @@ int Analysis_Barcode_ORBANEX(Station& s, int n) {
 
 int Analysis_Barcode_POLDARE(Station& s, int n) {
     const Label L = label_of(s, n);
+    if (release_rules(s).poldare_digits && !L.digits(8, 12)) return refuse(s, msg::LABEL);
     if (!KoreaARVnJXnOrbanex_IncreaseSeri(s, n)) return Error_Return(s);
     set_buyer(s, Buyer::POLDARE);
     SerialText(s).chars(L, 0, 12).end_with_lf();  // 13 characters fill the text: no line feed
@@ -95,14 +98,17 @@ int Analysis_Barcode_MUV(Station& s, int n) {
 
 int Analysis_Barcode_WINTAR(Station& s, int n) {
     const Label L = label_of(s, n);
+    const bool checked = release_rules(s).wintar_checked;
     int o = 0;  // a 13-character label carries one more character in front
-    if (n == 12 && L[0] == 'M') o = 0;
+    if (n == 12 && (L[0] == 'M' || !checked)) o = 0;
     else if (n == 13) o = 1;
     else return refuse_at_once(s, msg::LABEL);
     if (!week_ok(s, L, o + 5) || !year_digit_ok(s, L, o + 4)) return refuse_at_once(s, msg::YEAR_OR_WEEK);
-    put_chars(s, L, o + 3, o + 2, o + 1, o);
     SerialText text(s);
-    s.nSerialIndex = text.number();
+    if (checked) {
+        put_chars(s, L, o + 3, o + 2, o + 1, o);
+        s.nSerialIndex = text.number();
+    }
     text.chars(L, 0, n - 1).end_with_lf();
     return 1;
 }
@@ -183,7 +189,7 @@ int Analysis_Barcode_VEK(Station& s, int n) {
 int Analysis_Barcode_MERAX(Station& s, int n) {
     const Label L = label_of(s, n);
     if (n != 12 || L[0] != 'S' || L[1] != 'A' || L[11] != 'R') return refuse(s, msg::LABEL);
-    if (!two_digit_year_ok(s, L, 2) || !week_ok(s, L, 4)) return refuse(s, msg::YEAR_OR_WEEK);
+    if (!two_digit_year_ok(s, L, 2) || !week_ok(s, L, 4)) return refuse(s, release_rules(s).merax_date_refusal);
     if (!Merax_IncreaseSerial(s, n)) return Error_Return(s);
     put_number(s, L, 6, 10);
     SerialText(s).chars(L, 0, 11).end_with_lf();
@@ -200,7 +206,7 @@ int Analysis_Barcode_PELTRA(Station& s, int n) {
 
 int Analysis_Barcode_YAB(Station& s, int n) {
     const Label L = label_of(s, n);
-    if (n != 15 || L[14] != 'M') return refuse(s, msg::LABEL);
+    if (n != 15 || L[14] != 'M' || (release_rules(s).yab_digits && !L.digits(11, 13))) return refuse(s, msg::LABEL);
     for (const char* f = kYabForbidden; *f; ++f)
         if (L[10] == *f) return refuse(s, msg::ELEVENTH_DIGIT);
     if (!two_digit_year_ok(s, L, 1)) return refuse(s, msg::YEAR);

@@ -29,4 +29,8 @@ int Analysis_Barcode_MERAX(Station& s, int n);
 int Analysis_Barcode_PELTRA(Station& s, int n);
 int Analysis_Barcode_YAB(Station& s, int n);
 
+// After a data file is loaded: which ZEL serial form the file uses (ZEL_label 1 with the hyphen
+// in descriptor byte 7, 2 without), where the release knows both forms.
+void Zel_Label_Of_File(Station& s);
+
 }  // namespace station

@@ -19,7 +19,8 @@ int Analysis_Barcode_ARVELO(Station& s, int n) {
     if (n != 12) return refuse(s, msg::LABEL);
     if (!week_ok(s, L, 1) || !year_digit_ok(s, L, 0)) return refuse(s, msg::YEAR_WEEK);
     if (is_buyer(s, Buyer::NEW_ARVEL)) {
-        if (!Analysis_Barcode_New_ARVELO(s, n)) return refuse(s, msg::TENTH_DIGIT);
+        if (!Analysis_Barcode_New_ARVELO(s, n))
+            return release_rules(s).new_arvelo_refusal ? 0 : refuse(s, msg::TENTH_DIGIT);
     } else {
         set_buyer(s, Buyer::ARVELO);
         put_chars(s, L, 11, 10, 9, 8);
@@ -27,7 +28,7 @@ int Analysis_Barcode_ARVELO(Station& s, int n) {
     if (s.flag_CMS) {
         // The descriptors then carry the monitor's own colour data instead of the label text.
         if (GetColorData(s) == 1) return 1;
-        std::memcpy(s.data, s.data3, 128 * sizeof s.data[0]);
+        if (release_rules(s).colour_refusal_restores) std::memcpy(s.data, s.data3, 128 * sizeof s.data[0]);
         return 0;
     }
     SerialText text(s);
@@ -39,7 +40,10 @@ int Analysis_Barcode_ARVELO(Station& s, int n) {
 int Analysis_Barcode_New_ARVELO(Station& s, int n) {
     const Label L = label_of(s, n);
     set_buyer(s, Buyer::NEW_ARVEL);
-    if (L[9] > '9') return 0;
+    if (L[9] > '9') {
+        if (const char* refusal = release_rules(s).new_arvelo_refusal) refuse_at_once(s, refusal);
+        return 0;
+    }
     // Three 5-bit letters and a 17-bit number, most significant bit first. The positions are
     // not tested: any character enters the arithmetic with its code.
     const auto N = static_cast<uint32_t>(L.digit(5) * 10000 + L.digit(6) * 1000 + L.digit(9) * 100 +

@@ -1,5 +1,6 @@
 #include "serial_no/barcode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -30,8 +31,9 @@ uint8_t read_char_key(Station& s) { return static_cast<uint8_t>(bioskey_read(s) 
 
 enum class Entry { Label, F5, F6 };
 
-// Step of the label prompt: key words up to Enter; i counts the accepted characters.
-Entry read_label_keys(Station& s, int& i) {
+// Step of the label prompt: key words up to Enter; i counts the accepted characters. With echo
+// (the QC build) every accepted character is shown at the cursor, in upper case, and so kept.
+Entry read_label_keys(Station& s, int& i, bool echo = false) {
     i = 0;
     for (;;) {
         uint16_t w = bioskey_read(s);
@@ -43,12 +45,17 @@ Entry read_label_keys(Station& s, int& i) {
         }
         // A full label ends with the next key, which is dropped; later keys stay waiting.
         if (i == kLabelMax) return Entry::Label;
-        const int c = w & 0xFF;
+        int c = w & 0xFF;
+        if (echo && c >= 'a' && c <= 'z') c -= 32;
         s.barcode[i] = c;
         if (c >= 0x30 || c == '-') {
             ++i;
+            if (echo) cprintf(s, "%c", c);
         } else if (c == 0x08) {
-            if (i > 0) --i;
+            if (i > 0) {
+                --i;
+                if (echo) cputs(s, "\b \b");
+            }
         }
     }
 }
@@ -66,50 +73,117 @@ void finish(Station& s) {
 
 }  // namespace
 
-void Read_Barcode(Station& s, int what_model) {
+namespace {
+
+// The prompt and one reading: false when the reading asked for something else at once (F5,
+// F6, or "3" for the menu: key is set), true with the label in barcode and barbuff (i
+// characters). With echo (the QC build) the prompt blanks its line first and the reading is
+// echoed from column 63 of row 18.
+bool prompt_and_read(Station& s, int& i, bool echo) {
+    Clr_buffer(s);
+    char row[81];
+    std::snprintf(row, sizeof row, "%-80s", kLabelPrompt);
+    WriteString(s, 0, 24, row, 0x74);
+    gotoxy(s, 60, 2);
+    cputs(s, "Wait Rating label...");
+    if (echo) {
+        WriteString(s, 18, 22, "           ", 0x07);
+        gotoxy(s, 63, 18);
+    }
+    switch (read_label_keys(s, i, echo)) {
+    case Entry::F5: s.key = 24; return false;
+    case Entry::F6: s.key = 4; return false;
+    case Entry::Label: break;
+    }
+    s.barbuff[i] = '\0';
+    s.start_t = clock(s);
+    if (i >= 1 && i <= 2 && s.barcode[0] == '3') {
+        Display_data(s, s.analog_digital);
+        s.key = 0;
+        return false;
+    }
+    return true;
+}
+
+enum class Check { CharacterRefused, Refused, Taken, NoRule };
+
+// The character check, then the buyer's rule on a label of i characters.
+Check check_label(Station& s, int what_model, Buyer buyer, int i) {
+    if (!Check_NUM_ALPABET(s, i)) return Check::CharacterRefused;
+    std::memcpy(s.data3, s.data, 128 * sizeof s.data[0]);
+    if (buyer == Buyer::NEW_ARVEL) std::strcpy(s.szSetSerialNo, s.barbuff);
+    int result = 0;
+    // BASIC, NULL and indices outside the table have no analyser: the label is taken.
+    if (!Analyse_Label(s, what_model, i, result)) return Check::NoRule;
+    return result == 1 ? Check::Taken : Check::Refused;
+}
+
+bool skips_check(const Station& s, Buyer buyer) {
     const labels::ReleaseRules& rules = labels::release_rules(s);
-    const Buyer buyer = buyer_of(s.build.program, what_model);
+    return s.flag_SN == 0 && (rules.sn_flag_skips_all || buyer == rules.sn_flag_buyer);
+}
+
+void start_reading(Station& s) {
     s.Old_Key = s.key;
     std::memset(s.barcode, 0, sizeof s.barcode);
     std::memset(s.barbuff, 0, sizeof s.barbuff);
+}
+
+}  // namespace
+
+void Read_Barcode(Station& s, int what_model) {
+    const Buyer buyer = buyer_of(s.build.program, what_model);
+    start_reading(s);
     for (;;) {
-        Clr_buffer(s);
-        char row[81];
-        std::snprintf(row, sizeof row, "%-80s", kLabelPrompt);
-        WriteString(s, 0, 24, row, 0x74);
-        gotoxy(s, 60, 2);
-        cputs(s, "Wait Rating label...");
-
         int i = 0;
-        switch (read_label_keys(s, i)) {
-        case Entry::F5: s.key = 24; return;
-        case Entry::F6: s.key = 4; return;
-        case Entry::Label: break;
-        }
-        s.barbuff[i] = '\0';
-        s.start_t = clock(s);
-
-        if (i >= 1 && i <= 2 && s.barcode[0] == '3') {
-            Display_data(s, s.analog_digital);
-            s.key = 0;
-            return;
-        }
-        if (s.flag_SN == 0 && (rules.sn_flag_skips_all || buyer == rules.sn_flag_buyer)) break;
-        if (!Check_NUM_ALPABET(s, i)) continue;
-
-        std::memcpy(s.data3, s.data, 128 * sizeof s.data[0]);
-        if (buyer == Buyer::NEW_ARVEL) std::strcpy(s.szSetSerialNo, s.barbuff);
-        int result = 0;
-        // BASIC, NULL and indices outside the table have no analyser: the label is taken.
-        if (!Analyse_Label(s, what_model, i, result)) break;
-        if (result != 1) {
+        if (!prompt_and_read(s, i, false)) return;
+        if (skips_check(s, buyer)) break;
+        const Check c = check_label(s, what_model, buyer, i);
+        if (c == Check::CharacterRefused) continue;
+        if (c == Check::Refused) {
             if (s.Use_PQS_Count == 1 && s.work_method == 0) OutSignal_Ok_Error(s, 0, 1);
             continue;
         }
-        Label_Accepted(s);
+        if (c == Check::Taken) Label_Accepted(s);
         break;
     }
     finish(s);
+}
+
+// The QC build: each label read twice alike (unless option 1, or an ARVELO or ZEL label in
+// read-only mode), echoed as it is typed; in QC mode only read; a refusal shows its message
+// and asks again at once; no duplicate check, and the screen stays as it is.
+void Read_Barcode_qc(Station& s, int what_model) {
+    const Buyer buyer = buyer_of(s.build.program, what_model);
+    const bool read_once = s.Read_Count == 1 || (s.work_method == 0 && (buyer == Buyer::ARVELO || buyer == Buyer::ZEL));
+    start_reading(s);
+    // The reading before this one; -1: none. A reading must equal it in length as well as in
+    // its characters: a scan broken off early is not the same reading.
+    int reference[kLabelMax] = {};
+    int reference_len = -1;
+    for (;;) {
+        int i = 0;
+        if (!prompt_and_read(s, i, true)) return;
+        if (!read_once && (reference_len != i || !std::equal(s.barcode, s.barcode + i, reference))) {
+            std::copy(s.barcode, s.barcode + i, reference);
+            reference_len = i;
+            continue;
+        }
+        if (s.work_method == 3 || skips_check(s, buyer)) break;
+        const Check c = check_label(s, what_model, buyer, i);
+        if (c == Check::CharacterRefused || c == Check::Refused) {
+            WriteString(s, 39, 22, " Retry scaning.(or '31' Enter to Exit)  ", 0x07);
+            reference_len = -1;  // the next label is read twice again
+            continue;
+        }
+        if (c == Check::Taken) {
+            set_checksum(s.data);
+            set_checksum(s.data2);
+        }
+        break;
+    }
+    s.key = s.work_method == 1 ? 27 : 26;
+    Clr_buffer(s);
 }
 
 void Label_Accepted(Station& s) {
@@ -140,7 +214,7 @@ int Check_NUM_ALPABET(Station& s, int bar_len) {
             char line[64];
             std::snprintf(line, sizeof line, " BARCODE DATA : %s ", label);
             WriteString(s, 30, 19, line, 0x70);
-            return Error_Return(s);
+            return labels::release_rules(s).refusal_pauses ? Error_Return(s) : 0;
         }
     }
     return 1;

@@ -6,13 +6,15 @@ namespace station {
 
 // Reads the rating label and leaves the next command in key; Old_Key takes the pending one.
 void Read_Barcode(Station& s, int what_model);
+// The QC build's label entry: the same outcome in key and Old_Key (27 write, 26 otherwise).
+void Read_Barcode_qc(Station& s, int what_model);
 // Forgets the last good label (a new data file starts a new lot).
 void Empty_OldBarcode(Station& s);
 // After the buyer's analyser took the label: both block checksums recomputed, and a label
 // equal to the last good monitor's acknowledged with Y.
 void Label_Accepted(Station& s);
 // Upper-cases the first bar_len characters of barcode into barbuff; 1 when every one is a
-// digit, a letter or "-", else 0 after the error pause.
+// digit, a letter or "-", else 0 after the error pause (at once where refusals do not pause).
 int Check_NUM_ALPABET(Station& s, int bar_len);
 // The out-of-sequence prompt: 1 the label is taken, 0 refused.
 int Check_SerialNo(Station& s);

@@ -13,7 +13,7 @@ int Analysis_Barcode_BRON(Station& s, int n) {
     const Label L = label_of(s, n);
     if (n == 20) return Analysis_Barcode_New_BRON(s, n);
     if (n == 14) return handed_over(s, Analysis_Barcode_ORBANEX(s, n), Buyer::BRON_K);
-    if (n != 12 || L[5] < 'A' || L[5] > 'N') return refuse(s, msg::LABEL);
+    if (n != 12 || L[5] < 'A' || L[5] > release_rules(s).bron_fifth_last) return refuse(s, msg::LABEL);
     if (L[10] != month_code(s) || !year_digit_ok(s, L, 11)) return refuse(s, msg::YEAR_MONTH);
     set_buyer(s, Buyer::BRON);
     if (!Bron_IncreaseSerial(s, n)) return Error_Return(s);

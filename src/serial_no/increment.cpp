@@ -7,6 +7,7 @@
 #include <string>
 
 #include "serial_no/barcode.h"
+#include "serial_no/label_fields.h"
 
 namespace station {
 
@@ -19,9 +20,10 @@ constexpr int kBase34Top = 33;
 constexpr char kYabCycle[] = "ACEFGHJKLMNPQRTWXY";
 
 // The first label after a data-file load (or after a change to a longer form) and option S
-// are never questioned.
+// are never questioned, nor any label in a program without sequence rules.
 bool unchecked(const Station& s, int n) {
-    return static_cast<int>(std::strlen(s.OldBarcode)) < n || s.SerialNoCheck == 0;
+    return static_cast<int>(std::strlen(s.OldBarcode)) < n || s.SerialNoCheck == 0 ||
+           !labels::release_rules(s).sequence_rules;
 }
 
 std::string old_part(const Station& s, int from, int to) { return std::string(s.OldBarcode + from, s.OldBarcode + to + 1); }

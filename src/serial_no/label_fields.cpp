@@ -88,7 +88,7 @@ void SerialText::end(bool lf) {
 
 int refuse(Station& s, const char* message) {
     ERROR(s, message);
-    return Error_Return(s);
+    return release_rules(s).refusal_pauses ? Error_Return(s) : 0;
 }
 
 int refuse_at_once(Station& s, const char* message) {
@@ -118,8 +118,19 @@ const ReleaseRules& release_rules(const Station& s) {
         .arvelo_hands_to_jx = false, .jx_s_prefix = false, .jx_new_form = false,
         .jx_countries = "KRGBMYMXCN", .zel_without_hyphen = false,
     };
-    // The QC and EDID 2.0 builds read labels by rules of their own; until those are built the
-    // label is taken as scanned and the EDID written as loaded.
+    // The QC build: release 4.40's rules without the sequence rules and without the pause after
+    // a refusal (the operator scans again at once), some forms checked more closely.
+    static constexpr ReleaseRules kQc = {
+        .analysers = true, .sn_flag_skips_all = false, .sn_flag_buyer = Buyer::VEK,
+        .arvelo_hands_to_jx = false, .jx_s_prefix = false, .jx_new_form = false,
+        .jx_countries = "KRGBMYMXCN", .zel_without_hyphen = false,
+        .sequence_rules = false, .refusal_pauses = false,
+        .new_arvelo_refusal = msg::NEW_ARVELO_TENTH_DIGIT, .colour_refusal_restores = false,
+        .bron_fifth_last = 'Z', .orbanex_digits = true, .poldare_digits = true, .yab_digits = true,
+        .wintar_checked = false, .merax_date_refusal = msg::YEAR_WEEK,
+    };
+    // The EDID 2.0 build reads labels by rules of its own; until those are built the label is
+    // taken as scanned and the EDID written as loaded.
     static constexpr ReleaseRules kOwnRules = {
         .analysers = false, .sn_flag_skips_all = true, .sn_flag_buyer = Buyer::None,
         .arvelo_hands_to_jx = false, .jx_s_prefix = false, .jx_new_form = false,
@@ -128,7 +139,7 @@ const ReleaseRules& release_rules(const Station& s) {
     switch (s.build.program) {
     case Program::Stamper: return k445;
     case Program::Stamp440: return k440;
-    case Program::QcStamp:
+    case Program::QcStamp: return kQc;
     case Program::Stamper2: return kOwnRules;
     }
     return k445;

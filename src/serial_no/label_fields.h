@@ -76,8 +76,10 @@ inline constexpr char OLD_NEW[] = "  ... Checking Barcode LABEL(OLD/NEW)...!!!! 
 inline constexpr char ELEVENTH_DIGIT[] = "  .. Checking Barcode: 11 digit was Wrong ..!! ";
 inline constexpr char YEAR[] = "  .............. YEAR CHECK  ...........!!!!   ";
 inline constexpr char MONTH[] = "  .............  MONTH CHECK  ..........!!!!   ";
+inline constexpr char NEW_ARVELO_TENTH_DIGIT[] = "  ....... Barcode 10th digi. Error......!!!!   ";
 }  // namespace msg
-int refuse(Station& s, const char* message);          // error box, pause until the reset
+int refuse(Station& s, const char* message);          // error box, pause until the reset (if the
+                                                      // release pauses)
 int refuse_at_once(Station& s, const char* message);  // error box only
 
 // --- buyers by name, so that both tables' numbering give the same rules ---
@@ -97,6 +99,19 @@ struct ReleaseRules {
     bool jx_new_form;           // JX labels with two letters in the running number
     const char* jx_countries;   // JX country codes, two letters each
     bool zel_without_hyphen;    // the 7-character ZEL set label and the OLD/NEW refusal
+    bool sequence_rules = true;     // labels are compared with the last good monitor's
+    bool refusal_pauses = true;     // a refusal waits for the reset (else it returns at once)
+    // New ARVELO's own refusal text (shown by it, the ARVELO rule then refuses without a text
+    // of its own); nullptr: the ARVELO rule shows the 10th-digit refusal.
+    const char* new_arvelo_refusal = nullptr;
+    bool colour_refusal_restores = true;  // a refused colour step gives data back its bytes
+    char bron_fifth_last = 'N';     // the fifth character of a 12-character BRON label: A to this
+    bool orbanex_digits = false;    // the running number L[9..13] of an ORBANEX label in digits
+    bool poldare_digits = false;    // L[8..12] of a POLDARE label in digits
+    bool yab_digits = false;        // L[11..13] of a YAB label in digits
+    bool wintar_checked = true;     // a 12-character WINTAR label starts with "M", and the label
+                                    // gives bytes 12-15 and nSerialIndex
+    const char* merax_date_refusal = msg::YEAR_OR_WEEK;
 };
 const ReleaseRules& release_rules(const Station& s);
 

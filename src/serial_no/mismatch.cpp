@@ -42,40 +42,78 @@ void retry_line(Station& s) {
     Clr_buffer(s);
 }
 
-}  // namespace
+int upper_letters(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
-int ElseBuyer_mismatch_check(Station& s) {
-    if (s.MISMATCH_CHECK != 1) return 1;
-    char reference[kLabelMax + 1];
-    std::memcpy(reference, s.barbuff, sizeof reference);
-    reference[kLabelMax] = '\0';
+// What the production and QC builds' checks differ in.
+struct Form {
+    const char* zel_first_row;  // row 9 of the ZEL check
+    bool any_key;               // the final refusal waits for any key (the QC build has no reset)
+};
+constexpr Form kProduction = {" DDC data  : Writing OK...! ", false};
+constexpr Form kQc = {" DDC data  : OK....!        ", true};
+
+int final_refusal(Station& s, const Form& f) {
+    if (!f.any_key) return Mismatch_Error_Message(s);
+    ERROR(s, kMismatch);
+    WriteString(s, 20, 23, " Any(Reset) key to continue.", 0x07);
+    bioskey_read(s);
+    return -1;
+}
+
+// What the checks against a reference label differ in.
+struct Against {
+    const char* first_row;      // row 9
+    const char* serial_row;     // row 10, with the reference
+    int length;                 // a reading of another length is not the buyer's label; 0: any
+    const char* checking_row;   // row 22 after a wrong label
+};
+
+// The second label compared with reference, character for character after conversion to upper
+// case; it overwrites barbuff.
+int compare_with(Station& s, const char* reference, const Against& a, const Form& f) {
     clrscr(s);
     char line[96];
-    WriteString(s, 20, 9, " DDC data   : Writing OK...!!!   ", 0x20);
-    std::snprintf(line, sizeof line, " Serial no. :   %s    ", reference);
+    WriteString(s, 20, 9, a.first_row, 0x20);
+    std::snprintf(line, sizeof line, a.serial_row, reference);
     WriteString(s, 20, 10, line, 0x20);
     WriteString(s, 20, 11, std::string(33, ' ').c_str(), 0x20);
     WriteString(s, 20, 12, " MISMATCH CHECK : Read LABEL !!! ", 0x20);
     std::memset(s.barcode, 0, sizeof s.barcode);
     for (int attempts = 0;; ++attempts) {
-        const int n = read_second_label(s, [](int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+        const int n = read_second_label(s, upper_letters);
         for (int k = 0; k < n; ++k) s.barbuff[k] = static_cast<char>(s.barcode[k]);
         s.barbuff[n] = '\0';
-        if (std::strcmp(s.barbuff, reference) == 0) return 1;
-        WARNING(s, kMismatch);
-        std::snprintf(line, sizeof line, "Set S/No : Barcode = %s : %s", reference, s.barbuff);
-        WriteString(s, 15, 21, line, 0x47);
-        WriteString(s, 15, 22, " Checking Barcode? and retry ... ", 0x47);
-        if (attempts >= kRetries) return Mismatch_Error_Message(s);
+        if (a.length && n != a.length) {
+            WARNING(s, "  Mismatch checked : No format of Arvelo S/No.  ");
+            WriteString(s, 20, 21, "  Retry : Read label ...!!! ", 0x47);
+        } else if (std::strcmp(s.barbuff, reference) == 0) {
+            return 1;
+        } else {
+            WARNING(s, kMismatch);
+            std::snprintf(line, sizeof line, "Set S/No : Barcode = %s : %s", reference, s.barbuff);
+            WriteString(s, 15, 21, line, 0x47);
+            WriteString(s, 15, 22, a.checking_row, 0x47);
+        }
+        if (attempts >= kRetries) return final_refusal(s, f);
         retry_line(s);
     }
 }
 
-int ZEL_mismatch_check(Station& s) {
+int else_buyer_check(Station& s, const Form& f) {
+    if (s.MISMATCH_CHECK != 1) return 1;
+    char reference[kLabelMax + 1];
+    std::memcpy(reference, s.barbuff, sizeof reference);
+    reference[kLabelMax] = '\0';
+    return compare_with(s, reference,
+                        {" DDC data   : Writing OK...!!!   ", " Serial no. :   %s    ", 0, " Checking Barcode? and retry ... "},
+                        f);
+}
+
+int zel_check(Station& s, const Form& f) {
     if (s.MISMATCH_CHECK != 1) return 1;
     // Without a ZEL label analysed since start-up there is no descriptor to compare with:
     // the second label is then checked against the first, as for every other buyer.
-    if (s.nSerialIndex < 1 || s.nSerialIndex > 4) return ElseBuyer_mismatch_check(s);
+    if (s.nSerialIndex < 1 || s.nSerialIndex > 4) return else_buyer_check(s, f);
 
     const bool without_hyphen = release_rules(s).zel_without_hyphen && s.ZEL_label == 2;
     const int16_t* R = s.data1 + descriptor_base(s.nSerialIndex);
@@ -90,7 +128,7 @@ int ZEL_mismatch_check(Station& s) {
         without_hyphen ? "   Serial no. :  " + serial + "    " : "   Serial no. :  " + serial + "   ";
 
     clrscr(s);
-    WriteString(s, 20, 9, " DDC data  : Writing OK...! ", 0x20);
+    WriteString(s, 20, 9, f.zel_first_row, 0x20);
     WriteString(s, 20, 10, serial_line.c_str(), 0x20);
     WriteString(s, 20, 11, std::string(28, ' ').c_str(), 0x20);
     if (after_set) WriteString(s, 20, 12, "      Read BOX LABEL ...!!! ", 0x20);
@@ -122,9 +160,36 @@ int ZEL_mismatch_check(Station& s) {
             if (same) return 1;
             wrong_label();
         }
-        if (attempts >= kRetries) return Mismatch_Error_Message(s);
+        if (attempts >= kRetries) return final_refusal(s, f);
         retry_line(s);
     }
+}
+
+}  // namespace
+
+int ElseBuyer_mismatch_check(Station& s) { return else_buyer_check(s, kProduction); }
+int ZEL_mismatch_check(Station& s) { return zel_check(s, kProduction); }
+int ZEL_mismatch_check_qc(Station& s) { return zel_check(s, kQc); }
+
+int ARVELO_mismatch_check(Station& s) {
+    if (s.MISMATCH_CHECK != 1) return 1;
+    // The reference: the label scanned before when the descriptors carry colour data (no label
+    // text was written), else the serial text read back from the monitor. Without a descriptor
+    // that took the text there is nothing read back to compare with: the label scanned before.
+    char reference[kLabelMax + 1] = {};
+    if (s.flag_CMS || s.nSerialIndex < 1 || s.nSerialIndex > 4) {
+        std::memcpy(reference, s.barbuff, kLabelMax);
+    } else {
+        const int16_t* R = s.data1 + descriptor_base(s.nSerialIndex);
+        for (int k = 0; k < 13; ++k) {
+            const char c = static_cast<char>(R[5 + k] & 0xFF);
+            if (c == 0x0A) break;
+            reference[k] = c;
+        }
+    }
+    return compare_with(s, reference,
+                        {" DDC  data      : OK....!        ", " Serial no. :  %s      ", 12, " Checking ARVELO Barcode ? !!! "},
+                        kQc);
 }
 
 int Mismatch_Error_Message(Station& s) {

@@ -39,4 +39,11 @@ int Analysis_Barcode_ZEL(Station& s, int n) {
     return 1;
 }
 
+void Zel_Label_Of_File(Station& s) {
+    if (!release_rules(s).zel_without_hyphen || !is_buyer(s, Buyer::ZEL)) return;
+    s.ZEL_label = 2;
+    for (int d = 1; d <= 4; ++d)
+        if (s.data[descriptor_base(d) + 7] == 0x2D) s.ZEL_label = 1;
+}
+
 }  // namespace station

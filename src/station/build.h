@@ -6,6 +6,7 @@
 namespace station {
 
 struct Station;
+void Main_Loop(Station& s);  // the production station's loop (station/ddc.h)
 
 enum class Program { Stamper, Stamp440, QcStamp, Stamper2 };
 
@@ -20,6 +21,8 @@ struct Build {
     void (*run)(Station& s, int argc, const char* const* argv);
     // The shut-down alone, for the ways out that bypass the loop's end (signals, script end).
     void (*shutdown)(Station& s);
+    // The program's main loop after the start-up; returns when the program is to end.
+    void (*main_loop)(Station& s) = Main_Loop;
     // The longest data file name the loader takes (a DOS 8.3 name in the production builds).
     int data_file_name_max;
     // Function keys this program knows (GetFunctionKey), as scan code -> command pairs.

@@ -26,6 +26,8 @@ void Init_Buffers(Station& s, int last_one) {
     }
 }
 
+bool Model_Loaded(const Station& s) { return s.EepromSave_FG == 0xA0 || s.McuSave_FG == 0xA0; }
+
 void Station_Startup(Station& s) {
     // Serial lines idle, both ports set up, then DTR of the PQS line on.
     Write_MCR(s, 0, 0);
@@ -47,7 +49,7 @@ void Station_Startup(Station& s) {
 
 namespace {
 
-bool no_model_loaded(const Station& s) { return s.EepromSave_FG != 0xA0 && s.McuSave_FG != 0xA0; }
+bool no_model_loaded(const Station& s) { return !Model_Loaded(s); }
 
 // The steps of a cycle: read-back, write, video-card read. A monitor in the middle of one may
 // have been written but not verified, so nothing may end the program there.
@@ -119,6 +121,79 @@ void standby(Station& s) {
 
 }  // namespace
 
+// The commands that every 1.x program's loop carries out alike (idle, week, pages, model
+// information, standard timings, product-code check, shown EDID); false for any other.
+bool Common_Command(Station& s) {
+    switch (s.key) {
+    case 0: {
+        int r = GetFunctionKey(s);
+        if (r == 1) {
+            if ((s.key == 33 || s.key == 29) && no_model_loaded(s)) s.key = 0;
+        } else {
+            if (r == 2) Clr_buffer(s);
+            s.key = 0;
+        }
+        break;
+    }
+    case 4:
+        clrscr(s);
+        Week_Input(s);
+        redraw(s);
+        s.key = 0;
+        break;
+    case 22:
+    case 23:
+        s.tno += (s.key == 22) ? 1 : -1;
+        redraw(s);
+        s.key = 0;
+        break;
+    case 29:
+        InfoView(s);
+        redraw(s);
+        s.key = 0;
+        break;
+    case 32:
+        D_stn_timing(s);
+        s.key = 0;
+        break;
+    case 80:
+        gotoxy(s, 45, 20);
+        if (s.Chk_Pcode == 1) {
+            s.Chk_Pcode = 0;
+            cprintf(s, "Now Disable Product code Check!!");
+        } else {
+            s.Chk_Pcode = 1;
+            cprintf(s, "Now Enable Product code Check!!");
+        }
+        delay(s, 1000);
+        redraw(s);
+        s.key = 0;
+        break;
+    case 88:
+        if (s.nUseJigPortNo == 3) {
+            s.analog_digital = s.analog_digital ? 0 : 1;
+            redraw(s);
+        } else {
+            s.analog_digital = 0;
+        }
+        s.key = 0;
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+void Mismatch_Switch_Press(Station& s) {
+    if (s.push_cnt < 1) {
+        ++s.push_cnt;
+        return;
+    }
+    s.push_cnt = 0;
+    s.MISMATCH_CHECK = (s.MISMATCH_CHECK == 1) ? 0 : 1;
+    redraw(s);
+}
+
 // Returns when the program is to end: F10 or the menu's Exit (key 34), or the right button
 // while a command is pending.
 void Main_Loop(Station& s) {
@@ -149,28 +224,6 @@ void Main_Loop(Station& s) {
         for (int i = 0; i < 256; ++i) s.data[i] &= 0xFF;
 
         switch (s.key) {
-        case 0: {
-            int r = GetFunctionKey(s);
-            if (r == 1) {
-                if ((s.key == 33 || s.key == 29) && no_model_loaded(s)) s.key = 0;
-            } else {
-                if (r == 2) Clr_buffer(s);
-                s.key = 0;
-            }
-            break;
-        }
-        case 4:
-            clrscr(s);
-            Week_Input(s);
-            redraw(s);
-            s.key = 0;
-            break;
-        case 22:
-        case 23:
-            s.tno += (s.key == 22) ? 1 : -1;
-            redraw(s);
-            s.key = 0;
-            break;
         case 24:
             if (Load_File(s) == 1) {
                 s.nFirstCheck = 0;
@@ -194,11 +247,6 @@ void Main_Loop(Station& s) {
                 s.key = s.Old_Key;
             }
             break;
-        case 29:
-            InfoView(s);
-            redraw(s);
-            s.key = 0;
-            break;
         case 30:
             if (Read_ddc1_2b(s) < 0) {
                 Clr_buffer(s);
@@ -208,55 +256,21 @@ void Main_Loop(Station& s) {
             s.key = s.Old_Key;
             redraw(s);
             break;
-        case 32:
-            D_stn_timing(s);
-            s.key = 0;
-            break;
         case 33:
             if (s.work_method == 1)
                 Read_Barcode(s, s.WhatModel);
             else
                 standby(s);
             break;
-        case 80:
-            gotoxy(s, 45, 20);
-            if (s.Chk_Pcode == 1) {
-                s.Chk_Pcode = 0;
-                cprintf(s, "Now Disable Product code Check!!");
-            } else {
-                s.Chk_Pcode = 1;
-                cprintf(s, "Now Enable Product code Check!!");
-            }
-            delay(s, 1000);
-            redraw(s);
-            s.key = 0;
-            break;
-        case 88:
-            if (s.nUseJigPortNo == 3) {
-                s.analog_digital = s.analog_digital ? 0 : 1;
-                redraw(s);
-            } else {
-                s.analog_digital = 0;
-            }
-            s.key = 0;
-            break;
         case 99:
-            if (s.work_method == 1) {
-                if (s.push_cnt < 1) {
-                    ++s.push_cnt;
-                } else {
-                    s.push_cnt = 0;
-                    s.MISMATCH_CHECK = (s.MISMATCH_CHECK == 1) ? 0 : 1;
-                    redraw(s);
-                }
-            }
+            if (s.work_method == 1) Mismatch_Switch_Press(s);
             s.key = 0;
             break;
         case 34:
             break;
         default:
             // Not a command of this loop: back to idle.
-            s.key = 0;
+            if (!Common_Command(s)) s.key = 0;
             break;
         }
         if (s.key == 34) return;

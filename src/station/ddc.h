@@ -8,10 +8,20 @@ namespace station {
 // ... entries 38 to `last_one` hold 1, the rest 0.
 void Init_Buffers(Station& s, int last_one);
 
-// The production station's start-up after the command line has been read, its loop and its
-// shut-down (stamper and stamp440).
+// The start-up after the command line has been read (stamper, stamp440 and qcstamp; the QC
+// build's serial set-up differs by its descriptor), the production station's loop, and the
+// shut-down of the three.
 void Station_Startup(Station& s);
 void Main_Loop(Station& s);
 void Station_Shutdown(Station& s);
+
+// A model is loaded: one of the storage flags is 0xA0 (no cycle can start before).
+bool Model_Loaded(const Station& s);
+// The commands every 1.x loop carries out alike: 0 (idle: a function key), 4, 22, 23, 29, 32,
+// 80 and 88. False, with nothing done, for any other command.
+bool Common_Command(Station& s);
+// One press of F9 (command 99) in the mode where the label mismatch check is switched: the
+// second press switches it and redraws the screen.
+void Mismatch_Switch_Press(Station& s);
 
 }  // namespace station

@@ -43,6 +43,7 @@ struct ControlVars {
     unsigned video_seg = 0;
     bool shutdown_armed = false; // start-up has touched the lines: a way out runs the shut-down
     int pending_scan_ = 0;       // getch(): scan code still to deliver after an extended key
+    int qc_key = 0;              // QC build: the command chosen at the operator prompt, 0 none
 };
 
 // Per-lot state set by the data-file load and the model lookup.

@@ -11,8 +11,14 @@ int WriteEDID(Station& s);
 // Name of the MCU write frame's field that failed, for an error -1 to -8 ("" otherwise).
 const char* Mcu_Field_Name(int error);
 
-// The error screen of a failed MCU write with result r: the MCU's bus released, the picture
-// and the jig's NG, then the frame field that failed.
+// The error pictures of a failed write step (each with the jig's NG), without the line that
+// tells the operator how to go on: an EEPROM write with result r (-1 the analog EEPROM, else
+// the digital one); an MCU write with result r (the MCU's bus released first, then the frame
+// field that failed); a product code the MCU does not list.
+void Eeprom_Error_Picture(Station& s, int r);
+void Mcu_Error_Picture(Station& s, int r);
+void Product_Code_Error_Picture(Station& s);
+// The production write step's MCU error: the picture and " Any key to continue.".
 void Mcu_Write_Error(Station& s, int r);
 
 }  // namespace station

@@ -31,6 +31,7 @@ const Example kExamples[] = {
     {"orbanex.hex", 22, A0, AF, 1, 0}, {"telvano.hex", 23, A0, AF, 1, 0},  {"kastemo.hex", 24, A0, AF, 1, 0},
     {"vek.hex", 25, A0, AF, 1, 0},     {"merax.hex", 26, A0, AF, 1, 0},    {"tft.hex", 27, A0, AF, 1, 0},
     {"peltra.hex", 28, A0, AF, 1, 0},  {"yab.hex", 30, A0, AF, 1, 0},     {"bothnosn.hex", 21, A0, A0, 0, 0},
+    {"mcunosn.hex", 23, AF, A0, 0, 0},
 };
 
 TEST(Examples, EachFileIsAWellFormedEdidOfItsModel) {

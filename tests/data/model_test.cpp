@@ -211,8 +211,8 @@ TEST(ModelTable, RecordsAreWellFormedAndEveryBuyerHasAModel) {
         EXPECT_TRUE(ids_with_model.count(station::kBuyerIds[i].id)) << std::hex << station::kBuyerIds[i].id << " has no model";
     }
     EXPECT_EQ(per_buyer.size(), 19u);
-    EXPECT_EQ(per_buyer[station::Buyer::Muv], 2);
-    EXPECT_EQ(per_buyer[station::Buyer::Kastemo], 4);
+    EXPECT_EQ(per_buyer[station::Buyer::MUV], 2);
+    EXPECT_EQ(per_buyer[station::Buyer::KASTEMO], 4);
     for (int id : ids_with_model) EXPECT_TRUE(ids.count(id)) << std::hex << id << " belongs to no buyer";
 }
 

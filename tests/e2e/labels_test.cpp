@@ -1,7 +1,8 @@
-// Labels of every buyer family through the whole write cycle on the bench: the example data
-// file is loaded (production date 2004-03-01, week 10), a real label is typed at the prompt
-// (and the second label of the mismatch check where the buyer has one), and the monitor's
-// EEPROM then holds the ID serial bytes and the descriptor text the buyer's rule gives.
+// Labels of every buyer family through the whole write cycle on the bench, in the production
+// station, release 4.40 and its QC build: the example data file is loaded (production date
+// 2004-03-01, week 10), a real label is typed at the prompt (twice in the QC build; and the
+// second label of the mismatch check where the buyer has one, except in the QC build), and the
+// monitor's EEPROM then holds the ID serial bytes and the descriptor text the buyer's rule gives.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -31,6 +32,7 @@ struct Case {
     // A colour-data model: the bench monitor carrying its own colour data, which descriptor 4
     // then holds in place of a text (bytes 114 to 125, as the monitor has them).
     const char* colour_monitor = nullptr;
+    bool qc_keeps_bytes = false;  // the QC build's rule leaves bytes 12-15 as the file has them
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -56,14 +58,14 @@ const Case kCases[] = {
     {"WedaKasThroughMuv", Both, "muv.hex", {"AB12123456"}, {0x40, 0xE2, 0x01, 0}, "AB12123456\n  ",
      Buyer::WEDA_KAS},
     {"Wintar", Both, "wintar.hex", {"MABC410XYZ12", "MABC410XYZ12"}, chars("CBAM"), "MABC410XYZ12\n",
-     Buyer::WINTAR},
+     Buyer::WINTAR, nullptr, true},
     {"Foskel", Both, "foskel.hex", {"SABC1004XY12345678"}, {0x4E, 0x61, 0xBC, 0}, nullptr, Buyer::FOSKEL},
     {"Galvorinex", Both, "galvor.hex", {"403E12345"}, {0x39, 0x30, 0, 0}, "403E12345\n   ", Buyer::GALVORINE},
     {"Ruden", Both, "ruden.hex", {"ABCDEFG-X410123456"}, {0x40, 0xE2, 0x01, 0}, "X410123456\n  ", Buyer::RUDEN},
     {"Quanderix", Both, "ruden.hex", {"ABCDEFG-31A041012345"}, {0x39, 0x30, 0, 0}, "31A041012345\n",
      Buyer::QUANDERIX},
     {"Orbanex", Both, "orbanex.hex", {"ABCDHEFX312345"}, chars("DCBA"), "HEFX312345\n  ", Buyer::ORBANEX},
-    {"Poldare", Both, "orbanex.hex", {"ABCDEFGHIJ123"}, {0, 0, 0, 0}, "ABCDEFGHIJ123", Buyer::POLDARE},
+    {"Poldare", Both, "orbanex.hex", {"ABCDEFGH12345"}, {0, 0, 0, 0}, "ABCDEFGH12345", Buyer::POLDARE},
     {"NorvileByTheOrbanexRule", Both, "norvile.hex", {"ABCDHEFX312345"}, chars("DCBA"), "HEFX312345\n  ",
      Buyer::NORVILE},
     {"Kastemo", Both, "kastemo.hex", {"AB12123456"}, {0x40, 0xE2, 0x01, 0}, "AB12123456\n  ", Buyer::KASTEMO},
@@ -79,7 +81,7 @@ const Case kCases[] = {
 std::vector<std::string> load(const station::Build& build, const std::string& file) {
     const bool plain = file != "colour.hex";
     std::vector<std::string> l = {"key F5", "wait 10", "type " + file, "enter", "type y"};
-    if (plain && build.program == station::Program::Stamp440) l.push_back("type 1");
+    if (plain && build.program != station::Program::Stamper) l.push_back("type 1");
     for (const char* x : {"wait 10", "type 20040301", "type y"}) l.push_back(x);
     if (plain) l.push_back("type 1");
     l.push_back("wait 100");
@@ -105,11 +107,24 @@ std::string text_of(const std::array<uint8_t, 256>& e, int base) {
     return t;
 }
 
+// The bytes 12 to 15 of an example file.
+std::array<int, 4> file_bytes(const char* file) {
+    std::ifstream in(kExamples / file);
+    std::string hex;
+    in >> hex;
+    std::array<int, 4> b{};
+    for (int k = 0; k < 4; ++k) b[k] = std::stoi(hex.substr(2 * (12 + k), 2), nullptr, 16);
+    return b;
+}
+
 void run_case(const Case& c, const station::Build& build) {
     SCOPED_TRACE(build.name);
+    const bool qc = build.program == station::Program::QcStamp;
     std::vector<std::string> lines = load(build, c.file);
     lines.insert(lines.end(), {"key F3", "wait 50"});
-    for (const std::string& label : c.labels) lines.insert(lines.end(), {"type " + label, "enter", "wait 4000"});
+    // The QC build reads each label twice and has no check of a second label after the write.
+    const std::vector<std::string> readings = qc ? std::vector<std::string>{c.labels[0], c.labels[0]} : c.labels;
+    for (const std::string& label : readings) lines.insert(lines.end(), {"type " + label, "enter", "wait 4000"});
     const std::string settings = c.colour_monitor ? "eeprom=" + (kExamples / c.colour_monitor).string() : "";
     BenchStation b(lines, settings, build);
     std::filesystem::path scratch;
@@ -127,7 +142,8 @@ void run_case(const Case& c, const station::Build& build) {
     }
 
     const auto& e = b.eeprom();
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(e[12 + k], c.bytes[k]) << "byte " << 12 + k;
+    const std::array<int, 4> bytes = qc && c.qc_keeps_bytes ? file_bytes(c.file) : c.bytes;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(e[12 + k], bytes[k]) << "byte " << 12 + k;
     if (c.colour_monitor) {
         const std::string monitor = file_text(c.colour_monitor);
         for (int k = 114; k <= 125; ++k) EXPECT_EQ(e[k], static_cast<uint8_t>(monitor[k - 113])) << "byte " << k;
@@ -141,7 +157,8 @@ void run_case(const Case& c, const station::Build& build) {
     EXPECT_EQ(station::buyer_of(build.program, b.s->WhatModel), c.after) << "index " << b.s->WhatModel;
     ASSERT_EQ(b.pulses().size(), 1u) << b.screen();
     EXPECT_EQ(b.pulses()[0].line, bench::BenchJig::Pulse::OK);
-    EXPECT_STREQ(b.s->OldBarcode, c.labels[0].c_str()) << "the next monitor's sequence starts here";
+    // The QC build has no sequence rules: its good result keeps no label.
+    EXPECT_STREQ(b.s->OldBarcode, qc ? "" : c.labels[0].c_str()) << "the next monitor's sequence starts here";
 }
 
 class BuyerLabels : public ::testing::TestWithParam<Case> {};
@@ -149,7 +166,10 @@ class BuyerLabels : public ::testing::TestWithParam<Case> {};
 TEST_P(BuyerLabels, WrittenToTheMonitor) {
     const Case& c = GetParam();
     run_case(c, station::kStamperBuild);
-    if (c.programs == Both) run_case(c, station::kStamp440Build);
+    if (c.programs == Both) {
+        run_case(c, station::kStamp440Build);
+        run_case(c, station::kQcStampBuild);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, BuyerLabels, ::testing::ValuesIn(kCases),

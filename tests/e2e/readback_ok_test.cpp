@@ -1,6 +1,5 @@
-// The jig's OK belongs to the verified read-back: in every program that writes through the
-// production loop, the write step's own good screen gives none, and a monitor whose read-back
-// fails gets NG and never OK.
+// The jig's OK belongs to the verified read-back: in every program the write step's own good
+// screen gives none, and a monitor whose read-back fails gets NG and never OK.
 #include <gtest/gtest.h>
 
 #include "bench/jig.h"
@@ -31,16 +30,22 @@ private:
 
 struct ProgramCase {
     const station::Build* build;
-    int size;  // bytes of the EDID the program writes
+    int size;     // bytes of the EDID the program writes
+    int morvat;   // the model's read-back wait (release 4.40): the QC build's write step goes
+                  // from the write to the read-back without a pause of its own otherwise, so
+                  // the monitor could not be changed in between
 };
 
 // The EDID 2.0 build has a loop of its own, whose write checks every page (its cycles are in
 // stamper2_cycle_test.cpp).
-const ProgramCase kPrograms[] = {{&station::kStamperBuild, 128}, {&station::kQcStampBuild, 128}};
+const ProgramCase kPrograms[] = {{&station::kStamperBuild, 128, 0},
+                                 {&station::kStamp440Build, 128, 0},
+                                 {&station::kQcStampBuild, 128, 1}};
 
 // A write-mode station with an EEPROM-only model of buyer BASIC loaded: the right button
 // writes at once.
-void load_basic_model(station::Station& s, int size) {
+void load_basic_model(station::Station& s, int size, int morvat = 0) {
+    s.flag_Morvat = morvat;
     station::Count_ModelInfo(s);
     s.work_method = 1;
     s.nUseMouse = 1;
@@ -59,7 +64,7 @@ TEST(ReadBackOk, AGoodMonitorGetsExactlyOneOk) {
         testing_support::BenchStation b({"click 300 100 right", "wait 10000"}, "", *c.build);
         load_basic_model(*b.s, c.size);
         try {
-            station::Main_Loop(*b.s);
+            b.s->build.main_loop(*b.s);
         } catch (const platform::ScriptFinished&) {
         }
         EXPECT_EQ(b.bench->jig().count(bench::BenchJig::Pulse::OK), 1u);
@@ -76,9 +81,9 @@ TEST(ReadBackOk, AReadBackThatFailsAfterAGoodWriteGivesNgAndNoOk) {
         ChangeAfterWrite change(b.bench->eeprom(0), static_cast<unsigned long>(c.size / 8));
         change.armed = true;
         b.m.front = &change;
-        load_basic_model(*b.s, c.size);
+        load_basic_model(*b.s, c.size, c.morvat);
         try {
-            station::Main_Loop(*b.s);
+            b.s->build.main_loop(*b.s);
         } catch (const platform::ScriptFinished&) {
         }
         ASSERT_TRUE(change.done) << "the write never finished";

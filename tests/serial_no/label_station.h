@@ -11,6 +11,7 @@
 
 #include "../pqs/jig_station.h"
 #include "serial_no/barcode.h"
+#include "platform/keyboard.h"
 #include "serial_no/buyer_table.h"
 
 namespace labeltest {
@@ -30,6 +31,36 @@ inline std::string text_of(const int16_t* d) {
 inline void set_text(int16_t* d, const std::string& text) {
     for (int k = 5; k <= 17; ++k) d[k] = static_cast<int16_t>(k - 5 < static_cast<int>(text.size()) ? text[k - 5] : ' ');
 }
+
+// One reading of a label at the keyboard: its characters, then Enter.
+inline std::vector<uint16_t> reading(const std::string& text) {
+    std::vector<uint16_t> w;
+    for (unsigned char c : text) w.push_back(platform::key_word_for_char(c));
+    w.push_back(platform::keys::Enter);
+    return w;
+}
+
+// The screen as a prompt waits for each reading: screens[k] is the screen at the last poll
+// before reading k is given (the test keyboard gives one reply per blocking read).
+struct ScreensAtReadings {
+    std::vector<std::string> screens;
+
+    void watch(station_test::JigStation& b, size_t readings) {
+        b.keyboard.on_poll = [this, &b, readings] {
+            if (!b.keyboard.queue.empty()) return;
+            const size_t k = readings - b.keyboard.replies.size();
+            if (screens.size() <= k) screens.resize(k + 1);
+            screens[k] = b.m.screen.dump_utf8();
+        };
+    }
+    // Row r (from 1) of the screen at reading k.
+    std::string row(size_t k, int r) const {
+        if (k >= screens.size()) return "<no screen>";
+        size_t at = 0;
+        for (int i = 1; i < r; ++i) at = screens[k].find('\n', at) + 1;
+        return screens[k].substr(at, screens[k].find('\n', at) - at);
+    }
+};
 
 struct Outcome {
     int result = -9;

@@ -13,12 +13,7 @@ namespace {
 using labeltest::LabelStation;
 using station::Buyer;
 
-std::vector<uint16_t> reading(const std::string& text) {
-    std::vector<uint16_t> w;
-    for (unsigned char c : text) w.push_back(platform::key_word_for_char(c));
-    w.push_back(platform::keys::Enter);
-    return w;
-}
+using labeltest::reading;
 
 // The second labels, one per reading, and the screen as each reading begins (the last one
 // is the screen the check ended on, when it waited for the reset).

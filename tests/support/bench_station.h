@@ -3,7 +3,9 @@
 // clock, a script for the operator, and the program's own start-up and main loop. Data files
 // are opened from the examples folder, as a line engineer would run it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -51,7 +53,8 @@ struct BenchStation {
     }
     ~BenchStation() { std::filesystem::current_path(old_dir); }
 
-    // Start-up and the main loop until F10 or the end of the script; true when the loop ended.
+    // Start-up and the program's main loop until F10 or the end of the script; true when the
+    // loop ended.
     // options: the station's arguments, separated by blanks ("R P").
     bool run(const char* options) {
         std::vector<std::string> words;
@@ -67,7 +70,7 @@ struct BenchStation {
         s->build.parse_options(*s, static_cast<int>(argv.size()), argv.data());
         station::Station_Startup(*s);
         try {
-            station::Main_Loop(*s);
+            s->build.main_loop(*s);
             return true;
         } catch (const platform::ScriptFinished&) {
             return false;
@@ -95,6 +98,19 @@ struct BenchStation {
     std::array<uint8_t, 256>& eeprom(int which = 0) { return bench->eeprom(which).memory(); }
     const std::vector<bench::BenchJig::Pulse>& pulses() { return bench->jig().pulses(); }
 };
+
+// A scratch file of this test process in the build tree (ctest runs each case in a process of
+// its own, side by side), removed when the process ends.
+inline std::string scratch_file(const std::string& name) {
+    static struct Scratch {
+        std::vector<std::string> files;
+        ~Scratch() {
+            for (const std::string& f : files) std::remove(f.c_str());
+        }
+    } scratch;
+    scratch.files.push_back(std::string(STATION_BINARY_DIR) + "/" + std::to_string(getpid()) + "_" + name);
+    return scratch.files.back();
+}
 
 // Script lines, one part after another.
 inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
