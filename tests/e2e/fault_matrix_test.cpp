@@ -89,8 +89,9 @@ std::string row_name(const Row& r) {
 void PrintTo(const Row& r, std::ostream* os) { *os << row_name(r) << " (" << result_name(r.expect) << ")"; }
 
 // The two station loops: the production station's (stamper, stamp440, qcstamp) and the EDID
-// 2.0 build's own, with its mouse prompts, no jig input and no NG.
-enum class Loop { Production, Edid2 };
+// 2.0 build's own, with its mouse prompts, no jig input and no NG; and the QC build's, with no
+// jig input either, its waits for keys and its operator prompt.
+enum class Loop { Production, Qc, Edid2 };
 
 struct Program {
     const station::Build* build;
@@ -101,6 +102,8 @@ struct Program {
 const Program& program_of(const std::string& name) {
     static const std::map<std::string, Program> programs = {
         {"stamper", {&station::kStamperBuild, Loop::Production, true}},
+        {"stamp440", {&station::kStamp440Build, Loop::Production, true}},
+        {"qcstamp", {&station::kQcStampBuild, Loop::Qc, true}},
         {"stamper2", {&station::kStamper2Build, Loop::Edid2, false}},
     };
     return programs.at(name);
@@ -112,6 +115,7 @@ struct Model {
     std::vector<std::string> label;      // script lines at the label prompt
     std::string settings;                // bench settings every monitor of the model has
     std::vector<std::string> pqs_label;  // the PQS label scanned at the start signal, with P
+    bool serial_numbers = true;          // the model carries serial numbers (its label matters)
 };
 
 // The EDID 2.0 build's F5 for one file and a date.
@@ -119,18 +123,38 @@ std::vector<std::string> load2_lines(const std::string& file, const std::string&
     return {"key F5", "wait 10", "type " + file, "enter", "type y", "wait 10", "type " + date, "type y", "wait 100"};
 }
 
+// Release 4.40 (and its QC build) asks for the read-back wait of a model kept in the EEPROM
+// alone after the file's Y: 1 for 1.5 s.
+std::vector<std::string> with_readback_wait(std::vector<std::string> load) {
+    const auto y = std::find(load.begin(), load.end(), "type y");
+    load.insert(y + 1, "type 1");
+    return load;
+}
+
+Model model_of(const std::string& name);
+
+Model model_of(const std::string& name, const Program& p) {
+    Model m = model_of(name);
+    const bool eeprom_alone = name == "eeprom" || name == "serial" || name == "dual";
+    if (p.build->program != station::Program::Stamper && p.loop != Loop::Edid2 && eeprom_alone)
+        m.load = with_readback_wait(m.load);
+    return m;
+}
+
 Model model_of(const std::string& name) {
     const std::vector<std::string> empty_label = {"wait 50", "enter"};
     const std::vector<std::string> orbanex_label = {"wait 50", "type ABCDHEFX312345", "enter"};
     // The EDID 2.0 build's right button at its label prompt, for a model of buyer BASIC.
     const std::vector<std::string> right_button = {"wait 50", "click 300 100 right"};
-    if (name == "eeprom") return {load_lines("eeprom.hex"), empty_label, "", {}};
+    if (name == "eeprom") return {load_lines("eeprom.hex"), empty_label, "", {}, false};
     // A model with serial numbers of a buyer that reports to the PQS host.
     if (name == "serial")
         return {load_lines("orbanex.hex"), orbanex_label, "", {"wait 50", "type ABCDEFGX1234", "enter"}};
     // The MCU lists the product code of the file (EDID bytes 9 to 11), as the line's monitors do.
-    if (name == "both") return {load_lines("bothnosn.hex", nullptr), empty_label, "mcucodes=44A119", {}};
+    if (name == "both") return {load_lines("bothnosn.hex", nullptr), empty_label, "mcucodes=44A119", {}, false};
     if (name == "mcu") return {load_lines("mcu.hex", nullptr), orbanex_label, "ddc=mcu,mcucodes=E2B322", {}};
+    if (name == "mcunosn")
+        return {load_lines("mcunosn.hex", nullptr), empty_label, "ddc=mcu,mcucodes=8CC119", {}, false};
     if (name == "dual")
         return {load_lines("dual_a.hex", "3") + std::vector<std::string>{"type dual_d.hex", "enter", "type y", "wait 100"},
                 orbanex_label, "", {}};
@@ -148,6 +172,7 @@ struct Flow {
     std::string release;                  // lets a held refusal go
     std::vector<int> held;                // the command pending while a refusal is held
     std::string waiting;                  // on the screen at the waiting command
+    int waiting_key = 33;                 // that command
 };
 
 Flow flow_of(const Program& p, const Row& row, const Model& model) {
@@ -168,11 +193,33 @@ Flow flow_of(const Program& p, const Row& row, const Model& model) {
         f.waiting = "Press Right-Button or Scan-Barcode to START";
         return f;
     }
+    if (p.loop == Loop::Qc) {
+        // The right button starts the cycle of a model without serial numbers at once and
+        // goes back to the idle station screen; a refusal waits for Esc (the write) or any key;
+        // a good verification in modes Q and V (of a buyer's model) ends at the operator
+        // prompt, left by the left button.
+        f.start = {"click 300 100 right"};
+        const char m = mode[0];
+        f.release = m == 'W' ? "key Esc" : "enter";
+        f.held = {m == 'W' ? 27 : m == 'V' ? 30 : 26};
+        if (m == 'Q' || m == 'V') f.after_good = {"click 300 100 left", "wait 200"};
+        f.waiting = "DATA FILE:";
+        f.waiting_key = 0;
+        return f;
+    }
     f.held = {26, 27, 30};
     // The station holds a refusal until the jig is reset; a silent jig leaves it to the
     // operator's typed line.
     f.release = silent_jig ? "enter" : "jig reset";
     if (mode[0] == 'W') {
+        // Release 4.40 takes no empty label for a model without serial numbers: the operator
+        // writes it by the right button, back to the idle station screen after.
+        if (!p.build->start_reads_label && !model.serial_numbers) {
+            f.start = {"click 300 100 right"};
+            f.waiting = "DATA FILE:";
+            f.waiting_key = 0;
+            return f;
+        }
         f.start = f.start + model.label;
         f.waiting = "Wait Rating label...";
         return f;
@@ -180,8 +227,9 @@ Flow flow_of(const Program& p, const Row& row, const Model& model) {
     f.start.push_back("wait 200");
     if (!silent_jig || row.stage != Stage::FromTheStart) f.start.push_back("jig start");
     if (reports) f.start = f.start + std::vector<std::string>{"wait 200"} + model.pqs_label;
-    // The production station reads the label after the start signal in read-only mode.
-    if (mode[0] == 'R') f.start = f.start + std::vector<std::string>{"wait 200"} + model.label;
+    // The production station reads the label after the start signal in read-only mode (release
+    // 4.40 only with the PQS link).
+    if (mode[0] == 'R' && (p.build->start_reads_label || reports)) f.start = f.start + std::vector<std::string>{"wait 200"} + model.label;
     // QC with the PQS link asks the operator to confirm a serial number outside the PO range
     // (the host sent none) after the good result.
     if (reports && mode[0] == 'Q') f.after_good = {"type y", "wait 3000"};
@@ -204,9 +252,7 @@ int run_program(BenchStation& b, const std::string& mode) {
     return b.run_program(args);
 }
 
-std::string scratch(const std::string& name) {
-    return std::string(STATION_BINARY_DIR) + "/matrix_" + std::to_string(getpid()) + "_" + name;
-}
+std::string scratch(const std::string& name) { return testing_support::scratch_file("matrix_" + name); }
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -219,27 +265,28 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 // its stores' contents in place (written once per process by a write cycle of the program).
 const std::string& written_monitor(const Program& p, const std::string& model_name) {
     static std::map<std::string, std::string> made;
-    const std::string key = std::string(p.build->name) + "/" + model_name;
+    const std::string key = std::string(p.build->name) + "_" + model_name;
     if (auto it = made.find(key); it != made.end()) return it->second;
-    const Model model = model_of(model_name);
-    BenchStation w(model.load + std::vector<std::string>{"key F3"} + model.label + std::vector<std::string>{"wait 8000"},
-                   model.settings, *p.build);
+    const Model model = model_of(model_name, p);
+    const Row write = {p.build->name, "W", model_name.c_str(), "fault none", Stage::FromTheStart, Result::Good};
+    BenchStation w(model.load + flow_of(p, write, model).start + std::vector<std::string>{"wait 8000"}, model.settings,
+                   *p.build);
     run_program(w, "W");
     if (w.bench->jig().count(bench::BenchJig::Pulse::OK) != 1)
         throw std::runtime_error("the write of a good " + model_name + " monitor failed:\n" + w.screen());
     std::string settings = model.settings;
     auto add = [&](const std::string& s) { settings += (settings.empty() ? "" : ",") + s; };
     const auto& e0 = w.eeprom(0);
-    write_bytes(scratch(model_name + "_eeprom.bin"), {e0.begin(), e0.end()});
-    add("eeprom=" + scratch(model_name + "_eeprom.bin"));
+    write_bytes(scratch(key + "_eeprom.bin"), {e0.begin(), e0.end()});
+    add("eeprom=" + scratch(key + "_eeprom.bin"));
     if (model_name == "dual") {
         const auto& e1 = w.eeprom(1);
-        write_bytes(scratch(model_name + "_eeprom2.bin"), {e1.begin(), e1.end()});
-        add("eeprom2=" + scratch(model_name + "_eeprom2.bin"));
+        write_bytes(scratch(key + "_eeprom2.bin"), {e1.begin(), e1.end()});
+        add("eeprom2=" + scratch(key + "_eeprom2.bin"));
     }
     if (w.s->McuSave_FG == 0xA0) {
-        write_bytes(scratch(model_name + "_mcu.bin"), w.bench->mcu().edid_copy());
-        add("mcu=" + scratch(model_name + "_mcu.bin"));
+        write_bytes(scratch(key + "_mcu.bin"), w.bench->mcu().edid_copy());
+        add("mcu=" + scratch(key + "_mcu.bin"));
     }
     return made[key] = settings;
 }
@@ -361,7 +408,7 @@ private:
             if (screen_shows("Read EDID to MCU")) strike();
             break;
         case Stage::BeforeEepromWrite:
-            if (screen_shows("Write EDID to EEPROM(")) strike();
+            if (screen_shows("Write EDID to EEPROM")) strike();
             break;
         case Stage::DuringWrite:
             if (b.eeprom(0).pages_written() >= 4) strike();
@@ -408,7 +455,7 @@ class FaultMatrix : public ::testing::TestWithParam<Row> {};
 TEST_P(FaultMatrix, NoFalseGoodResultAndBackToTheWaitingCommand) {
     const Row& row = GetParam();
     const Program& program = program_of(row.program);
-    const Model model = model_of(row.model);
+    const Model model = model_of(row.model, program);
     const std::string mode = row.mode;
     const bool writes = mode[0] == 'W';
     const bool reports = has(mode, "P") && !model.pqs_label.empty();
@@ -489,7 +536,7 @@ TEST_P(FaultMatrix, NoFalseGoodResultAndBackToTheWaitingCommand) {
         }
     }
     // Back at the command it waits at for the next monitor.
-    EXPECT_EQ(b.s->key, 33) << b.screen();
+    EXPECT_EQ(b.s->key, flow.waiting_key) << b.screen();
     EXPECT_TRUE(has(b.screen(), flow.waiting.c_str())) << b.screen();
 }
 
@@ -608,6 +655,140 @@ const Row kRows[] = {
     {"stamper", "Q P", "serial", "host silent on", Stage::FromTheStart, Result::Good},
     {"stamper", "Q P", "serial", "host noise 8", Stage::FromTheStart, Result::Good},
     {"stamper", "Q P", "serial", "fault absent + host noise 8", Stage::FromTheStart, Result::Refused},
+    // ---- stamp440, write mode: the loop's read-back wait by the model (1.5 s) ------------------
+    {"stamp440", "W", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault absent", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault absent", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault absent", Stage::DuringReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault wp", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault wp", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault slow:25", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom", "fault slow:1000", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault stuck:0:1", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault stuck:7:0", Stage::DuringReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault nack:100000", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault lose:2", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom", "fault lose:100000", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom", "swap", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom", "swap", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom", "swap", Stage::DuringReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault wp + jig silent", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "both", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "both", "mcu codes 44A120", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "both", "mcu fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "both", "mcu fault noreply", Stage::DuringMcuWrite, Result::Refused},
+    {"stamp440", "W", "both", "mcu fault noreply:2", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "both", "mcu fault badcheck", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "both", "mcu fault nackdata", Stage::DuringMcuWrite, Result::Refused},
+    {"stamp440", "W", "both", "mcu fault capcheck:100000", Stage::BeforeMcuCheck, Result::Refused},
+    {"stamp440", "W", "both", "swap", Stage::DuringMcuWrite, Result::Refused},
+    {"stamp440", "W", "both", "swap", Stage::BeforeMcuCheck, Result::Refused},
+    {"stamp440", "W", "both", "swap", Stage::BeforeEepromWrite, Result::Refused},
+    {"stamp440", "W", "both", "swap", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "W", "both", "swap", Stage::DuringMcuReadBack, Result::Refused},
+    {"stamp440", "W", "mcu", "mcu fault noreply", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "mcu", "swap", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "W", "dual", "fault2 wp", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "dual", "swap", Stage::BeforeReadBack, Result::Refused},
+    // ---- stamp440, read-only mode: the start signal reads at once (a label first with P) --------
+    {"stamp440", "R", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamp440", "R", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "R", "eeprom", "fault absent", Stage::DuringReadBack, Result::Refused},
+    {"stamp440", "R", "eeprom", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "R", "eeprom", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"stamp440", "R", "eeprom", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "R", "eeprom", "swap", Stage::AfterStartSignal, Result::Refused},
+    {"stamp440", "R", "eeprom", "swap", Stage::DuringReadBack, Result::Refused},
+    {"stamp440", "R", "eeprom", "jig silent", Stage::FromTheStart, Result::NoCycle},
+    {"stamp440", "R", "eeprom", "fault absent + jig silent", Stage::AfterStartSignal, Result::Refused},
+    {"stamp440", "R", "both", "mcu fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "R", "both", "mcu fault capcheck:100000", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "R", "both", "swap", Stage::DuringMcuReadBack, Result::Refused},
+    {"stamp440", "R", "dual", "fault2 absent", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "R P", "serial", "host silent on", Stage::FromTheStart, Result::Good},
+    {"stamp440", "R P", "serial", "host noise 8", Stage::FromTheStart, Result::Good},
+    {"stamp440", "R P", "serial", "fault absent + host silent on", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "R P", "serial", "swap", Stage::AfterStartSignal, Result::Refused},
+    // ---- stamp440, video card and QC --------------------------------------------------------------
+    {"stamp440", "V", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamp440", "V", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "V", "eeprom", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "V", "eeprom", "swap", Stage::AfterStartSignal, Result::Refused},
+    {"stamp440", "V", "eeprom", "jig silent", Stage::FromTheStart, Result::NoCycle},
+    {"stamp440", "Q", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamp440", "Q", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "Q", "eeprom", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "Q", "eeprom", "swap", Stage::DuringReadBack, Result::Refused},
+    {"stamp440", "Q", "eeprom", "jig silent", Stage::FromTheStart, Result::NoCycle},
+    {"stamp440", "Q", "both", "mcu fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "Q", "both", "swap", Stage::DuringMcuReadBack, Result::Refused},
+    {"stamp440", "Q P", "serial", "host silent on", Stage::FromTheStart, Result::Good},
+    {"stamp440", "Q P", "serial", "fault absent + host noise 8", Stage::FromTheStart, Result::Refused},
+    // ---- qcstamp, write mode: the write step reads back inside; failures wait for Esc -------------
+    {"qcstamp", "W", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
+    {"qcstamp", "W", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault absent", Stage::DuringWrite, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault absent", Stage::BeforeReadBack, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault absent", Stage::DuringReadBack, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault wp", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault wp", Stage::DuringWrite, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault slow:25", Stage::FromTheStart, Result::Good},
+    {"qcstamp", "W", "eeprom", "fault slow:1000", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault stuck:0:1", Stage::BeforeReadBack, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault stuck:7:0", Stage::DuringReadBack, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"qcstamp", "W", "eeprom", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault nack:100000", Stage::BeforeReadBack, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault lose:2", Stage::FromTheStart, Result::Good},
+    {"qcstamp", "W", "eeprom", "fault lose:100000", Stage::DuringWrite, Result::Refused},
+    {"qcstamp", "W", "eeprom", "swap", Stage::DuringWrite, Result::Refused},
+    {"qcstamp", "W", "eeprom", "swap", Stage::BeforeReadBack, Result::Refused},
+    {"qcstamp", "W", "eeprom", "swap", Stage::DuringReadBack, Result::Refused},
+    {"qcstamp", "W", "both", "fault none", Stage::FromTheStart, Result::Good},
+    {"qcstamp", "W", "both", "mcu codes 44A120", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "W", "both", "mcu fault absent", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "W", "both", "mcu fault noreply", Stage::DuringMcuWrite, Result::Refused},
+    {"qcstamp", "W", "both", "mcu fault noreply:2", Stage::FromTheStart, Result::Good},
+    {"qcstamp", "W", "both", "mcu fault badcheck", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "W", "both", "mcu fault nackdata", Stage::DuringMcuWrite, Result::Refused},
+    {"qcstamp", "W", "both", "mcu fault capcheck:100000", Stage::BeforeMcuCheck, Result::Refused},
+    {"qcstamp", "W", "both", "swap", Stage::DuringMcuWrite, Result::Refused},
+    {"qcstamp", "W", "both", "swap", Stage::BeforeMcuCheck, Result::Refused},
+    {"qcstamp", "W", "both", "swap", Stage::BeforeEepromWrite, Result::Refused},
+    {"qcstamp", "W", "both", "swap", Stage::BeforeReadBack, Result::Refused},
+    {"qcstamp", "W", "both", "swap", Stage::DuringMcuReadBack, Result::Refused},
+    {"qcstamp", "W", "mcunosn", "fault none", Stage::FromTheStart, Result::Good},
+    {"qcstamp", "W", "mcunosn", "mcu fault noreply", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "W", "mcunosn", "mcu fault nackdata", Stage::DuringMcuWrite, Result::Refused},
+    {"qcstamp", "W", "mcunosn", "swap", Stage::BeforeReadBack, Result::Refused},
+    // ---- qcstamp, read-only, QC and video-card modes: the right button, a key after a failure ----
+    {"qcstamp", "R", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
+    {"qcstamp", "R", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "R", "eeprom", "fault absent", Stage::DuringReadBack, Result::Refused},
+    {"qcstamp", "R", "eeprom", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "R", "eeprom", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"qcstamp", "R", "eeprom", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "R", "eeprom", "swap", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "R", "eeprom", "swap", Stage::DuringReadBack, Result::Refused},
+    {"qcstamp", "R", "both", "mcu fault absent", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "R", "both", "mcu fault capcheck:100000", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "R", "both", "swap", Stage::DuringMcuReadBack, Result::Refused},
+    {"qcstamp", "Q", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
+    {"qcstamp", "Q", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "Q", "eeprom", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "Q", "eeprom", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"qcstamp", "Q", "eeprom", "swap", Stage::DuringReadBack, Result::Refused},
+    {"qcstamp", "Q", "both", "mcu fault absent", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "Q", "both", "swap", Stage::DuringMcuReadBack, Result::Refused},
+    {"qcstamp", "V", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
+    {"qcstamp", "V", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "V", "eeprom", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"qcstamp", "V", "eeprom", "swap", Stage::FromTheStart, Result::Refused},
     // ---- stamper2, write mode: the block written page by page, then the MCU ------------------
     {"stamper2", "W", "edid2", "fault none", Stage::FromTheStart, Result::Good},
     {"stamper2", "W", "edid2", "fault absent", Stage::FromTheStart, Result::Refused},
