@@ -132,6 +132,17 @@ int Write_Eeprom_qc(Station& s) {
     return write_ladder(s, {page_read_440, show_write_qc, show_second_qc});
 }
 
+namespace {
+// stamper2: page p read back into data1 (3T after), true when its 8 entries are data's.
+bool page_reads_back_edid2(Station& s, int p) {
+    receive_iic8(s, p);
+    Delay(s, 3 * s.T);
+    for (int k = p; k < p + 8; ++k)
+        if (s.data[k] != s.data1[k]) return false;
+    return true;
+}
+}  // namespace
+
 int Write_Eeprom_edid2(Station& s) {
     Clr_buffer(s);
     s.n2bi_Line = 1;
@@ -150,11 +161,7 @@ int Write_Eeprom_edid2(Station& s) {
                 for (int attempt = 0; attempt < 10 && !ok; ++attempt) {
                     send_iic(s, p);
                     Delay(s, 3 * s.T);
-                    receive_iic8(s, p);
-                    Delay(s, 3 * s.T);
-                    ok = true;
-                    for (int k = p; k < p + 8; ++k)
-                        if (s.data[k] != s.data1[k]) ok = false;
+                    ok = page_reads_back_edid2(s, p);
                 }
                 page_failed = !ok;
             }
@@ -183,13 +190,7 @@ int Check_Eeprom_Block_edid2(Station& s) {
     // up to as many times as the writer tries it.
     for (int p = 0; p < 256; p += 8) {
         bool ok = false;
-        for (int attempt = 0; attempt < 10 && !ok; ++attempt) {
-            receive_iic8(s, p);
-            Delay(s, 3 * s.T);
-            ok = true;
-            for (int k = p; k < p + 8; ++k)
-                if (s.data[k] != s.data1[k]) ok = false;
-        }
+        for (int attempt = 0; attempt < 10 && !ok; ++attempt) ok = page_reads_back_edid2(s, p);
         if (!ok) return -1;
     }
     return 1;
