@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <mutex>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -72,6 +72,37 @@ bool wait_or_end(const TmuxSession& t, const std::string& text, int timeout_ms, 
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     return false;
+}
+
+// A whole CMS record: the label, nine coefficients with two decimals, six chromaticity
+// numbers, OK or NG ("410ABC123456, 19.31, 12.62,  0.00, ..., 644,334,293,604,146,63,  OK").
+bool whole_record(const std::string& line) {
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+        return i > from;
+    };
+    auto take = [&](char c) { return i < line.size() && line[i] == c ? (++i, true) : false; };
+    while (i < line.size() && (std::isupper(static_cast<unsigned char>(line[i])) ||
+                               std::isdigit(static_cast<unsigned char>(line[i])) || line[i] == '-'))
+        ++i;
+    if (i == 0 || i > 30) return false;
+    for (int n = 0; n < 9; ++n) {
+        if (!take(',')) return false;
+        while (take(' ')) {
+        }
+        take('-');
+        const size_t before = i;
+        if (!digits() || !take('.') || !digits() || i - before < 4 || line[i - 3] != '.') return false;
+    }
+    if (!take(',') || !take(' ')) return false;
+    for (int n = 0; n < 6; ++n) {
+        take('-');
+        if (!digits() || !take(',')) return false;
+    }
+    const std::string rest = line.substr(i);
+    return rest == "  OK" || rest == "  NG";
 }
 
 size_t count_of(const std::string& text, const std::string& what) {
@@ -148,8 +179,6 @@ Outcome one_run(const SignalRun& r) {
     }
 
     // Whole records only, each ending in its line feed.
-    static const std::regex record(
-        R"([0-9A-Z-]{1,30}(, *-?[0-9]+\.[0-9]{2}){9}, (-?[0-9]+,){6}  (OK|NG))");
     for (const auto& e : fs::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
         if (name.rfind("CMS_", 0) != 0) continue;
@@ -159,7 +188,7 @@ Outcome one_run(const SignalRun& r) {
         std::string line;
         while (std::getline(in, line)) {
             ++o.cms_lines;
-            if (!std::regex_match(line, record)) why += name + " holds a broken record '" + line + "'; ";
+            if (!whole_record(line)) why += name + " holds a broken record '" + line + "'; ";
         }
     }
     if (!why.empty()) o.failure = why + "\n" + screen + "\n" + bench.substr(bench.size() > 1500 ? bench.size() - 1500 : 0);
