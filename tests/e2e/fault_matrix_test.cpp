@@ -64,7 +64,8 @@ enum class Result {
 const char* result_name(Result r) { return r == Result::Good ? "good" : r == Result::Refused ? "refused" : "no_cycle"; }
 
 // One run of the matrix. fault is in the bench's own words:
-//   fault WHAT, fault2 WHAT   a fault of the first / second EEPROM (monitor fault WHAT [2])
+//   fault WHAT, fault2 WHAT   a fault of the first / second EEPROM (monitor fault WHAT [2]);
+//                             fault none: a good monitor, each mode's baseline
 //   mcu fault WHAT            a fault of the MCU
 //   mcu codes LIST            the MCU's product-code list
 //   swap                      the next monitor is connected (monitor new)
@@ -542,6 +543,7 @@ TEST_P(FaultMatrix, NoFalseGoodResultAndBackToTheWaitingCommand) {
 
 const Row kRows[] = {
     // ---- stamper, write mode, a model kept in the EEPROM -------------------------------------
+    {"stamper", "W", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
     {"stamper", "W", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
     {"stamper", "W", "eeprom", "fault absent", Stage::DuringWrite, Result::Refused},
     {"stamper", "W", "eeprom", "fault absent", Stage::BeforeReadBack, Result::Refused},
@@ -567,6 +569,7 @@ const Row kRows[] = {
     {"stamper", "W", "eeprom", "swap", Stage::DuringReadBack, Result::Refused},
     {"stamper", "W", "eeprom", "fault wp + jig silent", Stage::FromTheStart, Result::Refused},
     // ---- stamper, write mode, a model kept in the EEPROM and the MCU --------------------------
+    {"stamper", "W", "both", "fault none", Stage::FromTheStart, Result::Good},
     {"stamper", "W", "both", "mcu codes 44A120", Stage::FromTheStart, Result::Refused},
     {"stamper", "W", "both", "mcu fault absent", Stage::FromTheStart, Result::Refused},
     {"stamper", "W", "both", "mcu fault absent", Stage::DuringMcuWrite, Result::Refused},
@@ -612,6 +615,7 @@ const Row kRows[] = {
     {"stamper", "W", "dual", "fault2 lose:100000", Stage::DuringWrite, Result::Refused},
     {"stamper", "W", "dual", "swap", Stage::BeforeReadBack, Result::Refused},
     // ---- stamper, read-only mode: a monitor written on the line before -------------------------
+    {"stamper", "R", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
     {"stamper", "R", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
     {"stamper", "R", "eeprom", "fault absent", Stage::DuringReadBack, Result::Refused},
     {"stamper", "R", "eeprom", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
@@ -635,6 +639,7 @@ const Row kRows[] = {
     {"stamper", "R P", "serial", "fault stuck:0:1 + host noise 8", Stage::FromTheStart, Result::Refused},
     {"stamper", "R P", "serial", "swap", Stage::AfterStartSignal, Result::Refused},
     // ---- stamper, verify through the video card ---------------------------------------------------
+    {"stamper", "V", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
     {"stamper", "V", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
     {"stamper", "V", "eeprom", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
     {"stamper", "V", "eeprom", "fault nack:1", Stage::FromTheStart, Result::Refused},
@@ -642,6 +647,7 @@ const Row kRows[] = {
     {"stamper", "V", "eeprom", "jig silent", Stage::FromTheStart, Result::NoCycle},
     {"stamper", "V", "eeprom", "fault absent + jig silent", Stage::AfterStartSignal, Result::Refused},
     // ---- stamper, verify for automatic operation (QC) ---------------------------------------------
+    {"stamper", "Q", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
     {"stamper", "Q", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
     {"stamper", "Q", "eeprom", "fault absent", Stage::DuringReadBack, Result::Refused},
     {"stamper", "Q", "eeprom", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
