@@ -137,6 +137,16 @@ public:
         };
     }
 
+    // How the program left the lines: the last line of the log, for whoever checks the way out.
+    ~BoardBench() override {
+        auto lines = [](uint8_t mcr) {
+            return std::string("DTR ") + ((mcr & platform::mcr::DTR) ? "on" : "off") + ", RTS " +
+                   ((mcr & platform::mcr::RTS) ? "on" : "off");
+        };
+        log_.line("bench", "closed: board data register 0x%02X, control 0x%02X; jig %s; PQS line %s", board_.data(),
+                  board_.control(), lines(jig_.mcr()).c_str(), lines(pqs_.read_mcr()).c_str());
+    }
+
     void log_rows(const char* who, const uint8_t* mem, size_t size) {
         for (size_t row = 0; row < size; row += 32) {
             char hex[3 * 32 + 1];

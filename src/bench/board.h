@@ -49,6 +49,8 @@ public:
     void attach_driver(LineDriver* d) { driver0_ = d; }
     BoardKind kind() const { return wiring_->kind; }
     VcdTrace& trace() { return trace_; }
+    uint8_t data() const { return data_; }
+    uint8_t control() const { return control_; }
     bool sda() const { return sda_; }
     bool scl0() const { return scl0_; }
     bool scl1() const { return scl1_; }

@@ -68,6 +68,8 @@ bool Eeprom::start(bool read) {
 }
 
 bool Eeprom::send(uint8_t byte) {
+    // A chip taken off the bus in the middle of a transfer answers nothing from then on.
+    if (faults.absent) return false;
     if (!have_word_) {
         pointer_ = byte;
         have_word_ = true;
@@ -81,6 +83,7 @@ bool Eeprom::send(uint8_t byte) {
 }
 
 uint8_t Eeprom::recv() {
+    if (faults.absent) return 0xFF;  // SDA left to its pull-up
     uint8_t v = mem_[pointer_++];
     if (faults.stuck_bit >= 0) {
         uint8_t m = uint8_t(1u << faults.stuck_bit);
@@ -93,6 +96,7 @@ void Eeprom::stop(uint64_t shortest_high_ns) {
     if (!page_mask_) return;
     uint8_t mask = page_mask_;
     page_mask_ = 0;
+    if (faults.absent) return;  // taken off the bus before the stop: no write cycle
     if (faults.write_protected) {
         ++writes_lost_;
         log_.line(name_, "page %02x not written (write-protected)", page_);

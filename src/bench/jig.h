@@ -52,6 +52,7 @@ public:
     unsigned count(Pulse::Line line) const;
     unsigned loopbacks() const { return loopbacks_; }
     bool pressed() const { return pressed_; }
+    uint8_t mcr() const { return mcr_; }
     uint8_t params() const { return params_; }
     // Called at the end of every OK or NG pulse (the end of a cycle, as the jig sees it).
     std::function<void(const Pulse&)> on_pulse;

@@ -240,6 +240,9 @@ int program_main(const Build& build, int argc, char** argv) {
         // A device that fails here leaves the lines as far as the shut-down got; the terminal
         // is restored below all the same.
     }
+    // The board's lines let go (data register 0x00) on every way out, whatever the port is: the
+    // ppdev port does it again when it is given back.
+    if (m.lpt) m.lpt->write_data(0x00);
     if (terminal) terminal->restore();
     std::fflush(stdout);
     return code;

@@ -132,6 +132,17 @@ int Write_Eeprom_qc(Station& s) {
     return write_ladder(s, {page_read_440, show_write_qc, show_second_qc});
 }
 
+namespace {
+// stamper2: page p read back into data1 (3T after), true when its 8 entries are data's.
+bool page_reads_back_edid2(Station& s, int p) {
+    receive_iic8(s, p);
+    Delay(s, 3 * s.T);
+    for (int k = p; k < p + 8; ++k)
+        if (s.data[k] != s.data1[k]) return false;
+    return true;
+}
+}  // namespace
+
 int Write_Eeprom_edid2(Station& s) {
     Clr_buffer(s);
     s.n2bi_Line = 1;
@@ -150,11 +161,7 @@ int Write_Eeprom_edid2(Station& s) {
                 for (int attempt = 0; attempt < 10 && !ok; ++attempt) {
                     send_iic(s, p);
                     Delay(s, 3 * s.T);
-                    receive_iic8(s, p);
-                    Delay(s, 3 * s.T);
-                    ok = true;
-                    for (int k = p; k < p + 8; ++k)
-                        if (s.data[k] != s.data1[k]) ok = false;
+                    ok = page_reads_back_edid2(s, p);
                 }
                 page_failed = !ok;
             }
@@ -175,6 +182,18 @@ int Write_Eeprom_edid2(Station& s) {
         s.T = 1;
         extra_level_used = true;
     }
+}
+
+int Check_Eeprom_Block_edid2(Station& s) {
+    // Each page was checked as it was written, but the monitor on the jig may have been
+    // changed since (or its EEPROM lost): the OK goes by what it holds now. A page is read
+    // up to as many times as the writer tries it.
+    for (int p = 0; p < 256; p += 8) {
+        bool ok = false;
+        for (int attempt = 0; attempt < 10 && !ok; ++attempt) ok = page_reads_back_edid2(s, p);
+        if (!ok) return -1;
+    }
+    return 1;
 }
 
 namespace {
@@ -268,7 +287,9 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
         gotoxy(s, 21, 9);
         if (f.qc_build) cprintf(s, "Read EDID from EEPROM in Analog...  Good...!!!");
         else cprintf(s, "Read EDID from EEPROM in Analog...  Good(%d)...!!!", s.T);
-        if (s.work_method != 1 && s.EepromSave_FG == 0xA0 && s.McuSave_FG == 0xA0) {
+        // In write mode too: the MCU copy was checked before the EEPROM was written, but the
+        // monitor may have been changed since, and the OK must not stand on another monitor's copy.
+        if (s.EepromSave_FG == 0xA0 && s.McuSave_FG == 0xA0) {
             delay(s, 60);
             if (ReadMcuDataN_Check(s) != 1) {
                 if (f.qc_build) bioskey_read(s);

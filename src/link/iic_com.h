@@ -22,6 +22,9 @@ int Label_Check_After_Read_qc(Station& s);
 int Write_Eeprom_440(Station& s);      // stamp440: 8-byte page read
 int Write_Eeprom_qc(Station& s);       // qcstamp: board check first, its own messages
 int Write_Eeprom_edid2(Station& s);    // stamper2: one 256-byte block at 0xA2
+// stamper2: the whole block read back once more at the end of the write step; 1 when the
+// EEPROM holds data, -1 when a page keeps reading otherwise.
+int Check_Eeprom_Block_edid2(Station& s);
 int Read_eeprom_stamper(Station& s);
 int Read_eeprom_440(Station& s);
 int Read_eeprom_qc(Station& s);

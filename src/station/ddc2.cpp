@@ -75,6 +75,9 @@ int WriteEDID_edid2(Station& s) {
             return -1;
         }
     }
+    // The block once more, last before the OK: a monitor changed during the write (or
+    // between its EEPROM and its MCU) must not get it.
+    if (Check_Eeprom_Block_edid2(s) != 1) return eeprom_failed(s);
     OK_edid2(s);
     return 1;
 }

@@ -25,7 +25,7 @@ std::string temp(const char* name) { return std::string(STATION_BINARY_DIR) + "/
 // "00: 00 FF FF ..." rows of 32 bytes, as the bench log writes a store's contents.
 std::string rows_of(const int16_t* data, int n) {
     std::string out;
-    char b[8];
+    char b[16];
     for (int row = 0; row < n; row += 32) {
         std::snprintf(b, sizeof b, "%02X:", row);
         out += b;
@@ -89,8 +89,9 @@ TEST(McuCycle, BothStoresWrittenEndToEndByTheRightButtonOrF3) {
         EXPECT_EQ(mcu.frames_stored(), 8u);
 
         const std::string text = read_all(log);
-        // The product-code check and the read-back each read the whole string from offset 0.
-        EXPECT_EQ(count_of(text, "capabilities request at offset 0\n"), 2u);
+        // The product-code check, the MCU check before the EEPROM is written and the read-back
+        // each read the whole string from offset 0.
+        EXPECT_EQ(count_of(text, "capabilities request at offset 0\n"), 3u);
         EXPECT_EQ(count_of(text, "mcu: reply sent"), 8u);
         EXPECT_EQ(count_of(text, "bus0: address 50 ack"), 8u) << "the station acknowledged each reply";
         // The MCU frames come before the first EEPROM page.

@@ -1,5 +1,6 @@
 #include "support/tmux.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -10,7 +11,7 @@
 namespace testing_support {
 
 namespace {
-int counter = 0;
+std::atomic<int> counter{0};  // sessions may be made from several threads
 std::string quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
