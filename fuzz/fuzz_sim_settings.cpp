@@ -37,18 +37,6 @@ namespace {
 
 using namespace station;
 
-std::vector<std::string> items_of(const std::string& settings) {
-    std::vector<std::string> items;
-    size_t from = 0;
-    while (from <= settings.size()) {
-        size_t comma = settings.find(',', from);
-        if (comma == std::string::npos) comma = settings.size();
-        items.push_back(settings.substr(from, comma - from));
-        from = comma + 1;
-    }
-    return items;
-}
-
 // An EEPROM file as the bench is to read it, worked out here on its own: text of hex digits
 // (blanks, commas and a Ctrl-Z between them) gives its digit pairs, anything else its bytes.
 bool eeprom_image(const uint8_t* p, size_t n, std::array<uint8_t, 256>& mem) {
@@ -87,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::MemFile file;
     file.set(file_bytes, file_size);
     std::string settings = fuzz::safe_settings(text, file);
-    const std::vector<std::string> items = items_of(settings);
+    const std::vector<std::string> items = bench::setting_items(settings);
 
     bench::Preload preload;
     std::string error;
