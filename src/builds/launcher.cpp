@@ -2,6 +2,7 @@
 // together (terminal or script front end; hardware or the bench), then the program runs.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +222,7 @@ int program_main(const Build& build, int argc, char** argv) {
     std::vector<const char*> args;
     for (int i = first; i < argc; ++i) args.push_back(argv[i]);
     int code = 1;
+    std::string failure;
     try {
         build.run(*sp, static_cast<int>(args.size()), args.data());
     } catch (const platform::ProgramExit& e) {
@@ -231,6 +233,12 @@ int program_main(const Build& build, int argc, char** argv) {
         code = 1;
     } catch (const platform::ScriptFailed& f) {
         code = f.status;
+    } catch (const std::exception& e) {
+        // Nothing in the station throws; a failure of the run-time (memory, a library call)
+        // still leaves through the shut-down, with the lines released and the terminal back.
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown exception";
     }
     // Every way out after the start-up has touched the lines runs the shut-down (the loop's
     // own end has run it already).
@@ -245,6 +253,7 @@ int program_main(const Build& build, int argc, char** argv) {
     if (m.lpt) m.lpt->write_data(0x00);
     if (terminal) terminal->restore();
     std::fflush(stdout);
+    if (!failure.empty()) std::fprintf(stderr, "%s: stopped by an internal error: %s\n", build.name, failure.c_str());
     return code;
 }
 

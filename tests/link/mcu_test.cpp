@@ -210,6 +210,17 @@ TEST(ReadMcuEdid, ResultsOfTheCapabilitiesRead) {
     }
 }
 
+// A request the MCU takes but never answers (its read address refused) is -2, a request it
+// refuses -1; the bench MCU answers every request it takes, so the two sides are stubbed here.
+TEST(ReadMcuEdid, RequestRefusedIsMinusOneReplyRefusedIsMinusTwo) {
+    McuBench b("");
+    auto sent = [](station::Station&, int, int) { return 1; };
+    auto refused = [](station::Station&, int, int) { return -1; };
+    auto no_reply = [](station::Station&) { return -1; };
+    EXPECT_EQ(station::Collect_Vcp_String(*b.s, sent, no_reply, true), -2);
+    EXPECT_EQ(station::Collect_Vcp_String(*b.s, refused, no_reply, true), -1);
+}
+
 TEST(ReadMcuDataNCheck, MessagesOfACopyThatCannotBeRead) {
     struct Case {
         const char* settings;

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,8 @@ TEST(Ppdev, TraceNeedsTheBench) {
 }
 
 // The ppdev calls as the driver would get them, and a board that returns 0x7F (nothing
-// connected). It can raise a signal at its n-th data-register write.
+// connected). At its n-th data-register write it can raise a signal, or throw as a library
+// call that fails unexpectedly would.
 class RecordingPpdev final : public platform::PpdevCalls {
 public:
     static constexpr unsigned long kOpen = 1, kClose = 2;
@@ -107,13 +109,17 @@ public:
         if (request == PPWDATA || request == PPWCONTROL) v = *static_cast<uint8_t*>(arg);
         if (request == PPRSTATUS) *static_cast<uint8_t*>(arg) = 0x7F;
         calls.push_back({request, v});
-        if (request == PPWDATA && ++data_writes == signal_at) std::raise(SIGTERM);
+        if (request == PPWDATA && ++data_writes == signal_at) {
+            if (throw_instead) throw std::runtime_error("the port's driver failed");
+            std::raise(SIGTERM);
+        }
         return 0;
     }
     void close(int) override { calls.push_back({kClose, -1}); }
 
     std::vector<Call> calls;
     int data_writes = 0, signal_at = 0;
+    bool throw_instead = false;
 };
 
 // The port's calls end with the lines released, then the port given back and closed; nothing
@@ -147,7 +153,8 @@ TEST(Ppdev, PortReleasesTheLinesBeforeItIsGivenBack) {
 // child process (a program installs its signal handlers and may take a signal); the child
 // sends the calls back over a pipe.
 std::vector<RecordingPpdev::Call> run_on_recorded_port(const std::vector<std::string>& script, const char* com1,
-                                                       int signal_at, int& status) {
+                                                       int signal_at, bool throw_instead, int& status,
+                                                       std::string& err) {
     const std::string path = testing::TempDir() + "ppdev_ways_out." + std::to_string(getpid()) + ".txt";
     if (std::FILE* f = std::fopen(path.c_str(), "w")) {
         for (const auto& l : script) std::fprintf(f, "%s\n", l.c_str());
@@ -160,9 +167,11 @@ std::vector<RecordingPpdev::Call> run_on_recorded_port(const std::vector<std::st
     if (pid == 0) {
         close(pipe_fd[0]);
         if (!std::freopen("/dev/null", "w", stdout)) _exit(90);
+        if (!std::freopen((path + ".err").c_str(), "w", stderr)) _exit(91);
         std::filesystem::current_path(std::string(STATION_SOURCE_DIR) + "/examples");
         RecordingPpdev rec;
         rec.signal_at = signal_at;
+        rec.throw_instead = throw_instead;
         platform::use_ppdev_calls(&rec);
         std::string s_com1 = com1;
         std::vector<std::string> args = {"stamper", "--lpt", "/dev/parport7", "--com1", s_com1, "--com2", "none",
@@ -171,6 +180,7 @@ std::vector<RecordingPpdev::Call> run_on_recorded_port(const std::vector<std::st
         for (auto& a : args) argv.push_back(a.data());
         const int code = station::program_main(station::kStamperBuild, static_cast<int>(argv.size()), argv.data());
         for (const auto& c : rec.calls) dprintf(pipe_fd[1], "%lu %d\n", c.what, c.value);
+        std::fflush(stderr);
         _exit(code);
     }
     close(pipe_fd[1]);
@@ -182,6 +192,13 @@ std::vector<RecordingPpdev::Call> run_on_recorded_port(const std::vector<std::st
     if (in) std::fclose(in);
     waitpid(pid, &status, 0);
     std::remove(path.c_str());
+    err.clear();
+    if (std::FILE* f = std::fopen((path + ".err").c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, f)) err += buf;
+        std::fclose(f);
+    }
+    std::remove((path + ".err").c_str());
     return calls;
 }
 
@@ -197,19 +214,26 @@ TEST(Ppdev, EveryWayOutLeavesTheLinesReleased) {
         const char* what;
         std::vector<std::string> script;
         const char* com1;
-        int signal_at;   // SIGTERM at this data-register write (0 none)
+        int signal_at;   // SIGTERM (or the throw) at this data-register write (0 none)
+        bool throws;     // the write throws instead of the signal
         bool drives;     // the station drove the lines before the end
     } const cases[] = {
-        {"F10", f10, "none", 0, true},
-        {"the script runs out in the reset wait", cycle, "none", 0, true},
-        {"SIGTERM during the board check", cycle, "none", 5, true},
-        {"a serial line that cannot be opened", cycle, "/dev/no-such-line", 0, false},
+        {"F10", f10, "none", 0, false, true},
+        {"the script runs out in the reset wait", cycle, "none", 0, false, true},
+        {"SIGTERM during the board check", cycle, "none", 5, false, true},
+        {"a serial line that cannot be opened", cycle, "/dev/no-such-line", 0, false, false},
+        {"an unexpected failure during the board check", cycle, "none", 5, true, true},
     };
     for (const Case& c : cases) {
         int status = 0;
-        const auto calls = run_on_recorded_port(c.script, c.com1, c.signal_at, status);
+        std::string err;
+        const auto calls = run_on_recorded_port(c.script, c.com1, c.signal_at, c.throws, status, err);
         ASSERT_TRUE(WIFEXITED(status)) << c.what;
         EXPECT_EQ(WEXITSTATUS(status), 1) << c.what;
+        if (c.throws) {
+            EXPECT_NE(err.find("stamper: stopped by an internal error: the port's driver failed"), std::string::npos)
+                << err;
+        }
         expect_released_at_the_end(calls, c.what);
         int driven = 0;
         for (size_t i = 0; i + 3 < calls.size(); ++i)
