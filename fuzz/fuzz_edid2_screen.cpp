@@ -30,8 +30,9 @@ bool is_data_file(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    platform::IdleMachine idle;
-    station::Station s(idle.m, station::kStamper2Build);
+    // One station for every input: the block is set whole, and every page is drawn afresh.
+    static platform::IdleMachine idle;
+    static station::Station s(idle.m, station::kStamper2Build);
 
     const bool hex = is_data_file(data, size);
     for (int k = 0; k < 256; ++k) {

@@ -16,7 +16,9 @@ public:
     BenchLog(const BenchLog&) = delete;
     BenchLog& operator=(const BenchLog&) = delete;
 
+    // A later log= setting replaces the file of an earlier one, which is closed.
     bool open(const std::string& path) {
+        if (f_) std::fclose(f_);
         f_ = std::fopen(path.c_str(), "w");
         return f_ != nullptr;
     }

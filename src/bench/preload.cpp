@@ -11,18 +11,6 @@ namespace bench {
 
 namespace {
 
-std::vector<std::string> split(const std::string& s) {
-    std::vector<std::string> items;
-    size_t start = 0;
-    while (start <= s.size()) {
-        size_t comma = s.find(',', start);
-        if (comma == std::string::npos) comma = s.size();
-        items.push_back(s.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return items;
-}
-
 // The production station keeps a data file's name in a DOS 8.3 field; the EDID 2.0 build
 // takes longer names.
 bool name_fits(const std::string& path, size_t name_max, std::string& error) {
@@ -43,6 +31,18 @@ bool name_fits(const std::string& path, size_t name_max, std::string& error) {
 
 }  // namespace
 
+std::vector<std::string> setting_items(const std::string& settings) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= settings.size()) {
+        size_t comma = settings.find(',', start);
+        if (comma == std::string::npos) comma = settings.size();
+        items.push_back(settings.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
 std::string Preload::name_of(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -50,7 +50,7 @@ std::string Preload::name_of(const std::string& path) {
 
 bool take_preload(std::string& settings, Preload& p, std::string& error, size_t name_max) {
     if (settings.empty()) return true;
-    std::vector<std::string> items = split(settings);
+    std::vector<std::string> items = setting_items(settings);
     std::string rest;
     for (size_t i = 0; i < items.size(); ++i) {
         const std::string& it = items[i];
@@ -63,13 +63,15 @@ bool take_preload(std::string& settings, Preload& p, std::string& error, size_t 
                 if (!name_fits(p.digital, name_max, error)) return false;
             }
         } else if (it.rfind("date=", 0) == 0) {
+            // Eight digits and nothing else: a sign, a blank or a NUL would let a date through
+            // that reads as year 0, which is taken for "no date" (today's) further on.
             const std::string d = it.substr(5);
-            char* end = nullptr;
-            const long v = std::strtol(d.c_str(), &end, 10);
-            if (d.size() != 8 || *end) {
+            if (d.size() != 8 || d.find_first_not_of("0123456789") != std::string::npos) {
                 error = "date: give the date as YYYYMMDD";
                 return false;
             }
+            const long v = std::strtol(d.c_str(), nullptr, 10);
+            p.dated = true;
             p.year = static_cast<int>(v / 10000);
             p.month = static_cast<int>(v / 100 % 100);
             p.day = static_cast<int>(v % 100);
@@ -78,7 +80,7 @@ bool take_preload(std::string& settings, Preload& p, std::string& error, size_t 
             rest += it;
         }
     }
-    if ((p.year || p.month || p.day) && !p.wanted()) {
+    if (p.dated && !p.wanted()) {
         error = "date: only with load=FILE";
         return false;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
 
@@ -12,11 +13,15 @@ namespace bench {
 
 struct Preload {
     std::string analog, digital;  // paths as given
-    int year = 0, month = 0, day = 0;  // 0: the date of the day
+    bool dated = false;                // date= was given (else the date of the day)
+    int year = 0, month = 0, day = 0;
     bool wanted() const { return !analog.empty(); }
     // The names the station shows: the last part of each path.
     static std::string name_of(const std::string& path);
 };
+
+// The --sim settings as the bench reads them: split at every comma, empty items kept.
+std::vector<std::string> setting_items(const std::string& settings);
 
 // Takes the preload settings out of the --sim settings and leaves the rest for the bench.
 // False with error set for a wrong setting (a file name the station cannot hold, a bad date).

@@ -10,6 +10,7 @@
 #include "bench/bench.h"
 #include "bench/preload.h"
 #include "builds/builds.h"
+#include "builds/launcher_options.h"
 #include "data/loaddata.h"
 #include "platform/headless/script.h"
 #include "platform/linux/ppdev.h"
@@ -37,91 +38,6 @@ const char kPlatformHelp[] =
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
     "  --trace FILE      record the bus lines as a VCD file\n"
     "  --help            this text\n";
-
-struct PlatformOptions {
-    bool sim = false;
-    std::string sim_settings;
-    std::string lpt = "/dev/parport0";
-    std::string com1 = "/dev/ttyS0";
-    std::string com2 = "/dev/ttyS1";
-    bool com1_given = false, com2_given = false;
-    std::string ddc;
-    std::string script;
-    bool has_script = false;
-    std::string trace;
-    bool help = false;
-};
-
-// Takes the leading "--" options; returns the index of the first station argument, or -1
-// after printing a message for a wrong option.
-int parse_platform(int argc, char** argv, PlatformOptions& o, const char* prog) {
-    int i = 1;
-    auto value = [&](const char* name, std::string& into) -> bool {
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "%s: option %s needs a value\n", prog, name);
-            return false;
-        }
-        into = argv[++i];
-        return true;
-    };
-    for (; i < argc; ++i) {
-        const char* a = argv[i];
-        if (std::strncmp(a, "--", 2) != 0) break;
-        if (std::strcmp(a, "--") == 0) { ++i; break; }
-        std::string opt = a;
-        std::string inline_value;
-        bool has_inline = false;
-        if (size_t eq = opt.find('='); eq != std::string::npos) {
-            inline_value = opt.substr(eq + 1);
-            opt = opt.substr(0, eq);
-            has_inline = true;
-        }
-        auto take = [&](std::string& into) -> bool {
-            if (has_inline) { into = inline_value; return true; }
-            return value(opt.c_str(), into);
-        };
-        if (opt == "--sim") {
-            o.sim = true;
-            o.sim_settings = inline_value;
-        } else if (opt == "--lpt") {
-            if (!take(o.lpt)) return -1;
-        } else if (opt == "--com1") {
-            if (!take(o.com1)) return -1;
-            o.com1_given = true;
-        } else if (opt == "--com2") {
-            if (!take(o.com2)) return -1;
-            o.com2_given = true;
-        } else if (opt == "--ddc") {
-            if (!take(o.ddc)) return -1;
-        } else if (opt == "--script") {
-            if (!take(o.script)) return -1;
-            o.has_script = true;
-        } else if (opt == "--trace") {
-            if (!take(o.trace)) return -1;
-        } else if (opt == "--help") {
-            o.help = true;
-        } else {
-            std::fprintf(stderr, "%s: unknown option %s (try --help)\n", prog, a);
-            return -1;
-        }
-    }
-    return i;
-}
-
-// The bench's preload: the answers of the load dialogue, taken by the load command that the
-// F5 given at the station's first poll starts, as the operator's F5 would.
-void preset_load(Station& s, const bench::Preload& p) {
-    const std::tm today = s.m.clock->local_time();
-    PresetLoad& l = s.preset_load;
-    l.analog_path = p.analog;
-    l.analog_name = bench::Preload::name_of(p.analog);
-    l.digital_path = p.digital;
-    l.digital_name = bench::Preload::name_of(p.digital);
-    l.year = p.year ? p.year : today.tm_year + 1900;
-    l.month = p.year ? p.month : today.tm_mon + 1;
-    l.day = p.year ? p.day : today.tm_mday;
-    l.armed = true;
-}
 
 // Longest pause between two looks at the PQS line while an exchange runs (they come about
 // every millisecond); a longer one means the station was not listening.
@@ -196,15 +112,8 @@ int program_main(const Build& build, int argc, char** argv) {
     bench::Preload preload;
     if (o.sim) {
         std::string error;
-        if (!bench::take_preload(o.sim_settings, preload, error, static_cast<size_t>(build.data_file_name_max))) {
+        if (!take_sim_preload(o.sim_settings, preload, error, static_cast<size_t>(build.data_file_name_max))) {
             std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
-            return 1;
-        }
-        if (preload.year && !Valid_Production_Date(preload.year, preload.month, preload.day)) {
-            std::fprintf(stderr,
-                         "%s: --sim: date=%04d%02d%02d is not a production date the station takes (years 1990 to "
-                         "2079, a month from 1 to 12, a day the month has)\n",
-                         build.name, preload.year, preload.month, preload.day);
             return 1;
         }
         bench::BenchSetup setup;

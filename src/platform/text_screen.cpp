@@ -38,8 +38,9 @@ void TextScreen::put_char(uint8_t ch) {
         return;
     case '\r': cur_col_ = 0; return;
     case '\t': {
-        int next = (cur_col_ / 8 + 1) * 8;
-        while (cur_col_ < next && cur_col_ < kCols) put_char(' ');
+        // Blanks up to the next multiple of 8; from column 72 on that is the end of the row,
+        // and the cursor goes on at the start of the next one (counted, since it wraps).
+        for (int n = 8 - cur_col_ % 8; n > 0; --n) put_char(' ');
         return;
     }
     case '\b': if (cur_col_ > 0) --cur_col_; return;

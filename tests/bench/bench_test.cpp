@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "../link/bench_station.h"
 #include "bench/mcu.h"
@@ -93,6 +95,30 @@ TEST(BenchSettings, EepromContentsFromHexOrBinaryFile) {
     EXPECT_EQ(b.eeprom(1).memory()[127], 127);
     std::remove(hex.c_str());
     std::remove(bin.c_str());
+}
+
+size_t open_descriptors() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+
+TEST(BenchSettings, ALaterLogSettingReplacesTheEarlierFile) {
+    const std::string first = testing::TempDir() + "bench_log_first.log";
+    const std::string last = testing::TempDir() + "bench_log_last.log";
+    const size_t before = open_descriptors();
+    {
+        BenchStation b(station::kStamperBuild, "log=" + first + ",log=" + first + ",log=" + last);
+        EXPECT_EQ(open_descriptors(), before + 1) << "the earlier log files stay open";
+        b.b->new_monitor();
+    }
+    EXPECT_EQ(open_descriptors(), before);
+    std::ifstream a(first), z(last);
+    const std::string in_first((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string in_last((std::istreambuf_iterator<char>(z)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(in_first, "");
+    EXPECT_NE(in_last.find("monitor 2 connected"), std::string::npos) << in_last;
+    std::remove(first.c_str());
+    std::remove(last.c_str());
 }
 
 TEST(BenchVerbs, MonitorNewBlanksTheEepromsAndIsLogged) {

@@ -39,6 +39,28 @@ TEST(PreloadSettings, LoadItemsAreTakenOutOfTheBenchSettings) {
     }
 }
 
+TEST(PreloadSettings, DateIsEightDigitsAndAYearZeroIsStillAGivenDate) {
+    const std::string a = (datatest::examples_dir() / "basic.hex").string();
+    struct Case { std::string date; bool ok; };
+    const Case cases[] = {
+        {"20040301", true},
+        {"00000101", true},  // taken as given: the station's date check refuses it later
+        {"-0000001", false},
+        {"+2004030", false},
+        {" 2004030", false},
+        {std::string("\0\0000101", 8), false},
+        {std::string("2004\0" "301", 8), false},
+    };
+    for (const Case& c : cases) {
+        std::string settings = "load=" + a + ",date=" + c.date, error;
+        bench::Preload p;
+        EXPECT_EQ(bench::take_preload(settings, p, error), c.ok) << c.date;
+        if (c.ok) {
+            EXPECT_TRUE(p.dated) << c.date;
+        }
+    }
+}
+
 TEST(PreloadKeyboard, RunsItsActionOnceAtTheFirstPoll) {
     datatest::Harness h({"type a"});
     int runs = 0;

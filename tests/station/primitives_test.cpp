@@ -97,6 +97,27 @@ TEST(WriteString, NeverWritesOutsideTheScreen) {
     EXPECT_EQ(tm.m.screen.at(0, 0).attr, 0x1E);
 }
 
+TEST(Cprintf, TabsGoToTheNextStopAndFromTheLastStopToTheNextRow) {
+    TestMachine tm;
+    Station s(tm.m, kStamperBuild);
+    gotoxy(s, 1, 1);
+    cprintf(s, "ab\tc");
+    EXPECT_EQ(tm.m.screen.row_utf8(0), "ab      c");
+    // From the last stop (column 72 on) a tab ends the row; the text goes on below.
+    for (int col : {73, 76, 80}) {
+        gotoxy(s, col, 3);
+        cprintf(s, "\tX");
+        EXPECT_EQ(tm.m.screen.cursor_row(), 3) << col;
+        EXPECT_EQ(tm.m.screen.cursor_col(), 1) << col;
+        EXPECT_EQ(tm.m.screen.at(0, 3).ch, 'X') << col;
+    }
+    // At the bottom row the screen scrolls once.
+    gotoxy(s, 78, 25);
+    cprintf(s, "\tY");
+    EXPECT_EQ(tm.m.screen.cursor_row(), 24);
+    EXPECT_EQ(tm.m.screen.row_utf8(24), "Y");
+}
+
 TEST(Mouse, ResetShowAndButtons) {
     TestMachine tm;
     Station s(tm.m, kStamperBuild);

@@ -163,7 +163,8 @@ TEST(Script, EveryLineIsCheckedBeforeTheRun) {
 }
 
 TEST(Script, WrongPreloadDatesStopTheStartWithStatusOne) {
-    for (const char* date : {"20041399", "19890101", "20040230"}) {
+    // A year 0 (00000101) is a date given too, not the date of the day.
+    for (const char* date : {"20041399", "19890101", "20040230", "00000101", "00001231"}) {
         std::string out;
         int rc = run_script("t_date.scr", "dump\n", out, std::string("--sim=load=basic.hex,date=") + date);
         EXPECT_EQ(rc, 1) << date << "\n" << out;

@@ -1,0 +1,90 @@
+#include "builds/launcher_options.h"
+
+#include <cstring>
+
+#include "data/loaddata.h"
+
+namespace station {
+
+int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const char* prog, std::FILE* err) {
+    int i = 1;
+    auto value = [&](const char* name, std::string& into) -> bool {
+        if (i + 1 >= argc) {
+            std::fprintf(err, "%s: option %s needs a value\n", prog, name);
+            return false;
+        }
+        into = argv[++i];
+        return true;
+    };
+    for (; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strncmp(a, "--", 2) != 0) break;
+        if (std::strcmp(a, "--") == 0) { ++i; break; }
+        std::string opt = a;
+        std::string inline_value;
+        bool has_inline = false;
+        if (size_t eq = opt.find('='); eq != std::string::npos) {
+            inline_value = opt.substr(eq + 1);
+            opt = opt.substr(0, eq);
+            has_inline = true;
+        }
+        auto take = [&](std::string& into) -> bool {
+            if (has_inline) { into = inline_value; return true; }
+            return value(opt.c_str(), into);
+        };
+        if (opt == "--sim") {
+            o.sim = true;
+            o.sim_settings = inline_value;
+        } else if (opt == "--lpt") {
+            if (!take(o.lpt)) return -1;
+        } else if (opt == "--com1") {
+            if (!take(o.com1)) return -1;
+            o.com1_given = true;
+        } else if (opt == "--com2") {
+            if (!take(o.com2)) return -1;
+            o.com2_given = true;
+        } else if (opt == "--ddc") {
+            if (!take(o.ddc)) return -1;
+        } else if (opt == "--script") {
+            if (!take(o.script)) return -1;
+            o.has_script = true;
+        } else if (opt == "--trace") {
+            if (!take(o.trace)) return -1;
+        } else if (opt == "--help") {
+            o.help = true;
+        } else {
+            std::fprintf(err, "%s: unknown option %s (try --help)\n", prog, a);
+            return -1;
+        }
+    }
+    return i;
+}
+
+bool take_sim_preload(std::string& settings, bench::Preload& p, std::string& error, size_t name_max) {
+    if (!bench::take_preload(settings, p, error, name_max)) return false;
+    if (p.dated && !Valid_Production_Date(p.year, p.month, p.day)) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "date=%04d%02d%02d is not a production date the station takes (years 1990 to 2079, a month "
+                      "from 1 to 12, a day the month has)",
+                      p.year, p.month, p.day);
+        error = text;
+        return false;
+    }
+    return true;
+}
+
+void preset_load(Station& s, const bench::Preload& p) {
+    const std::tm today = s.m.clock->local_time();
+    PresetLoad& l = s.preset_load;
+    l.analog_path = p.analog;
+    l.analog_name = bench::Preload::name_of(p.analog);
+    l.digital_path = p.digital;
+    l.digital_name = bench::Preload::name_of(p.digital);
+    l.year = p.dated ? p.year : today.tm_year + 1900;
+    l.month = p.dated ? p.month : today.tm_mon + 1;
+    l.day = p.dated ? p.day : today.tm_mday;
+    l.armed = true;
+}
+
+}  // namespace station

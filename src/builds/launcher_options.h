@@ -1,0 +1,38 @@
+#pragma once
+// The programs' platform options (given before the station's own) and the bench's preload,
+// apart from the terminal so that the fuzz targets reach them as the programs do.
+#include <cstdio>
+#include <string>
+
+#include "bench/preload.h"
+#include "station/station.h"
+
+namespace station {
+
+struct PlatformOptions {
+    bool sim = false;
+    std::string sim_settings;
+    std::string lpt = "/dev/parport0";
+    std::string com1 = "/dev/ttyS0";
+    std::string com2 = "/dev/ttyS1";
+    bool com1_given = false, com2_given = false;
+    std::string ddc;
+    std::string script;
+    bool has_script = false;
+    std::string trace;
+    bool help = false;
+};
+
+// Takes the leading "--" options; returns the index of the first station argument, or -1
+// after printing a message for a wrong option on err.
+int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const char* prog, std::FILE* err = stderr);
+
+// Takes the preload settings (load=, date=) out of the --sim settings and checks the date;
+// false with the reason in error. name_max: the longest file name the program takes.
+bool take_sim_preload(std::string& settings, bench::Preload& p, std::string& error, size_t name_max);
+
+// The bench's preload: the answers of the load dialogue, taken by the load command that the
+// F5 given at the station's first poll starts, as the operator's F5 would.
+void preset_load(Station& s, const bench::Preload& p);
+
+}  // namespace station
