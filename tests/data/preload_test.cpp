@@ -48,7 +48,7 @@ TEST(PreloadSettings, DateIsEightDigitsAndAYearZeroIsStillAGivenDate) {
         {"-0000001", false},
         {"+2004030", false},
         {" 2004030", false},
-        {std::string("\0\0000101", 8), false},
+        {std::string("\0\0" "000101", 8), false},
         {std::string("2004\0" "301", 8), false},
     };
     for (const Case& c : cases) {
