@@ -73,6 +73,10 @@ void mouse(Station& s) {
     } else if (RightbPressed(s) && Model_Loaded(s)) {
         while (RightbPressed(s)) {
         }
+        // Taken only while nothing is pending: a press held across a label's Enter would
+        // otherwise make the cycle the label started its own return point, and the station
+        // would run it again and again on whatever monitor is connected.
+        if (s.key != 0) return;
         s.Old_Key = s.key;
         if (const int k = right_button_command(s)) {
             s.key = k;
