@@ -132,9 +132,9 @@ bool offers_port_choice(const Station& s) {
     return s.EepromSave_FG == 0xA0 && s.McuSave_FG == 0xAF && s.flag_CMS == 0;
 }
 
-int load_failed(Station& s) {
-    s.szDataFileName[0] = '\0';
-    s.szDataFileName2[0] = '\0';
+// A load that does not complete leaves the station as it was before it began.
+int load_failed(Station& s, const LotSnapshot& before) {
+    Restore_Lot(s, before);
     clrscr(s);
     Display_data(s, s.analog_digital);
     return -1;
@@ -190,6 +190,26 @@ bool load_digital(Station& s) {
 }
 
 }  // namespace
+
+LotSnapshot Save_Lot(const Station& s) {
+    LotSnapshot k{static_cast<const LotVars&>(s), static_cast<const DataVars&>(s), static_cast<const ColourVars&>(s),
+                  {}, {}, s.tno, s.analog_digital};
+    std::memcpy(k.data, s.data, sizeof k.data);
+    std::memcpy(k.data2, s.data2, sizeof k.data2);
+    return k;
+}
+
+void Restore_Lot(Station& s, const LotSnapshot& before) {
+    PresetLoad preset = std::move(s.preset_load);
+    static_cast<LotVars&>(s) = before.lot;
+    static_cast<DataVars&>(s) = before.files;
+    static_cast<ColourVars&>(s) = before.colour;
+    s.preset_load = std::move(preset);
+    std::memcpy(s.data, before.data, sizeof s.data);
+    std::memcpy(s.data2, before.data2, sizeof s.data2);
+    s.tno = before.tno;
+    s.analog_digital = before.analog_digital;
+}
 
 bool Read_Date_Digits(Station& s, int row, int (&digit)[8], int& n) {
     n = 0;
@@ -307,6 +327,8 @@ int Week_Input(Station& s) {
         bioskey_read(s);
         return 0;
     }
+    // Esc abandons the entry: the date stays as it was, whatever was typed or declined first.
+    const LotSnapshot before = Save_Lot(s);
     for (;;) {
         Clr_buffer(s);
         gotoxy(s, 21, 11);
@@ -321,14 +343,7 @@ int Week_Input(Station& s) {
         int digit[8] = {};
         int n = 0;
         if (!Read_Date_Digits(s, kDateRow, digit, n)) {
-            if (n == 4) {
-                const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
-                // The year alone, week 0; a year the EDID cannot hold is left out.
-                if (valid_year(year)) {
-                    s.data[17] = s.data2[17] = static_cast<int16_t>(year - kFirstYear);
-                    s.data[16] = s.data2[16] = 0;
-                }
-            }
+            Restore_Lot(s, before);
             return 0;
         }
         int year = 0, month = 0, day = 0;
@@ -344,6 +359,7 @@ int Week_Input(Station& s) {
         gotoxy(s, 21, 15);
         cprintf(s, "A correct week ? (Y/N) ");
         if (!yes_no(s)) {
+            Restore_Lot(s, before);
             blank(s, kDateColumn, kDateRow, 25);
             blank(s, 21, 15, 23);
             continue;
@@ -361,6 +377,7 @@ int Load_File(Station& s) {
                                  p.digital_path.empty() ? nullptr : p.digital_path.c_str(), p.digital_name.c_str(),
                                  p.year, p.month, p.day);
     }
+    const LotSnapshot before = Save_Lot(s);
     for (;;) {
         s.nUseJigPortNo = 0;
         s.analog_digital = 0;
@@ -381,9 +398,9 @@ int Load_File(Station& s) {
     }
     blank(s, 21, 15, 26);
     s.tno = 1;
-    if (R_file(s, s.szDataFileName, 0) == -1) return load_failed(s);
+    if (R_file(s, s.szDataFileName, 0) == -1) return load_failed(s, before);
     R_Model_Info(s);
-    if (Week_Input(s) == 0) return load_failed(s);
+    if (Week_Input(s) == 0) return load_failed(s, before);
 
     if (offers_port_choice(s)) {
         gotoxy(s, 21, 16);
@@ -392,7 +409,7 @@ int Load_File(Station& s) {
         cprintf(s, "What do you want?( 1, 2 or 3 ): ");
         const int port = choice(s, '3');
         if (port == 3) {
-            if (!load_digital(s)) return load_failed(s);
+            if (!load_digital(s)) return load_failed(s, before);
         } else {
             s.szDataFileName2[0] = '\0';
             blank(s, 21, 15, 33);
@@ -405,20 +422,21 @@ int Load_File(Station& s) {
 
 int Load_Files_Direct(Station& s, const char* analog_path, const char* analog_name, const char* digital_path,
                       const char* digital_name, int year, int month, int day) {
+    const LotSnapshot before = Save_Lot(s);
     s.nUseJigPortNo = 0;
     s.analog_digital = 0;
     clrscr(s);
     copy_name(s.szDataFileName, analog_name);
     s.szDataFileName2[0] = '\0';
     s.tno = 1;
-    if (!Valid_Production_Date(year, month, day) || R_file(s, analog_path, 0) == -1) return load_failed(s);
+    if (!Valid_Production_Date(year, month, day) || R_file(s, analog_path, 0) == -1) return load_failed(s, before);
     R_Model_Info(s);
     store_date(s, year, month, day);
     date_accepted(s);
     if (digital_path && *digital_path) {
-        if (!offers_port_choice(s)) return load_failed(s);
+        if (!offers_port_choice(s)) return load_failed(s, before);
         copy_name(s.szDataFileName2, digital_name);
-        if (R_file(s, digital_path, 1) == -1) return load_failed(s);
+        if (R_file(s, digital_path, 1) == -1) return load_failed(s, before);
         s.nUseJigPortNo = 3;
     }
     finish_load(s);

@@ -70,6 +70,22 @@ void Production_Date_Block(Station& s);
 // Bytes 127 and 255 of both buffers.
 void Calc_Checksums(Station& s);
 
+// Everything a load or a date entry may change: the lot (model, flags, date, port choice),
+// both EDID buffers, the file names and what the reader takes from a file, and the page shown.
+// A load or a date entry that does not complete puts it back, so the station is exactly as it
+// was before: nothing is ever written from a half-loaded file or a date that was not accepted.
+struct LotSnapshot {
+    LotVars lot;
+    DataVars files;
+    ColourVars colour;
+    int16_t data[256];
+    int16_t data2[256];
+    int tno, analog_digital;
+};
+LotSnapshot Save_Lot(const Station& s);
+// Puts the lot back; an armed preset load stays as it is now (it has been taken).
+void Restore_Lot(Station& s, const LotSnapshot& before);
+
 // Loads data files without the dialogue (a preset load): the same reading,
 // model lookup and date stamping as Load_File, with the date given (year as typed, e.g. 2004)
 // and the port choice 0, or 3 when a digital file is given. display_name* is what the

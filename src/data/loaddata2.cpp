@@ -30,15 +30,11 @@ void store_date(Station& s, int year, int month, int day) {
     store_year(s, year);
 }
 
-// An unknown or unsupported model: the block is blanked so that nothing of it can be written.
-void blank_buffers(Station& s) {
-    for (int i = 0; i < 256; ++i) s.data[i] = s.data1[i] = s.data2[i] = 0x20;
-}
-
-int load_failed(Station& s) {
-    s.szDataFileName[0] = '\0';
+// A load that does not complete (a missing file, an unknown or unsupported model, Esc at the
+// date) leaves the station as it was before it began: nothing of the new file can be written.
+int load_failed(Station& s, const LotSnapshot& before) {
+    Restore_Lot(s, before);
     clrscr(s);
-    s.tno = 1;
     Display_data_edid2(s, s.tno);
     return -1;
 }
@@ -70,6 +66,8 @@ int Week_Input_edid2(Station& s) {
         bioskey_read(s);
         return -1;
     }
+    // Esc abandons the entry: the date stays as it was, whatever was typed or declined first.
+    const LotSnapshot before = Save_Lot(s);
     for (;;) {
         Clr_buffer(s);
         gotoxy(s, 21, 11);
@@ -79,14 +77,7 @@ int Week_Input_edid2(Station& s) {
         int digit[8] = {};
         int n = 0;
         if (!Read_Date_Digits(s, kDateRow, digit, n)) {
-            if (n == 4) {
-                const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
-                // The year alone, week 0; a year outside the week rule's range is left out.
-                if (Valid_Production_Year(year)) {
-                    s.data[5] = 0;
-                    store_year(s, year);
-                }
-            }
+            Restore_Lot(s, before);
             return -1;
         }
         int year = 0, month = 0, day = 0;
@@ -106,6 +97,7 @@ int Week_Input_edid2(Station& s) {
             Display_data_edid2(s, s.tno);
             return 1;
         }
+        Restore_Lot(s, before);
     }
 }
 
@@ -116,6 +108,7 @@ int Load_File_edid2(Station& s) {
         return Load_Files_Direct_edid2(s, p.analog_path.c_str(), p.analog_name.c_str(), p.digital_path.c_str(),
                                        p.digital_name.c_str(), p.year, p.month, p.day);
     }
+    const LotSnapshot before = Save_Lot(s);
     for (;;) {
         Clr_buffer(s);
         clrscr(s);
@@ -141,27 +134,22 @@ int Load_File_edid2(Station& s) {
         cprintf(s, "ERROR : Can not find !!!   any key to continue...");
         bioskey_read(s);
     }
-    if (read != 1) return load_failed(s);
-    if (R_Model_Info_edid2(s) == -1) {
-        blank_buffers(s);
-        return load_failed(s);
-    }
-    if (Week_Input_edid2(s) != 1) return load_failed(s);
+    if (read != 1) return load_failed(s, before);
+    if (R_Model_Info_edid2(s) == -1) return load_failed(s, before);
+    if (Week_Input_edid2(s) != 1) return load_failed(s, before);
     return 1;
 }
 
 int Load_Files_Direct_edid2(Station& s, const char* path, const char* name, const char* digital_path,
                             const char*, int year, int month, int day) {
+    const LotSnapshot before = Save_Lot(s);
     clrscr(s);
     std::snprintf(s.szDataFileName, sizeof s.szDataFileName, "%s", name ? name : "");
     s.tno = 1;
     if ((digital_path && *digital_path) || !Valid_Production_Date(year, month, day) ||
         R_file_edid2(s, path) != 1)
-        return load_failed(s);
-    if (R_Model_Info_edid2(s) == -1) {
-        blank_buffers(s);
-        return load_failed(s);
-    }
+        return load_failed(s, before);
+    if (R_Model_Info_edid2(s) == -1) return load_failed(s, before);
     store_date(s, year, month, day);
     clrscr(s);
     Display_data_edid2(s, s.tno);

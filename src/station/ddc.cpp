@@ -225,11 +225,14 @@ void Main_Loop(Station& s) {
 
         switch (s.key) {
         case 24:
+            s.key = 0;
+            // A load that did not complete has left the station as it was: the switch of the
+            // mismatch check is not armed by it either.
             if (Load_File(s) == 1) {
                 s.nFirstCheck = 0;
                 Empty_OldBarcode(s);
+                if (s.work_method == 1 && s.nUseMismatch == 0 && s.MISMATCH_CHECK != 0) s.key = 99;
             }
-            s.key = (s.work_method == 1 && s.nUseMismatch == 0 && s.MISMATCH_CHECK != 0) ? 99 : 0;
             break;
         case 26:
             if (Read_eeprom(s) < 0) after_failure(s, true);

@@ -136,7 +136,7 @@ TEST_F(InExamples, NoPortChoiceForMcuAndColourModels) {
     }
 }
 
-TEST_F(InExamples, FailuresEmptyBothNames) {
+TEST_F(InExamples, FailuresLeaveTheNamesAndTheLotAsTheyWere) {
     struct Case { const char* what; Lines script; };
     const Case cases[] = {
         {"missing file", {"wait 10", "type nothere.hex", "enter", "type y"}},
@@ -146,10 +146,19 @@ TEST_F(InExamples, FailuresEmptyBothNames) {
     };
     for (const Case& c : cases) {
         datatest::Harness h(c.script);
-        std::strcpy(h.s->szDataFileName2, "old.hex");
+        std::strcpy(h.s->szDataFileName, "old.hex");
+        std::strcpy(h.s->szDataFileName2, "old2.hex");
+        h.s->EepromSave_FG = h.s->McuSave_FG = 0xAF;
+        h.s->data[8] = 0x12;
+        h.s->data[16] = 7;
         EXPECT_EQ(station::Load_File(*h.s), -1) << c.what;
-        EXPECT_STREQ(h.s->szDataFileName, "") << c.what;
-        EXPECT_STREQ(h.s->szDataFileName2, "") << c.what;
+        EXPECT_STREQ(h.s->szDataFileName, "old.hex") << c.what;
+        EXPECT_STREQ(h.s->szDataFileName2, "old2.hex") << c.what;
+        // Nothing of the new file stays behind: no model, none of its bytes, no date.
+        EXPECT_EQ(h.s->EepromSave_FG, 0xAF) << c.what;
+        EXPECT_EQ(h.s->McuSave_FG, 0xAF) << c.what;
+        EXPECT_EQ(h.s->data[8], 0x12) << c.what;
+        EXPECT_EQ(h.s->data[16], 7) << c.what;
     }
 }
 
@@ -289,15 +298,23 @@ TEST_F(Dated, BackspaceTakesThePreviousDigitAgain) {
     EXPECT_EQ(h.s->di_day, 1);
 }
 
-TEST_F(Dated, EscAfterTheYearStoresTheYearAndWeekZero) {
-    datatest::Harness h({"wait 10", "type 2001", "key Esc"});
-    loaded(*h.s);
-    h.s->data[16] = h.s->data2[16] = 33;
-    EXPECT_EQ(station::Week_Input(*h.s), 0);
-    EXPECT_EQ(h.s->data[17], 11);
-    EXPECT_EQ(h.s->data2[17], 11);
-    EXPECT_EQ(h.s->data[16], 0);
-    EXPECT_EQ(h.s->data2[16], 0);
+TEST_F(Dated, EscAfterTheYearOrADeclinedWeekStoresNothing) {
+    // Esc abandons the whole entry: neither the year typed before it nor a date declined with
+    // N is kept.
+    for (const Lines& typed : {Lines{"wait 10", "type 2001", "key Esc"},
+                               Lines{"wait 10", "type 20010101", "type n", "wait 10", "key Esc"}}) {
+        datatest::Harness h(typed);
+        loaded(*h.s);
+        h.s->data[16] = h.s->data2[16] = 33;
+        h.s->data[17] = h.s->data2[17] = 14;
+        h.s->di_year = 14;
+        EXPECT_EQ(station::Week_Input(*h.s), 0);
+        EXPECT_EQ(h.s->data[17], 14);
+        EXPECT_EQ(h.s->data2[17], 14);
+        EXPECT_EQ(h.s->data[16], 33);
+        EXPECT_EQ(h.s->data2[16], 33);
+        EXPECT_EQ(h.s->di_year, 14);
+    }
 }
 
 TEST_F(Dated, EscWithOtherDigitCountsStoresNothing) {

@@ -55,14 +55,16 @@ TEST(Edid2Load, OnlyTheWeekAndTheYearChangeAndTheChecksumComesFromTheRefresh) {
     }
 }
 
-TEST(Edid2Load, EscAfterTheYearStoresTheYearAndWeekZero) {
+TEST(Edid2Load, EscAfterTheYearStoresNothing) {
     datatest::Harness h({"wait 10", "type 2001", "key Esc"}, station::kStamper2Build);
     Station& s = *h.s;
     std::strcpy(s.szDataFileName, "a.hex");
     s.data[5] = 30;
+    s.data[6] = 0xD4;
+    s.data[7] = 0x07;
     EXPECT_EQ(station::Week_Input_edid2(s), -1);
-    EXPECT_EQ(s.data[5], 0);
-    EXPECT_EQ(s.data[6] | s.data[7] << 8, 2001);
+    EXPECT_EQ(s.data[5], 30);
+    EXPECT_EQ(s.data[6] | s.data[7] << 8, 2004);
     EXPECT_EQ(s.data[17], 0);
 }
 
@@ -95,15 +97,15 @@ TEST(Edid2Load, MissingFileAndUnknownModelFailTheLoad) {
         EXPECT_EQ(h.row(21).substr(40), " The Mode is not save on EEPROM/MICOM");
         EXPECT_EQ(h.row(22).substr(40), " Any key Hit to continue.....!");
     };
+    s.tno = 3;
+    s.data[100] = 0x5A;
     EXPECT_EQ(station::Load_File_edid2(s), -1);
+    // The station is as it was before: no file, no model, the buffer and the page as they were.
     EXPECT_STREQ(s.szDataFileName, "");
-    EXPECT_EQ(s.tno, 1);
-    for (int k = 0; k < 255; ++k) {
-        ASSERT_EQ(s.data1[k], 0x20) << k;
-        ASSERT_EQ(s.data2[k], 0x20) << k;
-    }
-    EXPECT_EQ(s.data[100], 0x20);
+    EXPECT_EQ(s.tno, 3);
+    EXPECT_EQ(s.data[100], 0x5A);
     EXPECT_NE(s.EepromSave_FG, 0xA0);
+    EXPECT_NE(s.McuSave_FG, 0xA0);
 }
 
 TEST(Edid2Load, VideoCardModeRefusesAModelKeptInTheMcu) {
@@ -120,8 +122,10 @@ TEST(Edid2Load, VideoCardModeRefusesAModelKeptInTheMcu) {
         EXPECT_EQ(h.row(21).substr(20), " Any key Hit to continue.....!");
     };
     EXPECT_EQ(station::Load_File_edid2(s), -1);
-    EXPECT_EQ(s.EepromSave_FG, 0xAF);
-    EXPECT_EQ(s.McuSave_FG, 0xAF);
+    // Refused: the station has no model to run a cycle for.
+    EXPECT_NE(s.EepromSave_FG, 0xA0);
+    EXPECT_NE(s.McuSave_FG, 0xA0);
+    EXPECT_STREQ(s.szDataFileName, "");
 }
 
 TEST(Edid2Title, ModeTextsAndTheReleaseLetterFollowTheRecords) {

@@ -98,4 +98,114 @@ TEST_P(HeldRightButton, AcrossTheLabelsEnterStartsOneCycle) {
 INSTANTIATE_TEST_SUITE_P(Programs, HeldRightButton, ::testing::ValuesIn(kHeldCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+bool edid2(const station::Build& b) { return b.program == station::Program::Stamper2; }
+// The lot loaded first (a model the right button writes without a label) and the file of
+// another model whose load is then abandoned.
+std::string first_file(const station::Build& b) { return edid2(b) ? "edid2_basic.hex" : "basic.hex"; }
+std::string second_file(const station::Build& b) { return edid2(b) ? "edid2_both.hex" : "eeprom.hex"; }
+
+// A cycle without a label: the right button (at the label prompt in the EDID 2.0 build).
+Lines right_button_cycle(const station::Build& b) {
+    return (edid2(b) ? Lines{"key F3", "wait 50"} : Lines{"wait 50"}) + Lines{"click 300 100 right", "wait 8000"};
+}
+
+// F5 up to the date for a file of another model: name, Y, and release 4.40's read-back wait.
+Lines start_load(const station::Build& build, const std::string& file) {
+    Lines l = {"key F5", "wait 10", "type " + file, "enter", "type y"};
+    if (build.program != station::Program::Stamper && build.program != station::Program::Stamper2)
+        l.push_back("type 1");
+    l.push_back("wait 10");
+    return l;
+}
+
+struct Cancel {
+    const char* name;
+    bool production_only;  // the port choice and its second file exist in the production builds
+    Lines (*lines)(const station::Build&);
+};
+
+const Cancel kCancels[] = {
+    {"EscAtTheDate", false, [](const station::Build& b) { return start_load(b, second_file(b)) + Lines{"key Esc"}; }},
+    {"EscAfterTheYear", false,
+     [](const station::Build& b) { return start_load(b, second_file(b)) + Lines{"type 2003", "key Esc"}; }},
+    {"NoToTheWeekThenEsc", false,
+     [](const station::Build& b) {
+         return start_load(b, second_file(b)) + Lines{"type 20030505", "type n", "wait 10", "key Esc"};
+     }},
+    {"MissingFile", false,
+     [](const station::Build&) { return Lines{"key F5", "wait 10", "type nothere.hex", "enter", "type y", "wait 10", "enter"}; }},
+    {"MissingSecondFile", true,
+     [](const station::Build& b) {
+         return start_load(b, second_file(b)) +
+                Lines{"type 20030505", "type y", "type 3", "type nothere.hex", "enter", "type y"};
+     }},
+    // The date entry alone (F6), abandoned: the lot keeps its date.
+    {"WeekEscAfterTheYear", false, [](const station::Build&) { return Lines{"key F6", "wait 10", "type 2003", "key Esc"}; }},
+    {"WeekNoThenEsc", false,
+     [](const station::Build&) { return Lines{"key F6", "wait 10", "type 20030505", "type n", "wait 10", "key Esc"}; }},
+};
+
+struct LoadCase {
+    const station::Build* build;
+    Cancel cancel;
+    bool loaded_before;  // a lot was loaded and completed before the abandoned one
+};
+
+std::string load_case_name(const ::testing::TestParamInfo<LoadCase>& info) {
+    const LoadCase& c = info.param;
+    return std::string(c.build->program == station::Program::Stamper    ? "Stamper"
+                       : c.build->program == station::Program::Stamp440 ? "Stamp440"
+                       : c.build->program == station::Program::QcStamp  ? "QcStamp"
+                                                                         : "Stamper2") +
+           "_" + c.cancel.name + (c.loaded_before ? "" : "_NothingBefore");
+}
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.cancel.name; }
+
+std::vector<LoadCase> load_cases() {
+    std::vector<LoadCase> cases;
+    for (const station::Build* b :
+         {&station::kStamperBuild, &station::kStamp440Build, &station::kQcStampBuild, &station::kStamper2Build})
+        for (const Cancel& c : kCancels) {
+            if (c.production_only && edid2(*b)) continue;
+            cases.push_back({b, c, true});
+            if (c.name[0] != 'W') cases.push_back({b, c, false});  // a date entry needs a lot
+        }
+    return cases;
+}
+
+class AbandonedLoad : public ::testing::TestWithParam<LoadCase> {};
+
+// A load (or a date entry) that does not complete leaves the station as it was: the next
+// cycle writes exactly what the completed load before it demands, under its name; with no
+// lot before it, no cycle starts at all.
+TEST_P(AbandonedLoad, LeavesTheStationAsItWas) {
+    const LoadCase& c = GetParam();
+    const station::Build& build = *c.build;
+    const Lines first = load(build, first_file(build));
+
+    BenchStation reference(first + right_button_cycle(build), "", build);
+    EXPECT_EQ(reference.run_program({"W"}), -1);
+    ASSERT_EQ(reference.pulses().size(), 1u) << reference.screen();
+
+    BenchStation b((c.loaded_before ? first : Lines{}) + c.cancel.lines(build) + Lines{"wait 3000"} +
+                       right_button_cycle(build),
+                   "", build);
+    EXPECT_EQ(b.run_program({"W"}), -1) << "the program ended";
+    if (!c.loaded_before) {
+        EXPECT_TRUE(b.pulses().empty()) << "a cycle from an abandoned load:\n" << b.screen();
+        EXPECT_NE(b.s->EepromSave_FG, 0xA0);
+        EXPECT_NE(b.s->McuSave_FG, 0xA0);
+        EXPECT_STREQ(b.s->szDataFileName, "");
+        return;
+    }
+    EXPECT_STREQ(b.s->szDataFileName, first_file(build).c_str());
+    ASSERT_EQ(b.bench->jig().count(Pulse::OK), 1u) << b.screen();
+    for (int k = 0; k < 256; ++k)
+        ASSERT_EQ(b.eeprom()[k], reference.eeprom()[k]) << "byte " << k << " differs from the completed load's\n"
+                                                        << b.screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, AbandonedLoad, ::testing::ValuesIn(load_cases()), load_case_name);
+
 }  // namespace
