@@ -23,6 +23,10 @@ struct DataVars {
     int nWhiteLowBit = 0;           // low four bits of the analog EDID's byte 0x1A
     int ZEL_label = 0;              // ZEL serial form of the data file: 1 with the hyphen, 2 without
     PresetLoad preset_load;         // answers for the next load command, when armed
+    // The EDIDs as the completed load and its accepted date left them, before any label's
+    // serial number: a cycle started without a label begins from them.
+    int16_t lot_data[256] = {};
+    int16_t lot_data2[256] = {};
 };
 
 }  // namespace station

@@ -149,6 +149,7 @@ void finish_load(Station& s) {
     Calc_Checksums(s);
     Display_data(s, s.analog_digital);
     Zel_Label_Of_File(s);
+    Keep_Lot_Buffers(s);
 }
 
 // Step 9 for a dual-input model: the digital file; false when it could not be read.
@@ -197,6 +198,17 @@ LotSnapshot Save_Lot(const Station& s) {
     std::memcpy(k.data, s.data, sizeof k.data);
     std::memcpy(k.data2, s.data2, sizeof k.data2);
     return k;
+}
+
+void Keep_Lot_Buffers(Station& s) {
+    std::memcpy(s.lot_data, s.data, sizeof s.lot_data);
+    std::memcpy(s.lot_data2, s.data2, sizeof s.lot_data2);
+}
+
+void Unlabelled_Cycle_Buffers(Station& s) {
+    std::memcpy(s.data, s.lot_data, sizeof s.data);
+    std::memcpy(s.data2, s.lot_data2, sizeof s.data2);
+    Calc_Checksums(s);
 }
 
 void Restore_Lot(Station& s, const LotSnapshot& before) {
@@ -365,6 +377,7 @@ int Week_Input(Station& s) {
             continue;
         }
         date_accepted(s);
+        Keep_Lot_Buffers(s);
         return 1;
     }
 }

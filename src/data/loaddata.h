@@ -86,6 +86,12 @@ LotSnapshot Save_Lot(const Station& s);
 // Puts the lot back; an armed preset load stays as it is now (it has been taken).
 void Restore_Lot(Station& s, const LotSnapshot& before);
 
+// Keeps both EDIDs as the completed load (or an accepted date) leaves them.
+void Keep_Lot_Buffers(Station& s);
+// A cycle without a label (the right button): both EDIDs as the lot has them, with no serial
+// number of an earlier label in them, checksums made again.
+void Unlabelled_Cycle_Buffers(Station& s);
+
 // Loads data files without the dialogue (a preset load): the same reading,
 // model lookup and date stamping as Load_File, with the date given (year as typed, e.g. 2004)
 // and the port choice 0, or 3 when a digital file is given. display_name* is what the

@@ -9,6 +9,7 @@
 #include "data/modelinf2.h"
 #include "data/param2.h"
 #include "station/video.h"
+#include "viewer/decoding2.h"
 
 namespace station {
 
@@ -95,6 +96,7 @@ int Week_Input_edid2(Station& s) {
         clrscr(s);
         if (yes) {
             Display_data_edid2(s, s.tno);
+            Keep_Lot_Buffers(s);
             return 1;
         }
         Restore_Lot(s, before);
@@ -153,7 +155,14 @@ int Load_Files_Direct_edid2(Station& s, const char* path, const char* name, cons
     store_date(s, year, month, day);
     clrscr(s);
     Display_data_edid2(s, s.tno);
+    Keep_Lot_Buffers(s);
     return 1;
+}
+
+void Unlabelled_Cycle_Buffers_edid2(Station& s) {
+    std::memcpy(s.data, s.lot_data, sizeof s.data);
+    std::memcpy(s.data2, s.lot_data2, sizeof s.data2);
+    Cal_Checksum(s);
 }
 
 }  // namespace station

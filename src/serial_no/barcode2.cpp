@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/loaddata2.h"
 #include "data/param2.h"
 #include "platform/keyboard.h"
 #include "serial_no/buyer_table.h"
@@ -177,6 +178,7 @@ void Read_Barcode_edid2(Station& s, int whatmodel) {
             }
             if (s.EepromSave_FG == 0xA0 && (whatmodel == 0 || s.work_method == 2 || s.work_method == 3)) {
                 s.start_t = clock(s);
+                Unlabelled_Cycle_Buffers_edid2(s);  // no earlier label's serial number
                 s.key = s.work_method == 1 ? 27 : s.work_method == 2 ? 30 : 26;
                 return;
             }

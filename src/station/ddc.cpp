@@ -216,6 +216,7 @@ void Main_Loop(Station& s) {
                     s.Old_Key = 0;
                     if (s.work_method == 1 && (s.WhatModel == 0 || s.flag_SN == 0)) {
                         s.key = 27;
+                        Unlabelled_Cycle_Buffers(s);  // no earlier label's serial number
                         s.start_t = clock(s);  // no label starts this cycle's time
                     }
                 }

@@ -80,6 +80,7 @@ void mouse(Station& s) {
         s.Old_Key = s.key;
         if (const int k = right_button_command(s)) {
             s.key = k;
+            Unlabelled_Cycle_Buffers(s);  // no earlier label's serial number
             s.start_t = clock(s);
         }
     }

@@ -208,4 +208,36 @@ TEST_P(AbandonedLoad, LeavesTheStationAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, AbandonedLoad, ::testing::ValuesIn(load_cases()), load_case_name);
 
+class UnlabelledCycle : public ::testing::TestWithParam<const station::Build*> {};
+
+// A model without serial numbers still takes a label at the prompt; a cycle started by the
+// right button afterwards writes the next monitor from the lot as loaded, not with the bytes
+// the previous monitor's label put in.
+TEST_P(UnlabelledCycle, AfterALabelWritesTheLotAsLoaded) {
+    const station::Build& build = *GetParam();
+    const bool twice = build.program == station::Program::QcStamp;
+    const Lines first = load(build, "eeprom.hex");
+    BenchStation reference(first + Lines{"wait 50", "click 300 100 right", "wait 8000"}, "", build);
+    EXPECT_EQ(reference.run_program({"W"}), -1);
+    ASSERT_EQ(reference.pulses().size(), 1u) << reference.screen();
+
+    Lines label = {std::string("type ") + kOrbanex, "enter", "wait 50"};
+    BenchStation b(first + Lines{"key F3", "wait 50"} + label + (twice ? label : Lines{}) +
+                       Lines{"wait 8000", "type 31", "enter", "wait 100", "monitor new", "click 300 100 right",
+                             "wait 8000"},
+                   "", build);
+    EXPECT_EQ(b.run_program({"W"}), -1);
+    ASSERT_EQ(b.bench->jig().count(Pulse::OK), 2u) << b.screen();
+    for (int k = 0; k < 256; ++k)
+        ASSERT_EQ(b.eeprom()[k], reference.eeprom()[k]) << "byte " << k << " of the monitor written by the right button";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, UnlabelledCycle,
+                         ::testing::Values(&station::kStamperBuild, &station::kStamp440Build, &station::kQcStampBuild),
+                         [](const auto& info) {
+                             return std::string(info.param == &station::kStamperBuild    ? "Stamper"
+                                                : info.param == &station::kStamp440Build ? "Stamp440"
+                                                                                         : "QcStamp");
+                         });
+
 }  // namespace
