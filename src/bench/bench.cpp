@@ -365,6 +365,26 @@ private:
 
 }  // namespace
 
+const char* settings_help() {
+    return "  board=2bi|noscl|none|ctl   the interface board (default 2bi: SDA and the channel-0 clock read back)\n"
+           "  eeprom=FILE, eeprom2=FILE  contents of the first / second EEPROM (binary or hex digit pairs)\n"
+           "  fault=WHAT, fault2=WHAT    a fault of the first / second EEPROM: absent, wp, slow:US,\n"
+           "                             stuck:BIT:0|1, nack:N, lose:N, none (may be repeated)\n"
+           "  mcu=FILE                   the MCU's EDID copy (128 or 256 bytes)\n"
+           "  mcufault=WHAT              a fault of the MCU: absent, nackaddr:N, noreply, badcheck, nackdata,\n"
+           "                             wrongchunk, longreply (each [:N]), nackbyte:K, capcheck[:N],\n"
+           "                             listfirst, none (may be repeated)\n"
+           "  mcucodes=LIST|none         the MCU's product-code list (six hex digits each, joined by /)\n"
+           "  ddc=eeprom|mcu             which store answers the DDC address 0xA0 (mcu: MCU-only models)\n"
+           "  log=FILE                   every bus event and device action, with the bench time\n"
+           "  clock=YYYYMMDDhhmmss       the wall clock stands at that time (else it runs from now)\n"
+           "  host=on|silent             the PQS host on COM2 answers, or stays silent\n"
+           "  load=FILE[,FILE2]          start with the data file (and the digital one) loaded\n"
+           "  date=YYYYMMDD              with load=: the production date (default today)\n"
+           "  readback=1|2               with load=: the answer to the read-back wait question of\n"
+           "                             stamp440 and qcstamp (1: 1.5 s, 2: 3.0 s; default 1)\n";
+}
+
 std::unique_ptr<Bench> Bench::create(const std::string& settings, platform::Clock& clock, std::string& error,
                                      const BenchSetup& setup) {
     auto b = std::make_unique<BoardBench>(clock, setup);

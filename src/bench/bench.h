@@ -22,6 +22,9 @@ struct BenchSetup {
     std::string trace;           // --trace FILE: VCD of the bus lines (empty: none)
 };
 
+// The --sim settings, one a line, for the programs' --help (the preload's among them).
+const char* settings_help();
+
 class Bench {
 public:
     // settings: the text after "--sim=" (empty for plain --sim). Returns null and sets error

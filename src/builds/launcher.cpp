@@ -1,7 +1,8 @@
-// The common entry of the four programs: platform options first, then the machine is put
+// The common entry of the four programs: the platform options, then the machine is put
 // together (terminal or script front end; hardware or the bench), then the program runs.
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/linux/video_card.h"
 #include "platform/linux/tty.h"
 #include "platform/terminal/terminal.h"
+#include "platform/version.h"
 #include "station/station.h"
 
 namespace station {
@@ -24,10 +26,8 @@ namespace station {
 namespace {
 
 const char kPlatformHelp[] =
-    "Platform options (before the station's own options):\n"
-    "  --sim[=SETTINGS]  run against the built-in bench instead of hardware\n"
-    "                    (load=FILE[,FILE2][,date=YYYYMMDD]: start with data files loaded;\n"
-    "                    clock=YYYYMMDDhhmmss: the wall clock stands at that time; host=silent)\n"
+    "Platform options (anywhere on the line; every word after -- is a station option):\n"
+    "  --sim[=SETTINGS]  run against the built-in bench instead of hardware (settings below)\n"
     "  --lpt DEV         parallel port of the interface board (default /dev/parport0)\n"
     "  --com1 DEV        serial line of the test jig (default /dev/ttyS0; none: not connected)\n"
     "  --com2 DEV        serial line of the PQS host (default /dev/ttyS1; none: not connected)\n"
@@ -36,8 +36,15 @@ const char kPlatformHelp[] =
     "                    or an i2c-dev node (/dev/i2c-N); default the first connected connector,\n"
     "                    with --sim the bench's video card\n"
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
-    "  --trace FILE      record the bus lines as a VCD file\n"
-    "  --help            this text\n";
+    "  --trace FILE      record the bus lines as a VCD file (with --sim)\n"
+    "  --help, -h        this text\n"
+    "  --version         the release and the build\n"
+    "Each option that takes a value is given once.\n";
+
+const char kExitHelp[] =
+    "Exit status: 1 after an interactive run (and after the usage text, a refused option or start);\n"
+    "with --script 0 when every line ran and every check held, 2 when a check failed or the script\n"
+    "cannot run (or the program ended before its last line).\n";
 
 // Longest pause between two looks at the PQS line while an exchange runs (they come about
 // every millisecond); a longer one means the station was not listening.
@@ -73,12 +80,18 @@ bool open_serial_line(platform::Machine& m, const char* prog, const char* option
 
 int program_main(const Build& build, int argc, char** argv) {
     PlatformOptions o;
-    int first = parse_platform(argc, argv, o, build.name);
-    if (first < 0) return 1;
-    if (o.help) {
-        std::printf("Usage: %s [platform options] [station options]\n\n%s", build.name, kPlatformHelp);
-        return 1;
+    if (parse_platform(argc, argv, o, build.name) < 0) return 1;
+    if (o.version) {
+        std::fputs(platform::version_text(build.name, release_number(build)).c_str(), stdout);
+        return 0;
     }
+    if (o.help) {
+        std::printf("Usage: %s [platform options] [station options]\n\n%s\n%s\n--sim settings (joined by commas):\n%s\n%s",
+                    build.name, build.options_help, kPlatformHelp, bench::settings_help(), kExitHelp);
+        return 0;
+    }
+    const std::vector<const char*>& args = o.station_args;
+    const int nargs = static_cast<int>(args.size());
 
     if (!o.trace.empty() && !o.sim) {
         std::fprintf(stderr, "%s: --trace records the bench's bus lines; use it with --sim\n", build.name);
@@ -87,7 +100,7 @@ int program_main(const Build& build, int argc, char** argv) {
     // The real port is claimed before anything else, so that a missing or busy port is
     // reported on a plain console. A run without station arguments only prints its usage.
     std::unique_ptr<platform::PpdevPort> lpt;
-    if (!o.sim && first < argc) {
+    if (!o.sim && !args.empty()) {
         std::string error;
         lpt = platform::PpdevPort::open(o.lpt, error);
         if (!lpt) {
@@ -106,7 +119,9 @@ int program_main(const Build& build, int argc, char** argv) {
     // real time. The bench is made before the front end so that wrong bench settings are
     // reported on a plain console too.
     const bool real_line_on_bench = o.sim && (o.com1_given || o.com2_given);
-    if (o.has_script && !real_line_on_bench) m.clock = m.make<platform::VirtualClock>();
+    // A script run's clock starts at the real date and time (as an interactive run's does),
+    // unless --sim=clock= fixes it.
+    if (o.has_script && !real_line_on_bench) m.clock = m.make<platform::VirtualClock>(std::time(nullptr), true);
     else m.clock = m.make<platform::RealClock>();
     std::unique_ptr<bench::Bench> bench;
     bench::Preload preload;
@@ -134,7 +149,7 @@ int program_main(const Build& build, int argc, char** argv) {
         ddc = &bench->video_card();
     } else {
         platform::DdcChoice choice = o.ddc.empty() ? platform::default_ddc_source() : platform::open_ddc_source(o.ddc);
-        const bool video_mode = option_letter(argc, argv, first) == 'V';
+        const bool video_mode = option_letter(nargs, args.data(), 0) == 'V';
         if (!choice.note.empty() && (video_mode || !o.ddc.empty()))
             std::fprintf(stderr,
                          "%s: video card: %s; the video-card read finds no monitor\n"
@@ -191,7 +206,7 @@ int program_main(const Build& build, int argc, char** argv) {
         // arguments only prints its usage and opens nothing.
         if (lpt) m.lpt = lpt.get();
         else m.lpt = m.make<platform::IdleParallelPort>();
-        if (first >= argc) {
+        if (args.empty()) {
             m.com1 = m.make<platform::IdleUart>();
             m.com2 = m.make<platform::IdleUart>();
         } else if (!open_serial_line(m, build.name, "--com1", o.com1, m.com1) ||
@@ -218,17 +233,22 @@ int program_main(const Build& build, int argc, char** argv) {
         preload_keyboard = std::make_unique<bench::FirstPollKeyboard>(
             *m.keyboard, [&] { preset_load(*sp, preload); }, platform::keys::F5);
         m.keyboard = preload_keyboard.get();
+        // The script's first line runs once the preload's load has run to its end.
+        if (script)
+            script->hold_until([&] { return preload_keyboard->fired() && sp->preset_load.done(); },
+                               "the --sim=load= preload did not run its load (the program never took its F5)");
     }
-    std::vector<const char*> args;
-    for (int i = first; i < argc; ++i) args.push_back(argv[i]);
     int code = 1;
     std::string failure;
     try {
-        build.run(*sp, static_cast<int>(args.size()), args.data());
+        build.run(*sp, nargs, args.data());
     } catch (const platform::ProgramExit& e) {
         code = e.code;
+        // A script run that got through every line ends with 0; one that the program ended
+        // before its last line did not check what that line and the rest would have.
+        if (script) code = script->all_run() ? 0 : 2;
     } catch (const platform::ScriptFinished&) {
-        code = 1;
+        code = 0;
     } catch (const platform::SignalExit&) {
         code = 1;
     } catch (const platform::ScriptFailed& f) {
@@ -254,6 +274,9 @@ int program_main(const Build& build, int argc, char** argv) {
     if (terminal) terminal->restore();
     std::fflush(stdout);
     if (!failure.empty()) std::fprintf(stderr, "%s: stopped by an internal error: %s\n", build.name, failure.c_str());
+    else if (script && code == 2 && !script->all_run() && !script->failed())
+        std::fprintf(stderr, "%s: script line %zu: the program ended before this line ran\n", build.name,
+                     script->first_unrun());
     return code;
 }
 

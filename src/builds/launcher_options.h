@@ -3,6 +3,7 @@
 // apart from the terminal so that the fuzz targets reach them as the programs do.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bench/preload.h"
 #include "station/station.h"
@@ -20,12 +21,21 @@ struct PlatformOptions {
     std::string script;
     bool has_script = false;
     std::string trace;
-    bool help = false;
+    bool help = false;     // --help or -h
+    bool version = false;  // --version
+    // The station's own arguments, in order: every word that is not a platform option (or
+    // any word after "--").
+    std::vector<const char*> station_args;
 };
 
-// Takes the leading "--" options; returns the index of the first station argument, or -1
-// after printing a message for a wrong option on err.
+// Takes the platform options wherever they stand and collects the station's arguments;
+// returns 0, or -1 after printing a message for a wrong option on err: an unknown one, one
+// that takes a value given twice, or a word beginning with '-' that is not one ("-h" is
+// --help), which no station argument does.
 int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const char* prog, std::FILE* err = stderr);
+
+// The one-line usage that a refused option is answered with.
+std::string platform_synopsis(const char* prog);
 
 // Takes the preload settings (load=, date=) out of the --sim settings and checks the date;
 // false with the reason in error. name_max: the longest file name the program takes.

@@ -356,10 +356,13 @@ int Week_Input(Station& s) {
 int Load_File(Station& s) {
     if (s.preset_load.armed) {
         s.preset_load.armed = false;
+        s.preset_load.running = true;
         const PresetLoad& p = s.preset_load;
-        return Load_Files_Direct(s, p.analog_path.c_str(), p.analog_name.c_str(),
-                                 p.digital_path.empty() ? nullptr : p.digital_path.c_str(), p.digital_name.c_str(),
-                                 p.year, p.month, p.day);
+        const int r = Load_Files_Direct(s, p.analog_path.c_str(), p.analog_name.c_str(),
+                                        p.digital_path.empty() ? nullptr : p.digital_path.c_str(),
+                                        p.digital_name.c_str(), p.year, p.month, p.day);
+        s.preset_load.running = false;
+        return r;
     }
     for (;;) {
         s.nUseJigPortNo = 0;
@@ -416,7 +419,8 @@ int Load_Files_Direct(Station& s, const char* analog_path, const char* analog_na
     store_date(s, year, month, day);
     date_accepted(s);
     if (digital_path && *digital_path) {
-        if (!offers_port_choice(s)) return load_failed(s);
+        // As the dialogue: a dual pair is two files of an EEPROM-only model, by two names.
+        if (!offers_port_choice(s) || std::strcmp(digital_name, analog_name) == 0) return load_failed(s);
         copy_name(s.szDataFileName2, digital_name);
         if (R_file(s, digital_path, 1) == -1) return load_failed(s);
         s.nUseJigPortNo = 3;

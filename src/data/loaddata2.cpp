@@ -112,9 +112,12 @@ int Week_Input_edid2(Station& s) {
 int Load_File_edid2(Station& s) {
     if (s.preset_load.armed) {
         s.preset_load.armed = false;
+        s.preset_load.running = true;
         const PresetLoad& p = s.preset_load;
-        return Load_Files_Direct_edid2(s, p.analog_path.c_str(), p.analog_name.c_str(), p.digital_path.c_str(),
-                                       p.digital_name.c_str(), p.year, p.month, p.day);
+        const int r = Load_Files_Direct_edid2(s, p.analog_path.c_str(), p.analog_name.c_str(), p.digital_path.c_str(),
+                                              p.digital_name.c_str(), p.year, p.month, p.day);
+        s.preset_load.running = false;
+        return r;
     }
     for (;;) {
         Clr_buffer(s);

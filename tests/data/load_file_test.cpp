@@ -302,7 +302,9 @@ TEST_F(Dated, EscAfterTheYearStoresTheYearAndWeekZero) {
 
 TEST_F(Dated, EscWithOtherDigitCountsStoresNothing) {
     for (const char* typed : {"", "200", "20011"}) {
-        datatest::Harness h({"wait 10", std::string("type ") + typed, "key Esc"});
+        // A bare "type" line is refused by the script check: no digits, no type line.
+        datatest::Harness h(*typed ? std::vector<std::string>{"wait 10", std::string("type ") + typed, "key Esc"}
+                                   : std::vector<std::string>{"wait 10", "key Esc"});
         loaded(*h.s);
         h.s->data[16] = 33;
         h.s->data[17] = 44;

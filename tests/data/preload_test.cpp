@@ -138,7 +138,7 @@ TEST(PreloadLoad, GoesThroughTheLoadCommandWithItsFollowUp) {
                                                         testing_support::program_path("stamper") + " " + c.sim +
                                                         " --script " + script + " W M",
                                                     out);
-        EXPECT_EQ(rc, 1) << c.what;
+        EXPECT_EQ(rc, 0) << c.what;  // every line ran
         const size_t row2 = out.find('\n') + 1;
         EXPECT_EQ(out.substr(row2, out.find('\n', row2) - row2), "Buyer: ARVELO    [DATA FILE: arvelo.hex]") << c.what << "\n" << out;
     }

@@ -54,7 +54,7 @@ std::string log_option(const std::string& sim) {
 
 TEST(VideoCardMode, TheBenchVideoCardReadsTheMonitorOverItsOwnDdc) {
     ProgramRun r = run(log_option("--sim=eeprom=" + kVga + "/edid,"), script("jig expect ok 1"));
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.log.find("video card: EDID block 0 read: 00 FF"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("ddc: address a1 ack"), std::string::npos) << "the card's own bus";
@@ -64,7 +64,7 @@ TEST(VideoCardMode, TheBenchVideoCardReadsTheMonitorOverItsOwnDdc) {
 TEST(VideoCardMode, DdcPathReplacesTheBenchCardWithTheRealSource) {
     // The bench monitor is blank: only the fixture folder holds the EDID that passes.
     ProgramRun r = run(log_option("--sim=") + " --ddc " + kVga, script("jig expect ok 1"));
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.log.find("video card:"), std::string::npos) << r.log;
 }
@@ -72,7 +72,7 @@ TEST(VideoCardMode, DdcPathReplacesTheBenchCardWithTheRealSource) {
 TEST(VideoCardMode, AMissingSourceIsToldAtStartUpAndFailsTheHeader) {
     ProgramRun r = run("--sim --ddc /nonexistent/card0-VGA-1",
                 script("expect-row 23 Read : 0 0 0 0 0 0 0 0\njig expect ng 1"));
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("stamper: video card: /nonexistent/card0-VGA-1: No such file or directory; "
                          "the video-card read finds no monitor"),
               std::string::npos)

@@ -218,7 +218,7 @@ std::vector<std::string> station_against_host(const std::string& dir, const std:
                             "/bench.log --com2 " + station_end.slave_path + " --script " + dir + "/station.txt " +
                             mode + " P 2>&1";
     const int status = testing_support::run_command(cmd, out);
-    EXPECT_EQ(status, 1) << out;  // the station's own exit code; 2 when an expectation failed
+    EXPECT_EQ(status, 0) << out;  // every line ran and every check held; 2 when one failed
     const std::vector<std::string> texts = host.texts();
     if (::testing::Test::HasFailure()) ADD_FAILURE() << host.output();
     return texts;

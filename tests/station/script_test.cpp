@@ -17,7 +17,7 @@ TEST(Script, DumpsTheScreenAndEndsOnF10) {
     std::string path = write_script("t_dump.scr", "dump\nkey F10\n");
     std::string out;
     int rc = testing_support::run_command(testing_support::program_path("stamper") + " --sim --script " + path + " W", out);
-    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(rc, 0) << "every line ran";
     // 25 rows and the separator.
     size_t sep = out.find("----\n");
     ASSERT_NE(sep, std::string::npos) << out;
@@ -38,7 +38,7 @@ TEST(Script, ExpectRowAndTypedText) {
     std::string path = write_script("t_row.scr", "type hello\nenter\nwait 100\nexpect-row 25 Exit\nexpect-row 1 DDC\n");
     std::string out;
     int rc = testing_support::run_command(testing_support::program_path("stamper") + " --sim --script " + path + " W", out);
-    EXPECT_EQ(rc, 1) << out;  // the script ran out: normal shut-down
+    EXPECT_EQ(rc, 0) << out;  // the script ran out, every check held: normal shut-down
     std::string bad = write_script("t_row2.scr", "expect-row 2 DDC\n");
     rc = testing_support::run_command(testing_support::program_path("stamper") + " --sim --script " + bad + " W 2>/dev/null", out);
     EXPECT_EQ(rc, 2);
@@ -67,8 +67,8 @@ TEST(Script, EveryWayOutRunsTheShutDownOnce) {
         const char* script;
         int status;
     } cases[] = {
-        {"F10", "key F10\n", 1},
-        {"the script's end", "wait 100\n", 1},
+        {"F10", "key F10\n", 0},
+        {"the script's end", "wait 100\n", 0},
         {"a failed expectation", "expect no such text\n", 2},
     };
     for (const Case& c : cases) {
@@ -86,10 +86,17 @@ TEST(Script, EveryWayOutRunsTheShutDownOnce) {
 }
 
 TEST(Script, ClickOnTheMenuRowEndsTheProgram) {
-    std::string path = write_script("t_click.scr", "click 600 192 left\nexpect never shown\n");
+    std::string path = write_script("t_click.scr", "click 600 192 left\nexpect never shown\n# the end\n");
     std::string out;
     int rc = testing_support::run_command(testing_support::program_path("stamper") + " --sim --script " + path + " W 2>&1", out);
-    EXPECT_EQ(rc, 1) << out;  // Exit[F10] clicked: the loop ends before the expectation runs
+    // Exit[F10] clicked: the loop ends before the expectation runs, which is no check held.
+    EXPECT_EQ(rc, 2) << out;
+    EXPECT_NE(out.find("stamper: script line 2: the program ended before this line ran"), std::string::npos) << out;
+    EXPECT_EQ(out.find("never shown"), std::string::npos) << out;
+    // The same click as the last line: every line ran.
+    path = write_script("t_click.scr", "click 600 192 left\n# the end\n\n");
+    rc = testing_support::run_command(testing_support::program_path("stamper") + " --sim --script " + path + " W 2>&1", out);
+    EXPECT_EQ(rc, 0) << out;
 }
 
 }  // namespace
@@ -172,7 +179,7 @@ TEST(Script, WrongPreloadDatesStopTheStartWithStatusOne) {
         EXPECT_EQ(out.find("----"), std::string::npos) << date << ": the program ran\n" << out;
     }
     std::string out;
-    EXPECT_EQ(run_script("t_date.scr", "wait 100\nexpect [DATA FILE: basic.hex]\n", out, "--sim=load=basic.hex,date=20040229"), 1)
+    EXPECT_EQ(run_script("t_date.scr", "wait 100\nexpect [DATA FILE: basic.hex]\n", out, "--sim=load=basic.hex,date=20040229"), 0)
         << out;
 }
 
@@ -180,9 +187,9 @@ TEST(Script, SeenLooksAtEveryScreenSinceTheLineBefore) {
     // "Can not find!" stands for 1.5 s while the loader waits, and is gone when it next reads a key.
     const std::string load = "key F5\nwait 10\ntype none.hex\nenter\ntype y\n";
     std::string out;
-    EXPECT_EQ(run_script("t_seen1.scr", load + "seen Can not find!\nseen Load file for analog\n", out), 1) << out;
+    EXPECT_EQ(run_script("t_seen1.scr", load + "seen Can not find!\nseen Load file for analog\n", out), 0) << out;
     EXPECT_EQ(run_script("t_seen2.scr", load + "expect Can not find!\n", out), 2) << "expect sees the screen of now";
-    EXPECT_EQ(run_script("t_seen3.scr", load + "# blank lines and comments do not count\n\nseen Can not find!\n", out), 1)
+    EXPECT_EQ(run_script("t_seen3.scr", load + "# blank lines and comments do not count\n\nseen Can not find!\n", out), 0)
         << out;
     // A line in between opens a new window.
     EXPECT_EQ(run_script("t_seen4.scr", load + "wait 3000\nexpect-row 25 Exit\nseen Can not find!\n", out), 2) << out;

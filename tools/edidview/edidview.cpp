@@ -13,6 +13,7 @@
 #include "data/param2.h"
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/version.h"
 #include "station/video.h"
 #include "station/station.h"
 #include "viewer/decoding.h"
@@ -340,6 +341,7 @@ const char kUsage[] =
     "  --to-hex  write each file's bytes in the station's data-file form instead\n"
     "            (a data file's bytes as a hex dump reads them)\n"
     "  --dump    read a data file as a plain hex dump, not as the station reads it\n"
+    "  --version the release and the build\n"
     "FILE: a raw EDID (128 bytes, 256 with an extension), a station data file, or a\n"
     "hex dump (edid-decode, xrandr --verbose).\n";
 
@@ -373,6 +375,9 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
             as_dump = true;
         } else if (a == "--help" || a == "-h") {
             std::fputs(kUsage, out);
+            return 0;
+        } else if (a == "--version") {
+            std::fputs(platform::version_text("edidview", release_number(kStamperBuild)).c_str(), out);
             return 0;
         } else if (a == "--") {
             for (++i; i < argc; ++i) files.emplace_back(argv[i]);

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "bench/pqs_host.h"
+#include "builds/builds.h"
 #include "platform/linux/tty.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ const char kUsage[] =
     "  --id N         station to poll (default 24)\n"
     "  --script FILE  settings and steps, one a line (- for standard input, read as it comes)\n"
     "  --polls        print every poll too\n"
+    "  --version      the release and the build\n"
     "Script lines:\n"
     "%s"
     "  wait MS            let MS milliseconds pass before the next line\n"
@@ -117,8 +120,12 @@ int main(int argc, char** argv) {
                 continue;
             }
         }
-        if (a == "--help") {
+        if (a == "--help" || a == "-h") {
             std::printf(kUsage, bench::PqsHost::verbs_help());
+            return 0;
+        }
+        if (a == "--version") {
+            std::fputs(platform::version_text("pqs-host", station::release_number(station::kStamperBuild)).c_str(), stdout);
             return 0;
         }
         std::fprintf(stderr, "pqs-host: wrong argument %s\n", a.c_str());

@@ -47,6 +47,8 @@ public:
         x_ = x; y_ = y; held_ = button_bit; seen_ = false; pressed_at_ = now;
     }
     bool idle() const { return held_ == 0; }
+    // The program has seen the button down (or nothing is held): the click is taken.
+    bool taken() const { return held_ == 0 || seen_; }
     // A click the program never looks at is let go after a while, so the script goes on.
     void drop_if_unseen(uint64_t now) {
         if (held_ && !seen_ && now - pressed_at_ >= kUnseenDropNs) held_ = 0;
@@ -82,6 +84,18 @@ public:
     // found_input: the poll found something for the program.
     void on_input_poll(bool found_input);
     bool finished() const { return next_ >= lines_.size(); }
+    // Every line with a verb has run (what is left is blank lines and comments).
+    bool all_run() const;
+    // A check failed or a line's input was never taken (the run ended by ScriptFailed).
+    bool failed() const { return failed_; }
+    // The first line that has not run, from 1 (0 when all have).
+    size_t first_unrun() const;
+    // No line runs until ready() holds (the bench's preload finishing its load); a run whose
+    // hold lasts a minute of script time fails with "script line 1: " + what.
+    void hold_until(std::function<bool()> ready, std::string what) {
+        hold_ = std::move(ready);
+        hold_what_ = std::move(what);
+    }
     // Every line well formed (verbs, numbers, the bench's verbs too)? Before the run starts;
     // false with "script line N: ..." in error.
     bool check_lines(std::string& error);
@@ -108,6 +122,13 @@ private:
     void run_line(const std::string& line);
     [[noreturn]] void fail(const std::string& why);
     bool consumed() const { return keyboard_.empty() && mouse_.idle(); }
+    // The program has taken the input of the line that gave it (the last key read, the click
+    // seen down): the window of the seen lines after it opens then.
+    bool taken() const { return keyboard_.empty() && mouse_.taken(); }
+    void open_window_when_taken();
+    // The seen line at next_ may run: its text has been seen, or the program has shown the
+    // same screen for a quiet second (or a minute has passed), so it can only fail now.
+    bool seen_line_due(size_t line, uint64_t now);
 
     Machine& m_;
     std::vector<std::string> lines_;
@@ -126,6 +147,14 @@ private:
     uint64_t pending_since_ns_ = 0;
     std::vector<Watch> watch_;  // the seen lines that follow the last other line
     uint64_t watch_version_ = 0;
+    bool window_on_take_ = false;  // the window opens once the pending input is taken
+    uint64_t seen_hold_since_ns_ = 0;
+    size_t seen_hold_line_ = 0;
+    std::function<bool()> hold_;
+    std::string hold_what_;
+    uint64_t hold_since_ns_ = 0;
+    bool holding_ = false;
+    bool failed_ = false;
 };
 
 // The headless front end: output goes straight to standard output, nothing is rendered.
