@@ -272,11 +272,14 @@ public:
             }
             if (a.size() == 3 && a[0] == "mcu" && (a[1] == "load" || a[1] == "fault" || a[1] == "codes")) {
                 if (check_only) {
-                    // The file is read when the line runs; faults and codes are known now.
+                    // A file that cannot be taken now is told before the run; it is read
+                    // again when the line runs.
                     McuFaults f;
                     Mcu codes(clock_, log_);
+                    std::array<uint8_t, 256> scratch{};
                     if (a[1] == "fault" && !f.apply(a[2])) error = unknown_mcu_fault(a[2]);
                     if (a[1] == "codes") codes.set_codes(a[2], error);
+                    if (a[1] == "load") load_eeprom_file(a[2], scratch, error);
                     return true;
                 }
                 static const char* const keys[] = {"mcu", "mcufault", "mcucodes"};
@@ -292,9 +295,12 @@ public:
                     return true;
                 }
                 if (check_only) {
-                    // The file is read when the line runs; a fault is known now.
+                    // A file that cannot be taken now is told before the run; it is read
+                    // again when the line runs. A fault is known now.
                     EepromFaults f;
+                    std::array<uint8_t, 256> scratch{};
                     if (a[0] == "fault" && !f.apply(a[1])) error = unknown_fault(a[1]);
+                    if (a[0] == "load") load_eeprom_file(a[1], scratch, error);
                     return true;
                 }
                 std::string key = std::string(a[0] == "load" ? "eeprom" : "fault") + (second ? "2" : "");

@@ -158,6 +158,10 @@ TEST(Script, EveryLineIsCheckedBeforeTheRun) {
         {"monitor fault explode", "unknown fault 'explode'"},
         {"monitor load", "monitor: new | load FILE"},
         {"board purple", "board: 2bi"},
+        {"type", "type takes the text to type"},
+        {"monitor load no-such.bin", "cannot read no-such.bin: no such file"},
+        {"monitor load . 2", "cannot read .: a directory, not a file"},
+        {"monitor mcu load no-such.bin", "cannot read no-such.bin: no such file"},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -166,6 +170,46 @@ TEST(Script, EveryLineIsCheckedBeforeTheRun) {
         EXPECT_EQ(rc, 2) << c.line << "\n" << out;
         EXPECT_NE(out.find(std::string("stamper: script line 3: ") + c.why), std::string::npos) << c.line << "\n" << out;
         EXPECT_EQ(out.find("----"), std::string::npos) << c.line << ": the program ran\n" << out;
+    }
+}
+
+// A seen line right after an input line looks at what the program showed for that input,
+// however the program waits on the way (a keyboard poll while it clears the buffer mid-cycle).
+TEST(Script, SeenRightAfterAnInputLineLooksAtWhatTheProgramShowedForIt) {
+    struct Case { const char* script; int status; } const cases[] = {
+        {"click 320 96 right\nseen Write EDID to EEPROM...  Good\nseen The time was\n", 0},
+        {"key F3\nenter\nseen Write EDID to EEPROM...  Good\nseen The time was\njig expect ok 1\n", 0},
+        {"click 320 96 right\nseen Never shown\n", 2},
+        {"click 320 96 right\nseen The time was\nseen Never shown\n", 2},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(run_script("t_seen_input.scr", c.script, out, "--sim=load=basic.hex"), c.status) << c.script << "\n" << out;
+        if (c.status == 2) {
+            EXPECT_NE(out.find("\"Never shown\" was not on the screen since the line before"), std::string::npos) << out;
+        }
+    }
+}
+
+TEST(Script, ErrorLinesShowTheScriptsControlBytesEscaped) {
+    // A script's raw bytes go to standard error as escapes: an escape sequence in a line must
+    // not clear the engineer's terminal, retitle it or ring its bell.
+    struct Case { std::string line, shown; } const cases[] = {
+        {"frob\x1b[2Jnicate", "unknown verb 'frob\\e[2Jnicate'"},
+        {"key F1\x07\x1b]0;owned\x07", "unknown key 'F1\\x07\\e]0;owned\\x07'"},
+        {"wait 1\x9b" "2J", "wait takes milliseconds"},
+        {"expect \x1b[31mred\x08", "expected \"\\e[31mred\\x08\" on the screen"},
+        {"expect caf\xc3\xa9 \xff\xc2\x9b back\\slash", "expected \"caf\xc3\xa9 \\xFF\\xC2\\x9B back\\\\slash\" on the screen"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        int rc = run_script("t_escape.scr", c.line + "\n", out, "--sim", "2>&1 >/dev/null");
+        EXPECT_EQ(rc, 2) << c.shown;
+        EXPECT_NE(out.find(c.shown), std::string::npos) << c.shown << "\n" << out;
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << c.shown << "\n" << out;
+        EXPECT_EQ(out.find('\x07'), std::string::npos) << c.shown;
+        EXPECT_EQ(out.find('\x08'), std::string::npos) << c.shown;
+        EXPECT_EQ(out.find("\x9b"), std::string::npos) << c.shown;
     }
 }
 
