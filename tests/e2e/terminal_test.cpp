@@ -21,11 +21,13 @@ std::string stamper() { return testing_support::program_path("stamper"); }
 // The shell's lines after the program: its exit status, and echo back on.
 void expect_restored(const TmuxSession& t) {
     ASSERT_TRUE(t.wait_for("rc=")) << t.screen();
-    // The shell's echo setting follows the status line ("echo" or "-echo").
-    ASSERT_TRUE(t.wait_for("echo")) << t.screen();
+    // The shell's echo setting and the comparison of the terminal's state with the one before
+    // follow the status line.
+    ASSERT_TRUE(t.wait_for("\ntty:")) << t.screen();
     std::string screen = t.screen();
     EXPECT_NE(screen.find("rc=1"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\necho\n"), std::string::npos) << "echo is off after the program:\n" << screen;
+    EXPECT_NE(screen.find("\ntty:restored\n"), std::string::npos) << "terminal state (stty -g) changed:\n" << screen;
     EXPECT_EQ(screen.find("DDC PROGRAM"), std::string::npos) << "station screen left behind:\n" << screen;
 }
 
