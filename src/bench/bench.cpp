@@ -338,7 +338,9 @@ public:
         // that does not fit the width is left out whole.
         const std::string pieces[] = {
             jig_.status_brief(),
-            std::string("board ") + wiring(board_.kind()).name,
+            // The MCU answering the DDC address in place of the EEPROM (ddc=mcu) is said with
+            // the board, where an 80-column row still shows it.
+            std::string("board ") + wiring(board_.kind()).name + (ddc_from_mcu_ ? ", DDC MCU" : ""),
             "monitor " + std::to_string(monitor_no_) + " [F12]",
             ddc_from_mcu_ ? "DDC from the MCU, " + std::to_string(mcu_.frames_stored()) + " frames"
                           : "EEPROM " + hex2(eeprom0_.address()) + " " + eeprom0_.faults.describe() + ", " +

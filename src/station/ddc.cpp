@@ -28,6 +28,13 @@ void Init_Buffers(Station& s, int last_one) {
 
 bool Model_Loaded(const Station& s) { return s.EepromSave_FG == 0xA0 || s.McuSave_FG == 0xA0; }
 
+bool Refuse_Without_Model(Station& s) {
+    if ((s.key != 33 && s.key != 29) || Model_Loaded(s)) return false;
+    s.key = 0;
+    Flash_Message(s, "Load a data file first [F5]");
+    return true;
+}
+
 void Station_Startup(Station& s) {
     // Serial lines idle, both ports set up, then DTR of the PQS line on.
     Write_MCR(s, 0, 0);
@@ -128,7 +135,7 @@ bool Common_Command(Station& s) {
     case 0: {
         int r = GetFunctionKey(s);
         if (r == 1) {
-            if ((s.key == 33 || s.key == 29) && no_model_loaded(s)) s.key = 0;
+            Refuse_Without_Model(s);
         } else {
             if (r == 2) Clr_buffer(s);
             s.key = 0;
@@ -205,7 +212,7 @@ void Main_Loop(Station& s) {
                 int x = 0, y = 0;
                 MousePosition(s, &x, &y);
                 Sel_key(s, x, y);
-                if ((s.key == 33 || s.key == 29) && no_model_loaded(s)) s.key = 0;
+                Refuse_Without_Model(s);
             } else if (RightbPressed(s) && !no_model_loaded(s)) {
                 while (RightbPressed(s)) {
                 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "data/loaddata.h"
 #include "data/loaddata2.h"
 #include "data/modelinf2.h"
 #include "data/param2.h"
@@ -26,7 +27,10 @@ void redraw(Station& s) {
 
 // F3 and F1 need a model kept in the EEPROM: the cycle and the grid go by it.
 void cancel_without_eeprom(Station& s) {
-    if ((s.key == 33 || s.key == 29) && !eeprom_model(s)) s.key = 0;
+    if ((s.key == 33 || s.key == 29) && !eeprom_model(s)) {
+        s.key = 0;
+        Flash_Message(s, "Load a data file first [F5]");
+    }
 }
 
 void error_line(Station& s, int row, const char* text) { WriteString(s, 46, row - 1, text, 0x70); }

@@ -68,7 +68,7 @@ void mouse(Station& s) {
         Sel_key(s, x, y);
         // The menu starts no label and shows no model information where it cannot go on from
         // them: before a model is loaded, and in the video-card and QC modes.
-        if ((s.key == 33 || s.key == 29) && (!Model_Loaded(s) || s.work_method == 2 || s.work_method == 3))
+        if (!Refuse_Without_Model(s) && (s.key == 33 || s.key == 29) && (s.work_method == 2 || s.work_method == 3))
             s.key = 0;
     } else if (RightbPressed(s) && Model_Loaded(s)) {
         while (RightbPressed(s)) {

@@ -213,6 +213,21 @@ TEST(BenchStatusRow, JigCountsFirstThenBoardAndMonitorWithinTheWidth) {
     // A narrow terminal keeps the jig; a wide one shows everything.
     EXPECT_EQ(b.b->status_line(50), "jig [F11] pressed  OK 123  NG 45  last NG 500 ms");
     EXPECT_NE(b.b->status_line(200).find("| EEPROM A0 healthy, 0 pages"), std::string::npos) << b.b->status_line(200);
+    EXPECT_EQ(b.b->status_line(200).find("DDC MCU"), std::string::npos) << "the EEPROM answers the DDC address";
+}
+
+// With ddc=mcu the MCU answers the DDC address: the board's piece says so, within 80 columns
+// of a running jig.
+TEST(BenchStatusRow, SaysWhenTheMcuAnswersTheDdcAddress) {
+    platform::VirtualClock clock;
+    std::string error;
+    auto b = bench::Bench::create("ddc=mcu", clock, error);
+    ASSERT_TRUE(b) << error;
+    b->com1().write_mcr(platform::mcr::DTR);
+    clock.delay_ms(500);
+    b->com1().write_mcr(0);
+    const std::string row = b->status_line(80);
+    EXPECT_NE(row.find("| board 2bi, DDC MCU |"), std::string::npos) << row;
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ Outcome one_run(const SignalRun& r) {
         std::istringstream after(reinit == std::string::npos ? std::string() : bench.substr(reinit));
         for (std::string line; std::getline(after, line);)
             if ((line.find(" bus0: ") != std::string::npos || line.find(" bus1: ") != std::string::npos) &&
-                line.substr(line.size() - 5) != ": stop")
+                !line.ends_with(" bus0: stop") && !line.ends_with(" bus1: stop"))
                 traffic_after = true;
         if (reinit == std::string::npos || traffic_after) why += "no re-initialisation of the port after the last bus traffic; ";
     }

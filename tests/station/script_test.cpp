@@ -191,6 +191,20 @@ TEST(Script, SeenRightAfterAnInputLineLooksAtWhatTheProgramShowedForIt) {
     }
 }
 
+// F3 (and F1) before a data file is loaded go nowhere: the message place says what is missing.
+TEST(Script, F3BeforeAnyFileSaysToLoadOneFirst) {
+    for (const char* prog : {"stamper", "stamp440", "qcstamp", "stamper2"}) {
+        for (const char* mode : {"R", "W"}) {
+            std::string out;
+            const int rc = run_command(program_path(prog) + " --sim --script - " + mode +
+                                           " 2>&1 <<'EOF'\nkey F3\nseen Load a data file first [F5]\nwait 2000\n"
+                                           "expect-row 25 Exit\nkey F1\nseen Load a data file first [F5]\nEOF",
+                                       out);
+            EXPECT_EQ(rc, 0) << prog << " " << mode << "\n" << out;
+        }
+    }
+}
+
 TEST(Script, ErrorLinesShowTheScriptsControlBytesEscaped) {
     // A script's raw bytes go to standard error as escapes: an escape sequence in a line must
     // not clear the engineer's terminal, retitle it or ring its bell.
