@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "../link/bench_station.h"
+#include "bench/eeprom.h"
 #include "bench/mcu.h"
 #include "bench/jig.h"
 #include "link/pciic.h"
@@ -59,6 +60,34 @@ TEST(BenchEeprom, StuckBitAndAbsentDevice) {
     station::Iic_Start(s, 1);
     EXPECT_EQ(station::Send_One(s, 0xA0, 1), 0);
     station::Iic_Stop(s, 1);
+}
+
+// slow:US loses a page only when its shortest clock-high phase was shorter than US: a phase of
+// exactly US is written.
+TEST(BenchEeprom, SlowFaultLosesOnlyPagesWithAShorterClockHighPhase) {
+    struct Case {
+        const char* fault;
+        uint64_t shortest_high_ns;
+        bool written;
+    } cases[] = {
+        {"slow:20", 19'999, false}, {"slow:20", 20'000, true}, {"slow:20", 20'001, true},
+        {"slow:1", 999, false},     {"slow:1", 1'000, true},   {"none", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + " at " + std::to_string(c.shortest_high_ns) + " ns");
+        platform::VirtualClock clock;
+        bench::BenchLog log(clock);
+        bench::Eeprom e("eeprom0", 0xA0, clock, log);
+        ASSERT_TRUE(e.faults.apply(c.fault));
+        ASSERT_TRUE(e.start(false));
+        e.send(0x10);
+        for (int i = 0; i < 8; ++i) e.send(uint8_t(0x30 + i));
+        e.stop(c.shortest_high_ns);
+        EXPECT_EQ(e.pages_written(), c.written ? 1u : 0u);
+        EXPECT_EQ(e.writes_lost(), c.written ? 0u : 1u);
+        EXPECT_EQ(e.memory()[0x10], c.written ? 0x30 : 0xFF);
+        EXPECT_EQ(e.memory()[0x17], c.written ? 0x37 : 0xFF);
+    }
 }
 
 TEST(BenchSettings, WrongSettingsAreRefusedWithAReason) {
