@@ -374,7 +374,6 @@ public:
 
     // "at EVENT N VERB ARGS": VERB ARGS (a bench verb) runs at the Nth EVENT from now.
     bool at_verb(const std::string& args, std::string& error, bool check_only) {
-        static const char* const kUsage = "at: EVENT N VERB ... (EVENT one of ";
         std::istringstream in(args);
         std::string event, count, verb;
         in >> event >> count >> verb;
@@ -384,7 +383,7 @@ public:
         else rest.clear();
         Moment m;
         if (!moment_from_name(event, m)) {
-            error = std::string(kUsage) + moment_names() + "), not '" + event + "'";
+            error = "at: unknown event '" + event + "' (" + moment_names() + "); at EVENT N VERB ...";
             return true;
         }
         if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos ||
