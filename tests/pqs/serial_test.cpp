@@ -247,6 +247,32 @@ TEST(SerialLines, InitialSerialPortSetsUpPortsZeroAndOneAndRefusesTheRest) {
     }
 }
 
+// Both ports of a program take its line setting: 9600 8N1, but 7E1 in the QC build.
+TEST(SerialLines, EachProgramsLineSetting) {
+    struct Case {
+        const station::Build* build;
+        const char* init;  // the BIOS parameter byte as the recording shows it
+        platform::LineSettings line;
+    } const cases[] = {
+        {&station::kStamperBuild, "E3", {9600, 8, 'N', 1}},
+        {&station::kStamp440Build, "E3", {9600, 8, 'N', 1}},
+        {&station::kQcStampBuild, "FA", {9600, 7, 'E', 1}},
+        {&station::kStamper2Build, "E3", {9600, 8, 'N', 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.build->name);
+        JigStation b(*c.build);
+        std::vector<std::string> events;
+        RecordingUart com1("com1", events), com2("com2", events);
+        b.m.com1 = &com1;
+        b.m.com2 = &com2;
+        EXPECT_EQ(station::Initial_Serial_Port(*b.s, 0), 1);
+        EXPECT_EQ(station::Initial_Serial_Port(*b.s, 1), 1);
+        EXPECT_EQ(events, (std::vector<std::string>{std::string("com1 init ") + c.init, std::string("com2 init ") + c.init}));
+        EXPECT_EQ(platform::decode_bios_params(c.build->serial_params), c.line);
+    }
+}
+
 TEST(SerialLines, StartUpAndShutDownOrder) {
     struct Case {
         const station::Build* build;
