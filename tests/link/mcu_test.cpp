@@ -141,6 +141,23 @@ TEST(SaveEdidToMcu, RefusedBytesAndRepliesAndTheirCountersOverTheTransfer) {
     }
 }
 
+// A refused EDID data byte sends its chunk again; the fourth refusal of the transfer ends it
+// with -6, in every build that writes 128-byte copies.
+TEST(SaveEdidToMcu, TheFourthRefusedDataByteOfTheTransferEndsIt) {
+    struct Case {
+        int refusals;
+        int result;
+    } const cases[] = {{1, 1}, {3, 1}, {4, -6}, {5, -6}};
+    for (const station::Build* build : {&station::kStamperBuild, &station::kStamp440Build, &station::kQcStampBuild}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(build->name) + " nackdata:" + std::to_string(c.refusals));
+            McuBench b("mcufault=nackdata:" + std::to_string(c.refusals), *build);
+            EXPECT_EQ(station::SaveEDIDtoMCU(*b.s), c.result);
+            EXPECT_EQ(b.mcu().replies_sent(), c.result == 1 ? 8u : 3u);
+        }
+    }
+}
+
 // The EDID 2.0 build's transfer of 32 frames: a chunk is tried again after each of the first two
 // refused replies of the transfer; the third refused reply ends it with -8. A refused data byte
 // ends it at once.

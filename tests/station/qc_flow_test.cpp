@@ -1,5 +1,6 @@
-// The QC build's own steps, each on its own: the read-back pause its write step waits by the
-// model, and the command its operator prompt chooses.
+// The QC steps, each on its own: the read-back pause the QC build's write step waits by the
+// model, and the command the operator prompt after a good verification chooses (the QC
+// build's and the EDID 2.0 build's).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "link/bench_station.h"
+#include "link/iic_com.h"
 #include "station/ddc_qc.h"
 #include "support/recording_port.h"
 
@@ -107,6 +109,38 @@ TEST(DisplaySerialNoForQcQc, ThePromptChoosesTheNextCommand) {
                   c.prompt && c.button == 2)
             << b.screen_text();
         EXPECT_EQ(mouse.looks > 0, c.prompt);
+    }
+}
+
+// The EDID 2.0 build's prompt shows the serial number read back and leaves the next command:
+// the right button the next verification of the mode, the left one the label prompt.
+TEST(DisplaySerialNoForQcEdid2, ThePromptLeavesTheNextCommand) {
+    struct Case {
+        const char* what;
+        int work_method, button;
+        int key;
+    } cases[] = {
+        {"QC mode, right button", 3, 2, 26},
+        {"video-card mode, right button", 2, 2, 30},
+        {"QC mode, left button", 3, 1, 33},
+        {"video-card mode, left button", 2, 1, 33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BenchStation b(station::kStamper2Build);
+        OneClick mouse(c.button);
+        b.m.mouse = &mouse;
+        auto& s = *b.s;
+        s.nUseMouse = 1;
+        s.work_method = c.work_method;
+        s.key = 0;
+        const char serial[] = "SN0042\n";
+        for (int k = 0; serial[k]; ++k) s.data1[40 + k] = serial[k];
+        EXPECT_EQ(station::Display_Serial_No_For_QC_edid2(s), 1);
+        EXPECT_EQ(s.key, c.key);
+        if (c.button == 2) {  // (the left button redraws the station screen)
+            EXPECT_EQ(b.row(20).substr(30, 23), "CHECK SERIAL NO: SN0042") << b.screen_text();
+        }
     }
 }
 
