@@ -80,6 +80,16 @@ private:
     int button_;
 };
 
+// A station of the build at its operator prompt, in a mode, with one click to come.
+struct AtThePrompt : BenchStation {
+    AtThePrompt(const station::Build& build, int work_method, int button) : BenchStation(build), mouse(button) {
+        m.mouse = &mouse;
+        s->nUseMouse = 1;
+        s->work_method = work_method;
+    }
+    OneClick mouse;
+};
+
 // After a good verification: the right button goes on to the next verification of the mode,
 // the left one back to the station screen; a cycle started with F3 has no prompt.
 TEST(DisplaySerialNoForQcQc, ThePromptChoosesTheNextCommand) {
@@ -97,18 +107,14 @@ TEST(DisplaySerialNoForQcQc, ThePromptChoosesTheNextCommand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        BenchStation b(station::kQcStampBuild);
-        OneClick mouse(c.button);
-        b.m.mouse = &mouse;
+        AtThePrompt b(station::kQcStampBuild, c.work_method, c.button);
         auto& s = *b.s;
-        s.nUseMouse = 1;
-        s.work_method = c.work_method;
         s.Old_Key = c.old_key;
         EXPECT_EQ(station::Display_Serial_No_For_QC_qc(s), c.command);
         EXPECT_EQ(b.screen_text().find("RIGHT BUTTON : Continue to verify EEPROM") != std::string::npos,
                   c.prompt && c.button == 2)
             << b.screen_text();
-        EXPECT_EQ(mouse.looks > 0, c.prompt);
+        EXPECT_EQ(b.mouse.looks > 0, c.prompt);
     }
 }
 
@@ -127,12 +133,8 @@ TEST(DisplaySerialNoForQcEdid2, ThePromptLeavesTheNextCommand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        BenchStation b(station::kStamper2Build);
-        OneClick mouse(c.button);
-        b.m.mouse = &mouse;
+        AtThePrompt b(station::kStamper2Build, c.work_method, c.button);
         auto& s = *b.s;
-        s.nUseMouse = 1;
-        s.work_method = c.work_method;
         s.key = 0;
         const char serial[] = "SN0042\n";
         for (int k = 0; serial[k]; ++k) s.data1[40 + k] = serial[k];
