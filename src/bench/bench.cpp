@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/adapter.h"
 #include "bench/board.h"
 #include "bench/eeprom.h"
 #include "bench/i2c.h"
@@ -161,6 +162,7 @@ public:
           video_card_(clock, log_, eeprom0_),
           jig_(clock, &log_),
           pqs_(clock, &log_),
+          adapter_(clock, log_, bus0_),
           moments_(clock, log_),
           lpt_(board_, moments_),
           com1_(jig_, moments_),
@@ -185,6 +187,7 @@ public:
         mcu_.on_frame_stored = [this] { moments_.seen(Moment::McuFrame); };
         mcu_.on_reply_sent = [this] { moments_.seen(Moment::McuReply); };
         pqs_.host().on_frame = [this] { moments_.seen(Moment::PqsFrame); };
+        adapter_.on_byte = [this] { moments_.tick(); };
         moments_.set_runner([this](const std::string& verb, const std::string& args, std::string& error) {
             script_verb(verb, args, error, false);
         });
@@ -278,6 +281,14 @@ public:
             bus0_.attach(&mcu_);
             return true;
         }
+        if (key == "bus") {
+            if (value != "board" && value != "i2c") {
+                error = "bus must be board or i2c, not '" + value + "'";
+                return false;
+            }
+            adapter_wanted_ = value == "i2c";
+            return true;
+        }
         if (key == "log") {
             if (!log_.open(value)) {
                 error = "cannot write the bench log " + value + ": " + std::strerror(errno);
@@ -304,6 +315,7 @@ public:
     Eeprom& eeprom(int which) override { return which == 0 ? eeprom0_ : eeprom1_; }
     Mcu& mcu() override { return mcu_; }
     InterfaceBoard& board() override { return board_; }
+    platform::I2cAdapterCalls* adapter_calls() override { return adapter_wanted_ ? &adapter_ : nullptr; }
 
     void new_monitor() override {
         ++monitor_no_;
@@ -432,7 +444,7 @@ public:
         // that does not fit the width is left out whole.
         const std::string pieces[] = {
             jig_.status_brief(),
-            std::string("board ") + wiring(board_.kind()).name,
+            adapter_wanted_ ? std::string("I2C adapter") : std::string("board ") + wiring(board_.kind()).name,
             "monitor " + std::to_string(monitor_no_) + " [F12]",
             ddc_from_mcu_ ? "DDC from the MCU, " + std::to_string(mcu_.frames_stored()) + " frames"
                           : "EEPROM " + hex2(eeprom0_.address()) + " " + eeprom0_.faults.describe() + ", " +
@@ -460,6 +472,8 @@ private:
     BenchVideoCard video_card_;
     BenchJig jig_;
     BenchPqsLine pqs_;
+    BenchAdapterCalls adapter_;
+    bool adapter_wanted_ = false;
     Moments moments_;
     TickingPort lpt_;
     TickingUart com1_, com2_;

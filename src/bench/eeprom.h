@@ -48,7 +48,7 @@ public:
     unsigned long writes_lost() const { return writes_lost_; }
     const char* name() const { return name_; }
     // Events for the bench's armed verbs: a page kept after its write cycle began, a read
-    // transfer the device acknowledged.
+    // transfer the device acknowledged (an adapter's one-byte acknowledge poll is one too).
     std::function<void()> on_page_written, on_read_started;
 
 private:

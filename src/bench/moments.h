@@ -5,7 +5,7 @@
 // count since it was armed reaches its number. The station never knows.
 //
 // A due verb runs at the station's next access of the bench (a register of the board or of a
-// serial port), before that access: never inside a device in the middle of its own event, so a
+// serial port, a byte of the I2C adapter's transfer), before that access: never inside a device in the middle of its own event, so a
 // verb may change anything the bench has. A fault armed at a page thus strikes from the next
 // bus step on (the read-back of that page), one armed at a read from that read's first byte,
 // one armed at an MCU frame from the next frame's reply.
