@@ -48,8 +48,6 @@ public:
     void tick() {
         if (check_ || (armed_ms_ && clock_.now_ns() >= next_ms_due_)) run_due();
     }
-    unsigned long count(Moment m) const { return counts_[static_cast<int>(m)]; }
-    size_t armed() const { return armed_.size(); }
 
 private:
     struct Armed {
