@@ -1,5 +1,6 @@
 // The common entry of the four programs: platform options first, then the machine is put
 // together (terminal or script front end; hardware or the bench), then the program runs.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -267,7 +268,12 @@ int program_main(const Build& build, int argc, char** argv) {
             diagnostic_lost = true;
         }
     if (terminal) terminal->restore();
-    std::fflush(stdout);
+    // Standard output carries the script's dumps and the usage text: output lost there (a
+    // full disk, a closed pipe) fails the run as a lost diagnostic file does.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        m.write_failed(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+        diagnostic_lost = true;
+    }
     if (terminal)
         if (std::string note = terminal->refusal(); !note.empty()) std::fprintf(stderr, "%s: %s\n", build.name, note.c_str());
     for (const std::string& f : m.write_failures) std::fprintf(stderr, "%s: %s\n", build.name, f.c_str());

@@ -48,7 +48,17 @@ TEST_F(FailingWrites, ALogOrTraceThatCannotBeWrittenIsNamedAndFailsTheRun) {
         EXPECT_NE(rc, 0) << c.options << "\n" << out;
         EXPECT_NE(out.find(c.message + "\n"), std::string::npos) << c.options << "\n" << out;
     }
+    // Standard output (the script's dumps) likewise.
+    script({"dump"});
+    std::string dumped;
+    EXPECT_NE(run_command("cd '" + dir.string() + "' && " + program_path("stamper") +
+                              " --sim --script run.scr R 2>&1 >/dev/full",
+                          dumped),
+              0)
+        << dumped;
+    EXPECT_NE(dumped.find("stamper: standard output: No space left on device\n"), std::string::npos) << dumped;
     // Files that were written whole are not named.
+    script({"key F3", "wait 200"});
     std::string out;
     run_command("cd '" + dir.string() + "' && " + program_path("stamper") + " --sim=log=" + p("bench.log") +
                     " --trace " + p("bus.vcd") + " --script run.scr R 2>&1 >/dev/null",
