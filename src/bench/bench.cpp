@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/adapter.h"
 #include "bench/board.h"
 #include "bench/eeprom.h"
 #include "bench/i2c.h"
@@ -122,7 +123,8 @@ public:
           board_(clock, bus0_, bus1_, clock.is_virtual() ? 1000 : 0, &log_),
           video_card_(clock, log_, eeprom0_),
           jig_(clock, &log_),
-          pqs_(clock, &log_) {
+          pqs_(clock, &log_),
+          adapter_(clock, log_, bus0_) {
         bus0_.attach(&eeprom0_);
         bus0_.attach(&mcu_);
         bus1_.attach(&eeprom1_);
@@ -233,6 +235,14 @@ public:
             bus0_.attach(&mcu_);
             return true;
         }
+        if (key == "bus") {
+            if (value != "board" && value != "i2c") {
+                error = "bus must be board or i2c, not '" + value + "'";
+                return false;
+            }
+            adapter_wanted_ = value == "i2c";
+            return true;
+        }
         if (key == "log") {
             if (!log_.open(value)) {
                 error = "cannot write the bench log " + value + ": " + std::strerror(errno);
@@ -259,6 +269,7 @@ public:
     Eeprom& eeprom(int which) override { return which == 0 ? eeprom0_ : eeprom1_; }
     Mcu& mcu() override { return mcu_; }
     InterfaceBoard& board() override { return board_; }
+    platform::I2cAdapterCalls* adapter_calls() override { return adapter_wanted_ ? &adapter_ : nullptr; }
 
     void new_monitor() override {
         ++monitor_no_;
@@ -341,7 +352,7 @@ public:
         // that does not fit the width is left out whole.
         const std::string pieces[] = {
             jig_.status_brief(),
-            std::string("board ") + wiring(board_.kind()).name,
+            adapter_wanted_ ? std::string("I2C adapter") : std::string("board ") + wiring(board_.kind()).name,
             "monitor " + std::to_string(monitor_no_) + " [F12/^N]",
             ddc_from_mcu_ ? "DDC from the MCU, " + std::to_string(mcu_.frames_stored()) + " frames"
                           : "EEPROM " + hex2(eeprom0_.address()) + " " + eeprom0_.faults.describe() + ", " +
@@ -370,6 +381,8 @@ private:
     BenchVideoCard video_card_;
     BenchJig jig_;
     BenchPqsLine pqs_;
+    BenchAdapterCalls adapter_;
+    bool adapter_wanted_ = false;
     int monitor_no_ = 1;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ddc_source.h"
+#include "platform/i2c_adapter.h"
 #include "platform/machine.h"
 
 namespace bench {
@@ -53,6 +54,9 @@ public:
     // The monitor's MCU at 0x6E on channel 0.
     virtual Mcu& mcu() = 0;
     virtual InterfaceBoard& board() = 0;
+    // With bus=i2c: the kernel calls of an I2C adapter on the monitor's DDC lines (channel 0),
+    // served by the bench's devices; null when the station is to use the interface board.
+    virtual platform::I2cAdapterCalls* adapter_calls() = 0;
     virtual BenchJig& jig() = 0;
     // COM2 with the PQS host behind it.
     virtual BenchPqsLine& pqs() = 0;

@@ -38,6 +38,9 @@ const char kPlatformHelp[] =
     "                    with --sim the bench's video card\n"
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
     "  --trace FILE      record the bus lines as a VCD file\n"
+    "  --bus PATH        write and verify through an I2C adapter of the PC instead of the\n"
+    "                    interface board: a display connector (/sys/class/drm/cardN-CONNECTOR,\n"
+    "                    its ddc link) or /dev/i2c-N; EEPROM-only models; with --sim: bus=i2c\n"
     "  --help            this text\n";
 
 // Longest pause between two looks at the PQS line while an exchange runs (they come about
@@ -88,7 +91,12 @@ int program_main(const Build& build, int argc, char** argv) {
     // The real port is claimed before anything else, so that a missing or busy port is
     // reported on a plain console. A run without station arguments only prints its usage.
     std::unique_ptr<platform::PpdevPort> lpt;
-    if (!o.sim && first < argc) {
+    if (!o.bus.empty() && o.sim) {
+        std::fprintf(stderr, "%s: --bus names a real adapter; the bench offers its own with --sim=bus=i2c\n",
+                     build.name);
+        return 1;
+    }
+    if (!o.sim && first < argc && o.bus.empty()) {
         std::string error;
         lpt = platform::PpdevPort::open(o.lpt, error);
         if (!lpt) {
@@ -125,6 +133,23 @@ int program_main(const Build& build, int argc, char** argv) {
             std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
             return 1;
         }
+    }
+
+    // The I2C adapter in place of the board: checked here, before the screen is taken over.
+    std::unique_ptr<platform::I2cAdapter> adapter;
+    platform::I2cAdapterCalls* bench_calls = bench ? bench->adapter_calls() : nullptr;
+    if (first < argc && (!o.bus.empty() || bench_calls)) {
+        std::string error;
+        adapter = open_bus_adapter(o.bus, build, bench_calls, error);
+        if (!adapter) {
+            std::fprintf(stderr,
+                         "%s: I2C adapter: %s\n"
+                         "  (name the monitor's connector with --bus /sys/class/drm/cardN-CONNECTOR, or use the\n"
+                         "  interface board without --bus)\n",
+                         build.name, error.c_str());
+            return 1;
+        }
+        m.i2c = adapter.get();
     }
 
     // The video card's EDID source: with --sim the bench's card unless --ddc names a real one.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/i2c_adapter.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/parallel_port.h"
@@ -65,6 +66,9 @@ struct Machine {
     Uart* com2 = nullptr;
     VideoBios* video = nullptr;
     FrontEnd* front = nullptr;
+    // The monitor's DDC bus through an I2C adapter of the PC in place of the interface board
+    // (--bus); null: the bus is bit-banged through the board on the parallel port.
+    I2cAdapter* i2c = nullptr;
 
     // Plugs every device in at once (tests, benchmarks and tools that assemble their own machine).
     void plug(Clock& c, Keyboard& k, Mouse& mo, VideoBios& v, ParallelPort& p, Uart& u1, Uart& u2,
