@@ -132,6 +132,27 @@ TEST(Terminal, CtrlTAndCtrlNWorkTheBenchWhereTheTerminalKeepsF11AndF12) {
     expect_restored(t);
 }
 
+// The bench log reaching the file size limit (ulimit -f) while the station has the screen:
+// the program goes on and leaves through its shut-down (terminal restored, exit code 1), and
+// names the log once the terminal is back.
+TEST(Terminal, TheFileSizeLimitFailsTheWriteInsteadOfKillingTheStation) {
+    SKIP_WITHOUT_TMUX();
+    const std::string log = std::string(STATION_BINARY_DIR) + "/terminal_size_limit.log";
+    const std::string err = stderr_file("size_limit");
+    std::remove(log.c_str());
+    std::remove(err.c_str());
+    TmuxSession t("ulimit -f 1; " + stamper() + " --sim=log=" + log + " W 2>" + err, 80, 26);
+    ASSERT_TRUE(t.wait_for("Exit[F10]")) << t.screen();
+    // Each next monitor is a line of the log: enough of them pass the limit.
+    for (int i = 0; i < 30; ++i) t.send_keys("F12");
+    ASSERT_TRUE(t.wait_for("monitor 31 [F12/^N]")) << t.screen();
+    t.send_keys("F10");
+    expect_restored(t);
+    EXPECT_NE(read_file(err).find("stamper: " + log + ": the bench log is incomplete: File too large\n"),
+              std::string::npos)
+        << read_file(err);
+}
+
 TEST(Terminal, SignalsRunTheWholeShutDownAndRestoreTheTerminal) {
     SKIP_WITHOUT_TMUX();
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
