@@ -193,14 +193,22 @@ public:
         });
     }
 
+    ~BoardBench() override { finish(); }
+
     // How the program left the lines: the last line of the log, for whoever checks the way out.
-    ~BoardBench() override {
+    std::vector<std::string> finish() override {
+        if (finished_) return {};
+        finished_ = true;
         auto lines = [](uint8_t mcr) {
             return std::string("DTR ") + ((mcr & platform::mcr::DTR) ? "on" : "off") + ", RTS " +
                    ((mcr & platform::mcr::RTS) ? "on" : "off");
         };
         log_.line("bench", "closed: board data register 0x%02X, control 0x%02X; jig %s; PQS line %s", board_.data(),
                   board_.control(), lines(jig_.mcr()).c_str(), lines(pqs_.read_mcr()).c_str());
+        std::vector<std::string> failed;
+        if (!log_.close()) failed.push_back(log_.failure());
+        if (!board_.trace().close()) failed.push_back(board_.trace().failure());
+        return failed;
     }
 
     void log_rows(const char* who, const uint8_t* mem, size_t size) {
@@ -432,7 +440,8 @@ public:
 
     bool terminal_key(uint16_t key_word) override {
         if (jig_.terminal_key(key_word)) return true;
-        if ((key_word >> 8) == 0x86 && (key_word & 0xFF) == 0) {  // F12
+        // F12, or Ctrl-N where the terminal keeps F12 for itself.
+        if (((key_word >> 8) == 0x86 && (key_word & 0xFF) == 0) || (key_word & 0xFF) == kCtrlN) {
             new_monitor();
             return true;
         }
@@ -445,7 +454,7 @@ public:
         const std::string pieces[] = {
             jig_.status_brief(),
             adapter_wanted_ ? std::string("I2C adapter") : std::string("board ") + wiring(board_.kind()).name,
-            "monitor " + std::to_string(monitor_no_) + " [F12]",
+            "monitor " + std::to_string(monitor_no_) + " [F12/^N]",
             ddc_from_mcu_ ? "DDC from the MCU, " + std::to_string(mcu_.frames_stored()) + " frames"
                           : "EEPROM " + hex2(eeprom0_.address()) + " " + eeprom0_.faults.describe() + ", " +
                                 std::to_string(eeprom0_.pages_written()) + " pages",
@@ -462,6 +471,7 @@ public:
 
 private:
     platform::Clock& clock_;
+    bool finished_ = false;
     BenchLog log_;
     I2cBus bus0_, bus1_;
     Eeprom eeprom0_, eeprom1_;

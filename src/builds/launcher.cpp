@@ -1,5 +1,6 @@
 // The common entry of the four programs: platform options first, then the machine is put
 // together (terminal or script front end; hardware or the bench), then the program runs.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -235,6 +236,14 @@ int program_main(const Build& build, int argc, char** argv) {
         headless.script = script.get();
     }
 
+    // A terminal that cannot show the station (no cursor addressing, no function keys) is
+    // refused before the screen is taken over, as a small one is; the usage text needs neither.
+    if (terminal && first < argc)
+        if (std::string why = terminal->unusable(); !why.empty()) {
+            std::fprintf(stderr, "%s: %s\n", build.name, why.c_str());
+            return 1;
+        }
+
     Station* sp = nullptr;
     auto st = std::make_unique<Station>(m, build);
     sp = st.get();
@@ -276,9 +285,25 @@ int program_main(const Build& build, int argc, char** argv) {
     // The board's lines let go (data register 0x00) on every way out, whatever the port is: the
     // ppdev port does it again when it is given back.
     if (m.lpt) m.lpt->write_data(0x00);
+    // The bench's log and trace are diagnostics: one that is not whole fails the run.
+    bool diagnostic_lost = false;
+    if (bench)
+        for (std::string& f : bench->finish()) {
+            m.write_failed(std::move(f));
+            diagnostic_lost = true;
+        }
     if (terminal) terminal->restore();
-    std::fflush(stdout);
+    // Standard output carries the script's dumps and the usage text: output lost there (a
+    // full disk, a closed pipe) fails the run as a lost diagnostic file does.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        m.write_failed(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+        diagnostic_lost = true;
+    }
+    if (terminal)
+        if (std::string note = terminal->refusal(); !note.empty()) std::fprintf(stderr, "%s: %s\n", build.name, note.c_str());
+    for (const std::string& f : m.write_failures) std::fprintf(stderr, "%s: %s\n", build.name, f.c_str());
     if (!failure.empty()) std::fprintf(stderr, "%s: stopped by an internal error: %s\n", build.name, failure.c_str());
+    if (diagnostic_lost && code == 0) code = 1;
     return code;
 }
 

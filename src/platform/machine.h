@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -85,6 +86,11 @@ struct Machine {
     void idle() { if (front) front->idle(screen); }
     void console(std::string_view text) { if (front) front->console_write(text); }
     void clear_console() { if (front) front->clear_console(); }
+
+    // Writes that failed ("FILE: what was lost: reason"), told on standard error once the
+    // terminal is given back; the step that wrote tells the operator on the screen as well.
+    std::vector<std::string> write_failures;
+    void write_failed(std::string text) { write_failures.push_back(std::move(text)); }
 
     // Devices the machine owns (whatever the backends made), released in reverse order.
     std::vector<std::shared_ptr<void>> owned;
