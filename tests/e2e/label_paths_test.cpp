@@ -204,6 +204,27 @@ TEST_P(SecondLabelKeys, AReadingWithExtraCharactersIsAMismatchAndTheKeysAreDropp
 INSTANTIATE_TEST_SUITE_P(Bench, SecondLabelKeys, ::testing::ValuesIn(kKeys),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The EDID 2.0 build stores every key of a label up to Enter: a key without a character used
+// to reach the monitor's serial string as a NUL.
+TEST(LabelKeysEdid2, AKeyWithoutACharacterNeverReachesTheSerialString) {
+    Scratch scratch;
+    scratch.variant("edid2_basic.hex", "zel2.hex", [](std::vector<uint8_t>& b) {
+        b[1] = 0x47, b[2] = 0x4C, b[3] = 0x53, b[4] = 0x20;  // the buyer ZEL's ID
+    });  // (the block's checksum is made again by the station after the label)
+    const Lines set_label = {"type 55-12", "key F1", "type 345", "enter", "wait 50"};
+    BenchStation b(Lines{"key F5", "wait 10", "type zel2.hex", "enter", "type y", "wait 10", "type 20040601",
+                         "type y", "wait 100", "key F3", "wait 50"} +
+                       set_label + set_label + Lines{"wait 6000", "type 1S00000005512345", "enter", "wait 3000"},
+                   "", station::kStamper2Build);
+    scratch.enter();
+    EXPECT_EQ(b.run_program({"W"}), -1);
+    ASSERT_EQ(b.pulses().size(), 1u) << b.screen();
+    EXPECT_EQ(b.pulses()[0].line, Pulse::OK);
+    std::string serial;
+    for (int k = 0x28; k <= 0x37; ++k) serial.push_back(static_cast<char>(b.eeprom()[k]));
+    EXPECT_EQ(serial, std::string("55-12345\n       "));
+}
+
 // --- a colour-data station takes only the labels that run its colour step ---
 
 struct OtherForm {
