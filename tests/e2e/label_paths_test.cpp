@@ -354,6 +354,62 @@ TEST(SerialDescriptor, ByteTwoNotZeroStillTakesTheLabelText) {
     EXPECT_EQ(b.eeprom()[12], 'Z');
 }
 
+// Verifying a finished monitor, the expected EDID takes the monitor's own serial text from its
+// serial-number descriptor: a detailed timing whose byte 3 is 0xFF is not one, so its bytes are
+// compared as loaded (a wrong timing fails) and the serial text is still taken (a right monitor
+// passes).
+struct Verified {
+    const char* name;
+    const station::Build* build;
+    bool wrong_timing;
+    Pulse::Line result;
+};
+
+void PrintTo(const Verified& c, std::ostream* os) { *os << c.name; }
+
+const Verified kVerified[] = {
+    {"RightMonitorPasses", &station::kStamperBuild, false, Pulse::OK},
+    {"WrongTimingFails", &station::kStamperBuild, true, Pulse::NG},
+    {"QcBuildRightMonitorPasses", &station::kQcStampBuild, false, Pulse::OK},
+    {"QcBuildWrongTimingFails", &station::kQcStampBuild, true, Pulse::NG},
+};
+
+class QcVerifyWithTimingByte3 : public ::testing::TestWithParam<Verified> {};
+
+TEST_P(QcVerifyWithTimingByte3, TheTimingIsComparedAndTheSerialTextTaken) {
+    const Verified& c = GetParam();
+    Scratch scratch;
+    std::vector<uint8_t> monitor = scratch.variant("bron.hex", "bron_ff.hex", [](std::vector<uint8_t>& b) {
+        b[54 + 3] = 0xFF;  // the first detailed timing's horizontal blanking, low byte
+    });
+    monitor[16] = 10, monitor[17] = 14;
+    monitor[12] = 'Z', monitor[13] = monitor[14] = monitor[15] = '0';
+    if (c.wrong_timing) {
+        // The serial text as the file has it: the timing is the only difference.
+        monitor[54 + 12] = static_cast<uint8_t>(monitor[54 + 12] + 1);  // image width
+    } else {
+        const char text[] = "CN0F3A000Z34\n";
+        for (int k = 0; k < 13; ++k) monitor[108 + 5 + k] = static_cast<uint8_t>(text[k]);
+    }
+    checksums(monitor);
+    write_hex(scratch.dir / "monitor.hex", monitor);
+    // The production station starts at the jig from its standby, the QC build at the right button
+    // (its release asks for the model's read-back wait as well).
+    const bool qc = c.build == &station::kQcStampBuild;
+    Lines lines = {"key F5", "wait 10", "type bron_ff.hex", "enter", "type y"};
+    if (qc) lines.push_back("type 1");
+    lines = lines + Lines{"wait 10", "type 20040301", "type y", "type 1", "wait 100"} +
+            (qc ? Lines{"click 300 100 right", "wait 4000"} : Lines{"key F3", "wait 100", "jig start", "wait 4000"});
+    BenchStation b(lines, "eeprom=" + (scratch.dir / "monitor.hex").string(), *c.build);
+    scratch.enter();
+    b.run("Q");
+    ASSERT_EQ(b.pulses().size(), 1u) << b.screen();
+    EXPECT_EQ(b.pulses()[0].line, c.result) << b.screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, QcVerifyWithTimingByte3, ::testing::ValuesIn(kVerified),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A detailed timing (a pixel clock in bytes 0 and 1) whose byte 3 is 0xFF is no descriptor for
 // the label text.
 TEST(SerialDescriptor, ADetailedTimingWithByteThree0xFFKeepsItsBytes) {
