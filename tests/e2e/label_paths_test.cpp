@@ -90,6 +90,14 @@ bool all_equal(const std::array<uint8_t, 256>& e, const std::vector<uint8_t>& wa
     return true;
 }
 
+// F5 for a model kept in the EEPROM alone, with its port choice; release 4.40 (and its QC build)
+// first asks for the model's read-back wait (1: 1.5 s).
+Lines load_for(const station::Build& build, const std::string& file) {
+    Lines l = load_lines(file);
+    if (build.program != station::Program::Stamper) l.insert(l.begin() + 5, "type 1");
+    return l;
+}
+
 // --- a model whose labels are not read has no second label to compare ---
 
 struct NoLabel {
@@ -123,11 +131,7 @@ TEST_P(WithoutLabel, TheMonitorGetsItsGoodResultWithoutAnEmptySecondReading) {
         for (int base = 54; base <= 108; base += 18)
             if (b[base + 3] == 0xFF) b[base + 3] = 0xFE;
     });
-    Lines lines = {"key F5", "wait 10", "type nosn.hex", "enter", "type y"};
-    if (c.build != &station::kStamperBuild) lines.push_back("type 1");  // the read-back wait
-    lines = lines + Lines{"wait 10", "type 20040301", "type y", "type 1", "wait 100"} + c.start +
-            Lines{"wait 4000"};
-    BenchStation b(lines, "", *c.build);
+    BenchStation b(load_for(*c.build, "nosn.hex") + c.start + Lines{"wait 4000"}, "", *c.build);
     scratch.enter();
     b.run(c.options);
     ASSERT_EQ(b.s->MISMATCH_CHECK, 1) << "the check is on for this model";
@@ -156,9 +160,8 @@ TEST(WithoutLabelQc, RightButtonVerifiesAnArveloModelWithoutSerialsToItsGoodResu
     want[16] = 10, want[17] = 14;  // as the load dates it
     checksums(want);
     write_hex(scratch.dir / "monitor.hex", want);
-    BenchStation b(Lines{"key F5", "wait 10", "type nosn.hex", "enter", "type y", "type 1", "wait 10", "type 20040301",
-                         "type y", "type 1", "wait 100", "key F9", "wait 10", "key F9", "wait 10",
-                         "click 300 100 right", "wait 4000"},
+    BenchStation b(load_for(station::kQcStampBuild, "nosn.hex") +
+                       Lines{"key F9", "wait 10", "key F9", "wait 10", "click 300 100 right", "wait 4000"},
                    "eeprom=" + (scratch.dir / "monitor.hex").string(), station::kQcStampBuild);
     scratch.enter();
     b.run("R");
@@ -212,8 +215,9 @@ TEST(LabelKeysEdid2, AKeyWithoutACharacterNeverReachesTheSerialString) {
         b[1] = 0x47, b[2] = 0x4C, b[3] = 0x53, b[4] = 0x20;  // the buyer ZEL's ID
     });  // (the block's checksum is made again by the station after the label)
     const Lines set_label = {"type 55-12", "key F1", "type 345", "enter", "wait 50"};
-    BenchStation b(Lines{"key F5", "wait 10", "type zel2.hex", "enter", "type y", "wait 10", "type 20040601",
-                         "type y", "wait 100", "key F3", "wait 50"} +
+    Lines load = load_lines("zel2.hex", nullptr);
+    load[6] = "type 20040601";  // the week the EDID 2.0 examples carry
+    BenchStation b(load + Lines{"key F3", "wait 50"} +
                        set_label + set_label + Lines{"wait 6000", "type 1S00000005512345", "enter", "wait 3000"},
                    "", station::kStamper2Build);
     scratch.enter();
@@ -248,9 +252,8 @@ TEST_P(ColourStationOtherForm, IsRefusedAndNothingIsWritten) {
     const OtherForm& c = GetParam();
     Scratch scratch;
     fs::copy_file(kExamples / "cms.hex", scratch.dir / "cms.hex");
-    const Lines lines = Lines{"key F5", "wait 10", "type cms.hex", "enter", "type y", "wait 10", "type 20040301",
-                              "type y", "wait 100", "key F3", "wait 50", std::string("type ") + c.label, "enter",
-                              "wait 3000"};
+    const Lines lines =
+        load_lines("cms.hex", nullptr) + Lines{"key F3", "wait 50", std::string("type ") + c.label, "enter", "wait 3000"};
     BenchStation b(lines, "eeprom=" + (kExamples / "cms_mon.hex").string(), *c.build);
     b.clock.set_start(colourtest::noon_utc(2004, 3, 1));
     scratch.enter();
@@ -280,11 +283,7 @@ TEST(ColourFile256, WhitePointLowBitsAreTheFilesOwnAfterA128ByteLoad) {
         b.insert(b.end(), ext.begin(), ext.end());
     });
     ASSERT_NE(file[26] & 0x0F, read_hex(kExamples / "cms.hex")[26] & 0x0F);
-    const Lines load128 = {"key F5", "wait 10", "type cms.hex", "enter", "type y", "wait 10", "type 20040301",
-                           "type y", "wait 100"};
-    const Lines load256 = {"key F5", "wait 10", "type cms256.hex", "enter", "type y", "wait 10", "type 20040301",
-                           "type y", "wait 100"};
-    BenchStation b(load128 + load256 +
+    BenchStation b(load_lines("cms.hex", nullptr) + load_lines("cms256.hex", nullptr) +
                        Lines{"key F3", "wait 50", "type 410A12345678", "enter", "wait 4000", "type 410A12345678",
                              "enter", "wait 3000"},
                    "eeprom=" + (kExamples / "cms_mon.hex").string());
@@ -339,12 +338,15 @@ INSTANTIATE_TEST_SUITE_P(Bench, Jx11Characters, ::testing::ValuesIn(kJx11),
 
 // --- a serial-number descriptor is a display descriptor: bytes 0 and 1 zero ---
 
+// A BRON file loaded and one label written with it.
+Lines bron_cycle(const std::string& file) {
+    return load_lines(file) + Lines{"key F3", "wait 50", "type CN0F3A000Z34", "enter", "wait 4000"};
+}
+
 TEST(SerialDescriptor, ByteTwoNotZeroStillTakesTheLabelText) {
     Scratch scratch;
     const auto file = scratch.variant("bron.hex", "bron_b2.hex", [](std::vector<uint8_t>& b) { b[108 + 2] = 0x01; });
-    BenchStation b(Lines{"key F5", "wait 10", "type bron_b2.hex", "enter", "type y", "wait 10", "type 20040301",
-                         "type y", "type 1", "wait 100", "key F3", "wait 50", "type CN0F3A000Z34", "enter",
-                         "wait 4000"});
+    BenchStation b(bron_cycle("bron_b2.hex"));
     scratch.enter();
     b.run("W");
     ASSERT_EQ(b.pulses().size(), 1u) << b.screen();
@@ -396,10 +398,8 @@ TEST_P(QcVerifyWithTimingByte3, TheTimingIsComparedAndTheSerialTextTaken) {
     // The production station starts at the jig from its standby, the QC build at the right button
     // (its release asks for the model's read-back wait as well).
     const bool qc = c.build == &station::kQcStampBuild;
-    Lines lines = {"key F5", "wait 10", "type bron_ff.hex", "enter", "type y"};
-    if (qc) lines.push_back("type 1");
-    lines = lines + Lines{"wait 10", "type 20040301", "type y", "type 1", "wait 100"} +
-            (qc ? Lines{"click 300 100 right", "wait 4000"} : Lines{"key F3", "wait 100", "jig start", "wait 4000"});
+    const Lines lines = load_for(*c.build, "bron_ff.hex") + (qc ? Lines{"click 300 100 right", "wait 4000"}
+                                                                 : Lines{"key F3", "wait 100", "jig start", "wait 4000"});
     BenchStation b(lines, "eeprom=" + (scratch.dir / "monitor.hex").string(), *c.build);
     scratch.enter();
     b.run("Q");
@@ -417,9 +417,7 @@ TEST(SerialDescriptor, ADetailedTimingWithByteThree0xFFKeepsItsBytes) {
     const auto file = scratch.variant("bron.hex", "bron_dt.hex", [](std::vector<uint8_t>& b) {
         b[108] = 0x01, b[109] = 0x00;  // a pixel clock in descriptor 4
     });
-    BenchStation b(Lines{"key F5", "wait 10", "type bron_dt.hex", "enter", "type y", "wait 10", "type 20040301",
-                         "type y", "type 1", "wait 100", "key F3", "wait 50", "type CN0F3A000Z34", "enter",
-                         "wait 4000"});
+    BenchStation b(bron_cycle("bron_dt.hex"));
     scratch.enter();
     b.run("W");
     ASSERT_EQ(b.pulses().size(), 1u) << b.screen();
