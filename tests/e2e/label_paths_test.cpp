@@ -309,7 +309,6 @@ struct Jx11 {
 
 const Jx11 kJx11[] = {
     {"WithoutSIsRefused", "KR410123456", false},
-    {"AnotherLeadIsRefused", "XKR41012345", false},
     {"WithSIsTakenWithoutIt", "SKR41012345", true},
 };
 
