@@ -205,6 +205,32 @@ TEST(Script, F3BeforeAnyFileSaysToLoadOneFirst) {
     }
 }
 
+// The window of a seen line after an input line opens when the program takes that input: a
+// text that stood on the screen only before the program took the key does not count.
+TEST(Script, SeenAfterAKeyCountsWhatStoodOnceTheKeyWasTaken) {
+    struct Case { const char* seen; int status; } const cases[] = {
+        {"seen BEFORE THE KEY", 2},
+        {"seen AFTER THE KEY", 0},
+    };
+    for (const Case& c : cases) {
+        testing_support::ScriptedMachine sm({"key F3", c.seen});
+        sm.m.screen.write_string(0, 0, "BEFORE THE KEY", 0x07);
+        int status = -1;
+        try {
+            for (int i = 0; i < 1000000; ++i) {
+                if (!sm.m.keyboard->key_waiting()) continue;
+                sm.m.keyboard->read_key();
+                sm.m.screen.write_string(0, 0, "AFTER THE KEY ", 0x07);
+            }
+        } catch (const platform::ScriptFailed& f) {
+            status = f.status;
+        } catch (const platform::ScriptFinished&) {
+            status = 0;
+        }
+        EXPECT_EQ(status, c.status) << c.seen;
+    }
+}
+
 TEST(Script, ErrorLinesShowTheScriptsControlBytesEscaped) {
     // A script's raw bytes go to standard error as escapes: an escape sequence in a line must
     // not clear the engineer's terminal, retitle it or ring its bell.
