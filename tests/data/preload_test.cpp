@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <unistd.h>
 
 #include "bench/preload.h"
 #include "data/loaddata.h"
@@ -152,12 +153,18 @@ TEST(PreloadLoad, GoesThroughTheLoadCommandWithItsFollowUp) {
 // A script with a preload: run in examples/ with stdout and stderr together.
 int preload_run(const char* prog, const std::string& sim, const std::string& script, std::string& out,
                 const char* mode = "W") {
-    const std::string path = testing::TempDir() + "preload_run.scr";
+    // A file of the test's own: ctest runs the tests side by side in one scratch folder.
+    static int n = 0;
+    const std::string path = testing::TempDir() + "preload_run_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                             std::to_string(getpid()) + "_" + std::to_string(++n) + ".scr";
     std::ofstream(path) << script;
-    return testing_support::run_command("cd " + datatest::examples_dir().string() + " && timeout 120 " +
+    const int rc = testing_support::run_command("cd " + datatest::examples_dir().string() + " && timeout 120 " +
                                             testing_support::program_path(prog) + " " + sim + " --script " + path +
                                             " " + mode + " 2>&1",
                                         out);
+    std::remove(path.c_str());
+    return rc;
 }
 
 // The load has run to its end before the script's first line: the line sees the loaded
