@@ -16,6 +16,7 @@
 #include "platform/linux/ppdev.h"
 #include "platform/linux/video_card.h"
 #include "platform/linux/tty.h"
+#include "platform/sqlite/record_store.h"
 #include "platform/terminal/terminal.h"
 #include "station/station.h"
 
@@ -37,6 +38,8 @@ const char kPlatformHelp[] =
     "                    with --sim the bench's video card\n"
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
     "  --trace FILE      record the bus lines as a VCD file\n"
+    "  --record FILE     keep every cycle in this database (default station.db; off: none)\n"
+    "  --junit FILE      with --script: write the script's checks as a JUnit XML report\n"
     "  --help            this text\n";
 
 // Longest pause between two looks at the PQS line while an exchange runs (they come about
@@ -80,6 +83,10 @@ int program_main(const Build& build, int argc, char** argv) {
         return 1;
     }
 
+    if (!o.junit.empty() && !o.has_script) {
+        std::fprintf(stderr, "%s: --junit reports the checks of a script; use it with --script\n", build.name);
+        return 1;
+    }
     if (!o.trace.empty() && !o.sim) {
         std::fprintf(stderr, "%s: --trace records the bench's bus lines; use it with --sim\n", build.name);
         return 1;
@@ -124,6 +131,17 @@ int program_main(const Build& build, int argc, char** argv) {
             std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
             return 1;
         }
+    }
+
+    // The production record: a database that cannot be opened is told here and the station
+    // goes on (each cycle tries it again and says so where its row is not kept).
+    std::unique_ptr<platform::RecordStore> record;
+    if (o.record != "off" && first < argc) {
+        record = platform::RecordStore::open(o.record);
+        if (!record->trouble().empty())
+            std::fprintf(stderr, "%s: record %s: %s; cycles are not kept until it can be written\n", build.name,
+                         o.record.c_str(), record->trouble().c_str());
+        m.record = record.get();
     }
 
     // The video card's EDID source: with --sim the bench's card unless --ddc names a real one.
@@ -220,7 +238,10 @@ int program_main(const Build& build, int argc, char** argv) {
         m.keyboard = preload_keyboard.get();
     }
     std::vector<const char*> args;
-    for (int i = first; i < argc; ++i) args.push_back(argv[i]);
+    for (int i = first; i < argc; ++i) {
+        args.push_back(argv[i]);
+        sp->record_options += (i > first ? " " : "") + std::string(argv[i]);
+    }
     int code = 1;
     std::string failure;
     try {

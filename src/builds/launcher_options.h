@@ -20,6 +20,8 @@ struct PlatformOptions {
     std::string script;
     bool has_script = false;
     std::string trace;
+    std::string record = "station.db";  // the production record's database; "off": none
+    std::string junit;                  // with --script: the JUnit report of the script's checks
     bool help = false;
 };
 

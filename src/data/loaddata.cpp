@@ -11,6 +11,7 @@
 #include "data/param.h"
 #include "platform/files.h"
 #include "serial_no/analysers.h"
+#include "station/record.h"
 #include "station/video.h"
 
 namespace station {
@@ -295,6 +296,7 @@ int R_file(Station& s, const char* name, int dual) {
         return -1;
     }
     Store_Data_File(s, reading, dual);
+    Record_Data_File(s, name, dual);
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "data/loaddata.h"
 #include "data/modelinf2.h"
 #include "data/param2.h"
+#include "station/record.h"
 #include "station/video.h"
 
 namespace station {
@@ -58,6 +59,7 @@ int R_file_edid2(Station& s, const char* name) {
     }
     for (int i = 0; i < 256; ++i) s.data[i] = reading.assembled[i];
     s.max_byte1 = 256;
+    Record_Data_File(s, name, 0);
     return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "serial_no/buyer_table.h"
 #include "serial_no/mismatch.h"
 #include "station/ddc_qc.h"
+#include "station/record.h"
 #include "station/video.h"
 
 namespace station {
@@ -334,11 +335,11 @@ int Label_Check_After_Read_qc(Station& s) {
 void Receive_Block(Station& s, int ch, int n) {
     switch (s.build.program) {
     case Program::Stamp440:
-    case Program::QcStamp: receive_iic_128(s, ch, n); return;
+    case Program::QcStamp: receive_iic_128(s, ch, n); break;
     case Program::Stamper:
-    case Program::Stamper2: break;
+    case Program::Stamper2: receive_iic(s, 0, n, ch); break;
     }
-    receive_iic(s, 0, n, ch);
+    Record_Read_Back(s, ch, n);
 }
 
 int Read_eeprom(Station& s) {

@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/parallel_port.h"
+#include "platform/record.h"
 #include "platform/text_screen.h"
 #include "platform/uart.h"
 #include "platform/video_bios.h"
@@ -64,6 +65,7 @@ struct Machine {
     Uart* com2 = nullptr;
     VideoBios* video = nullptr;
     FrontEnd* front = nullptr;
+    CycleSink* record = nullptr;  // the production record; none: nothing is kept
 
     // Plugs every device in at once (tests, benchmarks and tools that assemble their own machine).
     void plug(Clock& c, Keyboard& k, Mouse& mo, VideoBios& v, ParallelPort& p, Uart& u1, Uart& u2,

@@ -9,6 +9,7 @@
 #include "pqs/pqs.h"
 #include "pqs/serial.h"
 #include "serial_no/buyer_table.h"
+#include "station/record.h"
 #include "station/video.h"
 #include "viewer/decoding.h"
 
@@ -227,7 +228,8 @@ void PQS_Good_Report(Station& s, char* line, size_t size) {
     std::string shown = auto_verify ? compose_set_serial(s) : first(s.szSetSerialNo, sizeof s.szSetSerialNo);
     shown += " ";
 
-    PQS_Token_Process(s, s.MY_ID, s.PQS_Barcode, 0);
+    const int first_sent = PQS_Token_Process(s, s.MY_ID, s.PQS_Barcode, 0);
+    Record_Pqs(s, first_sent == 6 || first_sent == 98);
 
     if (std::strlen(s.szSetSerialNo) < 5) {
         if (!(auto_verify && buyer_of(s.build.program, s.WhatModel) == Buyer::JX)) {
@@ -244,7 +246,8 @@ void PQS_Good_Report(Station& s, char* line, size_t size) {
         if (r < 0) po_range_warning(s, r);
     }
 
-    PQS_Token_Process(s, s.MY_ID, s.szSetSerialNo, 1);
+    const int sent = PQS_Token_Process(s, s.MY_ID, s.szSetSerialNo, 1);
+    Record_Pqs(s, sent == 6 || sent == 98);
     s.szSetSerialNo[0] = 0;
     set_text(line, size, shown);
 }

@@ -9,6 +9,7 @@
 #include "link/pciic.h"
 #include "pqs/serial.h"
 #include "serial_no/barcode.h"
+#include "station/record.h"
 #include "station/video.h"
 #include "station/write_cycle.h"
 #include "viewer/decoding.h"
@@ -90,6 +91,7 @@ void standby(Station& s) {
         s.Old_Key = 33;
         Clr_buffer(s);
         s.start_t = clock(s);
+        Record_Start(s);
         switch (s.work_method) {
         case 2:
             s.key = 30;
@@ -232,11 +234,13 @@ void Main_Loop(Station& s) {
             s.key = (s.work_method == 1 && s.nUseMismatch == 0 && s.MISMATCH_CHECK != 0) ? 99 : 0;
             break;
         case 26:
+            Record_Step(s, "read back");
             if (Read_eeprom(s) < 0) after_failure(s, true);
             s.key = s.Old_Key;
             redraw(s);
             break;
         case 27:
+            Record_Step(s, "write");
             clrscr(s);
             if (WriteEDID(s) == 1) {
                 s.key = 26;
@@ -248,6 +252,7 @@ void Main_Loop(Station& s) {
             }
             break;
         case 30:
+            Record_Step(s, "video card");
             if (Read_ddc1_2b(s) < 0) {
                 Clr_buffer(s);
                 while (InSignal_Reset(s, 0) == 0) {
@@ -273,6 +278,7 @@ void Main_Loop(Station& s) {
             if (!Common_Command(s)) s.key = 0;
             break;
         }
+        Record_Pass_End(s);
         if (s.key == 34) return;
     }
 }
