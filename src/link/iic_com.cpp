@@ -192,8 +192,12 @@ int Check_Eeprom_Block_edid2(Station& s) {
     for (int p = 0; p < 256; p += 8) {
         bool ok = false;
         for (int attempt = 0; attempt < 10 && !ok; ++attempt) ok = page_reads_back_edid2(s, p);
-        if (!ok) return -1;
+        if (!ok) {
+            Record_Read_Back(s, 0, p + 8);
+            return -1;
+        }
     }
+    Record_Read_Back(s, 0, 256);
     return 1;
 }
 

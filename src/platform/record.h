@@ -42,6 +42,7 @@ public:
     // Each label read in the cycle (a set and a box label are two).
     virtual void label(const std::string& text) = 0;
     virtual void written(const CycleWritten& w) = 0;
+    // What the cycle has read back so far (both EDIDs of a dual monitor, one after the other).
     virtual void read_back(const std::string& edid_hex) = 0;
     // Ends the cycle: its row is kept (committed) before this returns. False when it could not
     // be kept; trouble() then says why.

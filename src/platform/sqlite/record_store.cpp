@@ -148,10 +148,7 @@ void RecordStore::cycle_started(const CycleStart& c) {
 
 void RecordStore::label(const std::string& text) { labels_.push_back(text); }
 void RecordStore::written(const CycleWritten& w) { written_ = w; }
-void RecordStore::read_back(const std::string& edid_hex) {
-    if (!read_back_.empty()) read_back_ += ' ';  // the second EDID of a dual monitor
-    read_back_ += edid_hex;
-}
+void RecordStore::read_back(const std::string& edid_hex) { read_back_ = edid_hex; }
 
 bool RecordStore::verdict(const CycleEnd& e) {
     if (!db_ && !connect()) return false;
@@ -187,6 +184,27 @@ bool RecordStore::verdict(const CycleEnd& e) {
         return false;
     }
     trouble_.clear();
+    return true;
+}
+
+bool record_intact(const std::string& path, std::string& error) {
+    RecordStore::Db db;
+    if (sqlite3_open_v2(path.c_str(), &db.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        error = path + ": " + db.error();
+        return false;
+    }
+    Statement st(db.db, "PRAGMA integrity_check");
+    std::string found;
+    int r;
+    while ((r = st.step()) == SQLITE_ROW) found += (found.empty() ? "" : "; ") + st.column_text(0);
+    if (r != SQLITE_DONE) {
+        error = path + ": " + db.error();
+        return false;
+    }
+    if (found != "ok") {
+        error = path + ": " + found;
+        return false;
+    }
     return true;
 }
 

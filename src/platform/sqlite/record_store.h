@@ -60,4 +60,7 @@ struct StoredCycle {
 // they were kept; false with the reason in error.
 bool read_record(const std::string& path, std::vector<StoredCycle>& out, std::string& error);
 
+// The database file at path passes SQLite's own integrity check; false with what it found.
+bool record_intact(const std::string& path, std::string& error);
+
 }  // namespace platform
