@@ -1,6 +1,8 @@
 // The common entry of the four programs: platform options first, then the machine is put
 // together (terminal or script front end; hardware or the bench), then the program runs.
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -70,6 +72,22 @@ bool open_serial_line(platform::Machine& m, const char* prog, const char* option
     into = tty.get();
     m.owned.push_back(std::shared_ptr<platform::TtyUart>(std::move(tty)));
     return true;
+}
+
+// The script's checks as a JUnit report; a file that cannot be written is told on stderr.
+void write_junit(const platform::ScriptRunner& script, const char* prog, const PlatformOptions& o, std::time_t started,
+                 uint64_t run_ns) {
+    char stamp[32] = "1970-01-01T00:00:00";
+    std::tm t{};
+    if (localtime_r(&started, &t)) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &t);
+    const std::string name = o.script == "-" ? "stdin" : o.script.substr(o.script.find_last_of('/') + 1);
+    const std::string xml = platform::junit_report(script, prog, name, stamp, static_cast<double>(run_ns) / 1e9);
+    std::FILE* f = std::fopen(o.junit.c_str(), "w");
+    const bool written = f && std::fwrite(xml.data(), 1, xml.size(), f) == xml.size();
+    const int saved = errno;
+    const bool closed = f && std::fclose(f) == 0;
+    if (!written || !closed)
+        std::fprintf(stderr, "%s: --junit %s: %s\n", prog, o.junit.c_str(), std::strerror(f && written ? errno : saved));
 }
 
 }  // namespace
@@ -244,6 +262,8 @@ int program_main(const Build& build, int argc, char** argv) {
     }
     int code = 1;
     std::string failure;
+    const std::time_t started = std::time(nullptr);
+    const uint64_t started_ns = m.clock->now_ns();
     try {
         build.run(*sp, static_cast<int>(args.size()), args.data());
     } catch (const platform::ProgramExit& e) {
@@ -273,6 +293,7 @@ int program_main(const Build& build, int argc, char** argv) {
     // ppdev port does it again when it is given back.
     if (m.lpt) m.lpt->write_data(0x00);
     if (terminal) terminal->restore();
+    if (script && !o.junit.empty()) write_junit(*script, build.name, o, started, m.clock->now_ns() - started_ns);
     std::fflush(stdout);
     if (!failure.empty()) std::fprintf(stderr, "%s: stopped by an internal error: %s\n", build.name, failure.c_str());
     return code;
