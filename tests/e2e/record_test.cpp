@@ -71,8 +71,10 @@ struct Recorded {
 };
 
 // One whole program run on the bench with the record kept in a scratch database.
+// shut_down: run the program's shut-down before the rows are read (else they are read while the
+// program still waits where the script left it).
 Recorded run_recorded(const station::Build& build, std::vector<const char*> args, const std::string& settings,
-                      const Lines& lines) {
+                      const Lines& lines, bool shut_down = true) {
     const std::string db = testing_support::scratch_file(std::string("record_") + build.name + ".db");
     std::remove(db.c_str());
     Recorded r;
@@ -82,12 +84,18 @@ Recorded run_recorded(const station::Build& build, std::vector<const char*> args
         BenchStation b(lines, settings, build);
         b.m.record = store.get();
         b.run_program(args);
+        if (!shut_down) {
+            std::string error;
+            EXPECT_TRUE(platform::read_record(db, r.rows, error)) << error;
+        }
         station::shut_down_once(*b.s);
         r.eeprom = b.eeprom();
         r.screen = b.screen();
     }
     std::string error;
-    EXPECT_TRUE(platform::read_record(db, r.rows, error)) << error;
+    if (shut_down) {
+        EXPECT_TRUE(platform::read_record(db, r.rows, error)) << error;
+    }
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
     return r;
 }
@@ -199,6 +207,28 @@ TEST(RecordVerdicts, ProductionStationKeepsOkRefusedNgAndCancelledInOrder) {
     EXPECT_EQ(cancelled.labels, "KR41012345");
     EXPECT_EQ(cancelled.step, "label");
     EXPECT_EQ(cancelled.edid_written, "");
+}
+
+// A cycle's row is kept by the time the station waits for the next monitor: a program killed at
+// the label prompt has it.
+TEST(RecordVerdicts, EachRowIsKeptBeforeThePromptForTheNextMonitor) {
+    struct Case {
+        const char* what;
+        Lines cycle;
+        const char* verdict;
+    } const cases[] = {
+        {"a good monitor", {"type KR41012345", "enter", "wait 4000"}, "OK"},
+        {"a refused label", {"type KRX1012345", "enter", "wait 3000", "jig reset", "wait 1000"}, "refused"},
+        {"a failed write", {"monitor fault wp", "type KR41012346", "enter", "wait 4000", "jig reset", "wait 2000"}, "NG"},
+    };
+    for (const Case& c : cases) {
+        const Recorded r = run_recorded(station::kStamperBuild, {"W"}, "",
+                                        load(station::kStamperBuild, "jx.hex") + Lines{"key F3", "wait 50"} + c.cycle +
+                                            Lines{"expect Wait Rating label..."},
+                                        false);
+        ASSERT_EQ(r.rows.size(), 1u) << c.what << "\n" << r.screen;
+        EXPECT_EQ(r.rows[0].verdict, c.verdict) << c.what;
+    }
 }
 
 TEST(RecordVerdicts, ProductCodeRefusalIsRefusedBeforeWriting) {
