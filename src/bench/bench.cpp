@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/adapter.h"
 #include "bench/board.h"
 #include "bench/eeprom.h"
 #include "bench/i2c.h"
@@ -122,7 +123,8 @@ public:
           board_(clock, bus0_, bus1_, clock.is_virtual() ? 1000 : 0, &log_),
           video_card_(clock, log_, eeprom0_),
           jig_(clock, &log_),
-          pqs_(clock, &log_) {
+          pqs_(clock, &log_),
+          adapter_(clock, log_, bus0_) {
         bus0_.attach(&eeprom0_);
         bus0_.attach(&mcu_);
         bus1_.attach(&eeprom1_);
@@ -137,14 +139,22 @@ public:
         };
     }
 
+    ~BoardBench() override { finish(); }
+
     // How the program left the lines: the last line of the log, for whoever checks the way out.
-    ~BoardBench() override {
+    std::vector<std::string> finish() override {
+        if (finished_) return {};
+        finished_ = true;
         auto lines = [](uint8_t mcr) {
             return std::string("DTR ") + ((mcr & platform::mcr::DTR) ? "on" : "off") + ", RTS " +
                    ((mcr & platform::mcr::RTS) ? "on" : "off");
         };
         log_.line("bench", "closed: board data register 0x%02X, control 0x%02X; jig %s; PQS line %s", board_.data(),
                   board_.control(), lines(jig_.mcr()).c_str(), lines(pqs_.read_mcr()).c_str());
+        std::vector<std::string> failed;
+        if (!log_.close()) failed.push_back(log_.failure());
+        if (!board_.trace().close()) failed.push_back(board_.trace().failure());
+        return failed;
     }
 
     void log_rows(const char* who, const uint8_t* mem, size_t size) {
@@ -225,6 +235,14 @@ public:
             bus0_.attach(&mcu_);
             return true;
         }
+        if (key == "bus") {
+            if (value != "board" && value != "i2c") {
+                error = "bus must be board or i2c, not '" + value + "'";
+                return false;
+            }
+            adapter_wanted_ = value == "i2c";
+            return true;
+        }
         if (key == "log") {
             if (!log_.open(value)) {
                 error = "cannot write the bench log " + value + ": " + std::strerror(errno);
@@ -251,6 +269,7 @@ public:
     Eeprom& eeprom(int which) override { return which == 0 ? eeprom0_ : eeprom1_; }
     Mcu& mcu() override { return mcu_; }
     InterfaceBoard& board() override { return board_; }
+    platform::I2cAdapterCalls* adapter_calls() override { return adapter_wanted_ ? &adapter_ : nullptr; }
 
     void new_monitor() override {
         ++monitor_no_;
@@ -320,7 +339,8 @@ public:
 
     bool terminal_key(uint16_t key_word) override {
         if (jig_.terminal_key(key_word)) return true;
-        if ((key_word >> 8) == 0x86 && (key_word & 0xFF) == 0) {  // F12
+        // F12, or Ctrl-N where the terminal keeps F12 for itself.
+        if (((key_word >> 8) == 0x86 && (key_word & 0xFF) == 0) || (key_word & 0xFF) == kCtrlN) {
             new_monitor();
             return true;
         }
@@ -332,8 +352,8 @@ public:
         // that does not fit the width is left out whole.
         const std::string pieces[] = {
             jig_.status_brief(),
-            std::string("board ") + wiring(board_.kind()).name,
-            "monitor " + std::to_string(monitor_no_) + " [F12]",
+            adapter_wanted_ ? std::string("I2C adapter") : std::string("board ") + wiring(board_.kind()).name,
+            "monitor " + std::to_string(monitor_no_) + " [F12/^N]",
             ddc_from_mcu_ ? "DDC from the MCU, " + std::to_string(mcu_.frames_stored()) + " frames"
                           : "EEPROM " + hex2(eeprom0_.address()) + " " + eeprom0_.faults.describe() + ", " +
                                 std::to_string(eeprom0_.pages_written()) + " pages",
@@ -350,6 +370,7 @@ public:
 
 private:
     platform::Clock& clock_;
+    bool finished_ = false;
     BenchLog log_;
     I2cBus bus0_, bus1_;
     Eeprom eeprom0_, eeprom1_;
@@ -360,6 +381,8 @@ private:
     BenchVideoCard video_card_;
     BenchJig jig_;
     BenchPqsLine pqs_;
+    BenchAdapterCalls adapter_;
+    bool adapter_wanted_ = false;
     int monitor_no_ = 1;
 };
 

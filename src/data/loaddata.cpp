@@ -9,6 +9,7 @@
 
 #include "data/modelinf.h"
 #include "data/param.h"
+#include "link/adapter_bus.h"
 #include "platform/files.h"
 #include "serial_no/analysers.h"
 #include "station/record.h"
@@ -385,6 +386,7 @@ int Load_File(Station& s) {
     s.tno = 1;
     if (R_file(s, s.szDataFileName, 0) == -1) return load_failed(s);
     R_Model_Info(s);
+    if (!Adapter_Serves_Model(s)) return load_failed(s);
     if (Week_Input(s) == 0) return load_failed(s);
 
     if (offers_port_choice(s)) {
@@ -392,7 +394,8 @@ int Load_File(Station& s) {
         cprintf(s, "Ex) 1: Analog(port1) / 2: Digi(port2) / 3: Dual");
         gotoxy(s, 21, 15);
         cprintf(s, "What do you want?( 1, 2 or 3 ): ");
-        const int port = choice(s, '3');
+        int port = choice(s, '3');
+        while (!Adapter_Serves_Port(s, port)) port = choice(s, '3');
         if (port == 3) {
             if (!load_digital(s)) return load_failed(s);
         } else {
@@ -415,10 +418,11 @@ int Load_Files_Direct(Station& s, const char* analog_path, const char* analog_na
     s.tno = 1;
     if (!Valid_Production_Date(year, month, day) || R_file(s, analog_path, 0) == -1) return load_failed(s);
     R_Model_Info(s);
+    if (!Adapter_Serves_Model(s)) return load_failed(s);
     store_date(s, year, month, day);
     date_accepted(s);
     if (digital_path && *digital_path) {
-        if (!offers_port_choice(s)) return load_failed(s);
+        if (!offers_port_choice(s) || !Adapter_Serves_Port(s, 3)) return load_failed(s);
         copy_name(s.szDataFileName2, digital_name);
         if (R_file(s, digital_path, 1) == -1) return load_failed(s);
         s.nUseJigPortNo = 3;

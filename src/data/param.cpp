@@ -212,6 +212,7 @@ void result_picture(Station& s, const char* title, int title_attr, const char* c
         for (char& c : cells) c = (c == '#') ? '\xDB' : ' ';
         WriteString(s, 17, 6 + r, cells.c_str(), banner_attr);
     }
+    show_record_notice(s);
 }
 
 // The serial-number text of descriptor d (a display descriptor tagged 0xFF): from its byte 5,
@@ -354,6 +355,13 @@ void Display_data(Station& s, int digital_data) {
     gotoxy(s, 59, 18);
     cprintf(s, "%Xh", s.tmp_data[127] & 0xFF);
     if (count == 256) cprintf(s, ", %Xh", s.tmp_data[255] & 0xFF);
+}
+
+void show_record_notice(Station& s) {
+    if (s.record_notice.empty()) return;
+    std::string row = " " + s.record_notice;
+    row.resize(kWidth, ' ');
+    WriteString(s, 0, 23, row.c_str(), 0x47);
 }
 
 void OK_MSG(Station& s, const char* msg_title) { result_picture(s, msg_title, 0x2E, kOkBanner, 0x27); }

@@ -136,6 +136,7 @@ void Record_Start(Station& s) {
 
     platform::CycleStart c;
     times(s, c.local_start, c.utc_start);
+    s.cycle_local_start = c.local_start;
     c.program = s.build.name;
     c.release = release_of(s.build.release);
     c.mode = mode_name(s.work_method);
@@ -248,12 +249,15 @@ void Record_End(Station& s) {
     e.cms_written = s.cms_written;
     platform::CycleSink& k = sink(s);
     if (k.verdict(e)) return;
-    // The station goes on; the operator sees that this monitor's row was not kept.
+    // The station goes on; the operator sees at once that this monitor's row was not kept (on
+    // the row under the failed-write notices), and standard error names it at the end.
     char line[81];
     std::snprintf(line, sizeof line, " Record not kept: %s: %s", k.where().c_str(), k.trouble().c_str());
     char row[81];
     std::snprintf(row, sizeof row, "%-79.79s", line);
-    WriteString(s, 0, 22, row, 0x74);
+    WriteString(s, 0, 22, row, 0x47);
+    s.m.write_failed(k.where() + ": the record of the cycle started " + s.cycle_local_start + " (" +
+                     platform::verdict_name(e.verdict) + ") was not kept: " + k.trouble());
 }
 
 }  // namespace station

@@ -15,6 +15,7 @@ struct RecordVars {
     platform::Verdict cycle_verdict = platform::Verdict::Cancelled;
     std::string cycle_step, cycle_message;
     uint64_t cycle_start_ns = 0, cycle_verdict_ns = 0;
+    std::string cycle_local_start;
     std::string last_label;           // the cycle's last label told (a label read twice is told once)
     std::string read_hex[2];          // what was read back from each EEPROM
     bool pqs_delivered = false, cms_written = false;

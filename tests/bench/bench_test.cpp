@@ -193,6 +193,38 @@ TEST(BenchVerbs, MonitorMcuVerbsSetItsCopyFaultsAndCodes) {
     std::remove(copy.c_str());
 }
 
+// Desktop terminals keep F11 (full screen) and often F12 for themselves: Ctrl-T and Ctrl-N do
+// the same; the keys a label or the station needs stay the station's.
+TEST(BenchKeys, CtrlTAndCtrlNStandForF11AndF12) {
+    using platform::key_word_for_char;
+    struct Case {
+        const char* name;
+        uint16_t word;
+        bool presses, new_monitor;
+    } const cases[] = {
+        {"F11", platform::keys::F11, true, false},
+        {"Ctrl-T", key_word_for_char(0x14), true, false},
+        {"F12", platform::keys::F12, false, true},
+        {"Ctrl-N", key_word_for_char(0x0E), false, true},
+        {"t", key_word_for_char('t'), false, false},
+        {"N", key_word_for_char('N'), false, false},
+        {"Ctrl-B", key_word_for_char(0x02), false, false},
+        {"F10", platform::keys::F10, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BenchStation b;
+        b.eeprom(0).memory()[3] = 0x12;
+        EXPECT_EQ(b.b->terminal_key(c.word), c.presses || c.new_monitor);
+        EXPECT_EQ(b.b->jig().pressed(), c.presses);
+        EXPECT_EQ(b.eeprom(0).memory()[3], c.new_monitor ? 0xFF : 0x12);
+    }
+    // The status row names both keys.
+    BenchStation b;
+    EXPECT_NE(b.b->status_line(200).find("jig [F11/^T]"), std::string::npos) << b.b->status_line(200);
+    EXPECT_NE(b.b->status_line(200).find("monitor 1 [F12/^N]"), std::string::npos) << b.b->status_line(200);
+}
+
 TEST(BenchStatusRow, JigCountsFirstThenBoardAndMonitorWithinTheWidth) {
     BenchStation b;
     auto pulse = [&](uint8_t bit, int n) {
@@ -208,10 +240,15 @@ TEST(BenchStatusRow, JigCountsFirstThenBoardAndMonitorWithinTheWidth) {
     for (int i = 0; i < 20; ++i) b.b->new_monitor();
     const std::string row = b.b->status_line(80);
     EXPECT_LE(row.size(), 80u) << row;
-    EXPECT_EQ(row.rfind("jig [F11] pressed  OK 123  NG 45  last NG 500 ms", 0), 0u) << row;
-    EXPECT_NE(row.find("| board 2bi | monitor 21 [F12]"), std::string::npos) << row;
+    EXPECT_EQ(row.rfind("jig [F11/^T] pressed  OK 123  NG 45  last NG 500 ms", 0), 0u) << row;
+    // With three-digit counts the monitor's piece no longer fits 80 columns: it is left out
+    // whole, and stands after the board's on a wider terminal.
+    EXPECT_EQ(row.find("monitor"), std::string::npos) << row;
+    EXPECT_NE(row.find("| board 2bi"), std::string::npos) << row;
+    EXPECT_NE(b.b->status_line(90).find("| board 2bi | monitor 21 [F12/^N]"), std::string::npos)
+        << b.b->status_line(90);
     // A narrow terminal keeps the jig; a wide one shows everything.
-    EXPECT_EQ(b.b->status_line(50), "jig [F11] pressed  OK 123  NG 45  last NG 500 ms");
+    EXPECT_EQ(b.b->status_line(52), "jig [F11/^T] pressed  OK 123  NG 45  last NG 500 ms");
     EXPECT_NE(b.b->status_line(200).find("| EEPROM A0 healthy, 0 pages"), std::string::npos) << b.b->status_line(200);
 }
 

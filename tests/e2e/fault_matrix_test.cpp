@@ -136,7 +136,7 @@ Model model_of(const std::string& name);
 
 Model model_of(const std::string& name, const Program& p) {
     Model m = model_of(name);
-    const bool eeprom_alone = name == "eeprom" || name == "serial" || name == "dual";
+    const bool eeprom_alone = name == "eeprom" || name == "eeprom_i2c" || name == "serial" || name == "dual";
     if (p.build->program != station::Program::Stamper && p.loop != Loop::Edid2 && eeprom_alone)
         m.load = with_readback_wait(m.load);
     return m;
@@ -148,6 +148,8 @@ Model model_of(const std::string& name) {
     // The EDID 2.0 build's right button at its label prompt, for a model of buyer BASIC.
     const std::vector<std::string> right_button = {"wait 50", "click 300 100 right"};
     if (name == "eeprom") return {load_lines("eeprom.hex"), empty_label, "", {}, false};
+    // The same model written and read through the PC's I2C adapter instead of the board.
+    if (name == "eeprom_i2c") return {load_lines("eeprom.hex"), empty_label, "bus=i2c", {}, false};
     // A model with serial numbers of a buyer that reports to the PQS host.
     if (name == "serial")
         return {load_lines("orbanex.hex"), orbanex_label, "", {"wait 50", "type ABCDEFGX1234", "enter"}};
@@ -354,6 +356,8 @@ public:
         if (!struck && row_.stage == Stage::AfterStartSignal && b_.bench->jig().loopbacks() >= 1) strike();
     }
     void console_write(std::string_view) override {}
+    // A transaction of the I2C adapter, where the station uses one in place of the board.
+    void bus_transfer() { access(); }
 
     void strike() {
         struck = true;
@@ -444,6 +448,23 @@ private:
     long counted_ = 0;
 };
 
+// The bench's adapter calls with the watch looking at each transaction before it runs.
+class WatchedAdapterCalls final : public platform::I2cAdapterCalls {
+public:
+    WatchedAdapterCalls(platform::I2cAdapterCalls& inner, Watch& watch) : inner_(inner), watch_(watch) {}
+    int open(const std::string& path) override { return inner_.open(path); }
+    int functionality(int fd, unsigned long& funcs) override { return inner_.functionality(fd, funcs); }
+    int transfer(int fd, platform::I2cMessage* m, size_t n) override {
+        watch_.bus_transfer();
+        return inner_.transfer(fd, m, n);
+    }
+    void close(int fd) override { inner_.close(fd); }
+
+private:
+    platform::I2cAdapterCalls& inner_;
+    Watch& watch_;
+};
+
 // The pulse the production station gives at the start of a read-only cycle with the PQS link,
 // before the label is read: the jig's cue, not a result (it stands with "Wait Rating label...").
 bool is_pqs_start_cue(station::Station& s, const std::string& screen) {
@@ -473,6 +494,13 @@ TEST_P(FaultMatrix, NoFalseGoodResultAndBackToTheWaitingCommand) {
     Watch watch(b, row);
     b.m.lpt = &watch;
     b.m.front = &watch;
+    if (b.adapter) {
+        b.adapter_calls = std::make_unique<WatchedAdapterCalls>(*b.bench->adapter_calls(), watch);
+        b.adapter = std::make_unique<platform::I2cAdapter>("bench", "of the bench", *b.adapter_calls,
+                                                           std::vector<uint16_t>{0x50});
+        ASSERT_EQ(b.adapter->open(), "");
+        b.m.i2c = b.adapter.get();
+    }
 
     // "matrix held": the station still waits for the reset of its refusal (a cycle step pending).
     std::vector<int> held_keys;
@@ -502,6 +530,9 @@ TEST_P(FaultMatrix, NoFalseGoodResultAndBackToTheWaitingCommand) {
     }
 
     EXPECT_TRUE(watch.struck) << "the stage never came";
+    if (b.adapter) {
+        EXPECT_GT(b.adapter->transfers(), 0u) << "the adapter was never used";
+    }
     for (const std::string& screen : false_good) ADD_FAILURE() << "OK for a monitor that does not hold its EDID:\n" << screen;
     const unsigned ngs = jig.count(bench::BenchJig::Pulse::NG);
     switch (row.expect) {
@@ -568,6 +599,8 @@ const Row kRows[] = {
     {"stamper", "W", "eeprom", "swap", Stage::BeforeReadBack, Result::Refused},
     {"stamper", "W", "eeprom", "swap", Stage::DuringReadBack, Result::Refused},
     {"stamper", "W", "eeprom", "fault wp + jig silent", Stage::FromTheStart, Result::Refused},
+    // Five lost writes of a page: the board recovers at its next bus speed (the adapter has one).
+    {"stamper", "W", "eeprom", "fault lose:5", Stage::FromTheStart, Result::Good},
     // ---- stamper, write mode, a model kept in the EEPROM and the MCU --------------------------
     {"stamper", "W", "both", "fault none", Stage::FromTheStart, Result::Good},
     {"stamper", "W", "both", "mcu codes 44A120", Stage::FromTheStart, Result::Refused},
@@ -734,6 +767,64 @@ const Row kRows[] = {
     {"stamp440", "Q", "both", "swap", Stage::DuringMcuReadBack, Result::Refused},
     {"stamp440", "Q P", "serial", "host silent on", Stage::FromTheStart, Result::Good},
     {"stamp440", "Q P", "serial", "fault absent + host noise 8", Stage::FromTheStart, Result::Refused},
+    // ---- stamper through the PC's I2C adapter: the board's verdicts, with one bus speed (a page
+    // lost five times, or an EEPROM slower than the adapter's 5 us clock-high phase, is refused) --
+    {"stamper", "W", "eeprom_i2c", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamper", "W", "eeprom_i2c", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault absent", Stage::DuringWrite, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault absent", Stage::BeforeReadBack, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault wp", Stage::FromTheStart, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault wp", Stage::DuringWrite, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault stuck:0:1", Stage::BeforeReadBack, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault stuck:7:0", Stage::DuringWrite, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"stamper", "W", "eeprom_i2c", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault nack:100000", Stage::BeforeReadBack, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault lose:2", Stage::FromTheStart, Result::Good},
+    {"stamper", "W", "eeprom_i2c", "fault lose:4", Stage::FromTheStart, Result::Good},
+    {"stamper", "W", "eeprom_i2c", "fault lose:5", Stage::FromTheStart, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault lose:100000", Stage::DuringWrite, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault slow:5", Stage::FromTheStart, Result::Good},
+    {"stamper", "W", "eeprom_i2c", "fault slow:6", Stage::FromTheStart, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "swap", Stage::DuringWrite, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "swap", Stage::BeforeReadBack, Result::Refused},
+    {"stamper", "R", "eeprom_i2c", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamper", "R", "eeprom_i2c", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamper", "R", "eeprom_i2c", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamper", "R", "eeprom_i2c", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"stamper", "R", "eeprom_i2c", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"stamper", "R", "eeprom_i2c", "swap", Stage::AfterStartSignal, Result::Refused},
+    {"stamper", "R", "eeprom_i2c", "fault absent + jig silent", Stage::AfterStartSignal, Result::Refused},
+    // ---- stamp440 through the PC's I2C adapter: the board's verdicts, with one bus speed (a page
+    // lost five times, or an EEPROM slower than the adapter's 5 us clock-high phase, is refused) --
+    {"stamp440", "W", "eeprom_i2c", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom_i2c", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault absent", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault absent", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault wp", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault wp", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault stuck:0:1", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault stuck:7:0", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom_i2c", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault nack:100000", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault lose:2", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom_i2c", "fault lose:4", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom_i2c", "fault lose:5", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault lose:100000", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault slow:5", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom_i2c", "fault slow:6", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "swap", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "swap", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "R", "eeprom_i2c", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamp440", "R", "eeprom_i2c", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "R", "eeprom_i2c", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "R", "eeprom_i2c", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"stamp440", "R", "eeprom_i2c", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "R", "eeprom_i2c", "swap", Stage::AfterStartSignal, Result::Refused},
+    {"stamp440", "R", "eeprom_i2c", "fault absent + jig silent", Stage::AfterStartSignal, Result::Refused},
     // ---- qcstamp, write mode: the write step reads back inside; failures wait for Esc -------------
     {"qcstamp", "W", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
     {"qcstamp", "W", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
