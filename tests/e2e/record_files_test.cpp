@@ -144,6 +144,9 @@ TEST(RecordFile, AFolderThatCannotBeWrittenIsToldAtStartUpAndAtTheCycleAndTheSta
     EXPECT_EQ(status, 1) << out;  // every script line held: the jig's OK and the row-23 message
     EXPECT_NE(out.find("stamper: record station.db: unable to open database file; cycles are not kept"), std::string::npos)
         << out;
+    // ... and at the end, among the writes that failed.
+    EXPECT_NE(out.find("stamper: station.db: the record of the cycle started 20"), std::string::npos) << out;
+    EXPECT_NE(out.find(" (OK) was not kept: unable to open database file\n"), std::string::npos) << out;
 }
 
 TEST(RecordFile, AFullDiskKeepsEveryEarlierRowAndTheStationGoesOn) {
