@@ -18,18 +18,11 @@ const fs::path kExamples = fs::path(STATION_SOURCE_DIR) / "examples";
 const std::string kSchema = std::string(STATION_SOURCE_DIR) + "/tests/fixtures/junit/junit.xsd";
 
 struct ScriptRun {
-    fs::path dir;
+    testing_support::ScratchDir scratch{"junit"};
+    const fs::path& dir = scratch.dir;
     int status = 0;
     std::string out;
-    ScriptRun() {
-        std::string t = std::string(STATION_BINARY_DIR) + "/test-tmp/junit.XXXXXX";
-        dir = mkdtemp(t.data());
-    }
-    ~ScriptRun() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string report() const { return (dir / "report.xml").string(); }
+    std::string report() const { return scratch.file("report.xml"); }
     void stamper(const std::string& script, const std::string& more = "") {
         std::ofstream(dir / "accept.txt") << script;
         status = run_command("cd " + dir.string() + " && " + program_path("stamper") + " --sim=load=" +

@@ -22,22 +22,6 @@ namespace {
 
 const fs::path kExamples = fs::path(STATION_SOURCE_DIR) / "examples";
 
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string t = std::string(STATION_BINARY_DIR) + "/test-tmp/record.XXXXXX";
-        dir = mkdtemp(t.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string file(const std::string& name, const std::string& text) const {
-        const fs::path p = dir / name;
-        std::ofstream(p) << text;
-        return p.string();
-    }
-};
 
 // Two good monitors of buyer JX, then a third whose label repeats the second's: the station asks
 // about the duplicate and holds the cycle there for as long as the last line waits.
@@ -59,7 +43,7 @@ std::vector<platform::StoredCycle> rows_of(const std::string& db) {
 }
 
 TEST(RecordFile, ProgramsKeepStationDbInTheWorkingFolderWithTheirOptions) {
-    Scratch s;
+    testing_support::ScratchDir s("record");
     const std::string script = s.file("s.txt", kOneCycle);
     std::string out;
     EXPECT_EQ(run_command("cd " + s.dir.string() + " && " + stamper("--script " + script + " W S") + " 2>&1", out), 1)
@@ -76,7 +60,7 @@ TEST(RecordFile, ProgramsKeepStationDbInTheWorkingFolderWithTheirOptions) {
 }
 
 TEST(RecordFile, RecordOffKeepsNothingAndAnotherFileIsTaken) {
-    Scratch s;
+    testing_support::ScratchDir s("record");
     const std::string script = s.file("s.txt", kOneCycle);
     std::string out;
     EXPECT_EQ(run_command("cd " + s.dir.string() + " && " + stamper("--record off --script " + script + " W"), out), 1);
@@ -89,7 +73,7 @@ TEST(RecordFile, RecordOffKeepsNothingAndAnotherFileIsTaken) {
 }
 
 TEST(RecordFile, KilledInTheMiddleOfACycleLeavesAnIntactDatabaseWithEveryEarlierCycle) {
-    Scratch s;
+    testing_support::ScratchDir s("record");
     const std::string script = s.file("s.txt", std::string(kTwoCyclesThenHeld) + "wait 100000000\n");
     const std::string db = (s.dir / "kill.db").string();
     const pid_t pid = fork();
@@ -133,7 +117,7 @@ bool can_mount() {
 
 TEST(RecordFile, AFolderThatCannotBeWrittenIsToldAtStartUpAndAtTheCycleAndTheStationGoesOn) {
     if (!can_mount()) GTEST_SKIP() << "needs a private mount namespace (unshare -m, as root) for a read-only folder";
-    Scratch s;
+    testing_support::ScratchDir s("record");
     const std::string script = s.file("s.txt", std::string(kOneCycle) + "expect-row 23 Record not kept: station.db:\n");
     fs::create_directory(s.dir / "ro");
     std::string out;
@@ -151,7 +135,7 @@ TEST(RecordFile, AFolderThatCannotBeWrittenIsToldAtStartUpAndAtTheCycleAndTheSta
 
 TEST(RecordFile, AFullDiskKeepsEveryEarlierRowAndTheStationGoesOn) {
     if (!can_mount()) GTEST_SKIP() << "needs a private mount namespace (unshare -m, as root) for a full disk";
-    Scratch s;
+    testing_support::ScratchDir s("record");
     const std::string first = s.file("first.txt", kOneCycle);
     const std::string second = s.file("second.txt", std::string(kOneCycle) + "expect-row 23 Record not kept\n");
     const fs::path d = s.dir / "disk";

@@ -32,31 +32,9 @@ std::vector<uint8_t> sample_edid(size_t size = 128) {
     return e;
 }
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = testing_support::ToolResult;
 
-Result run_tool(std::vector<std::string> args) {
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Result r;
-    r.status = run(static_cast<int>(argv.size()), argv.data(), out, err);
-    auto read_all = [](std::FILE* f) {
-        std::string s;
-        std::rewind(f);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        std::fclose(f);
-        return s;
-    };
-    r.out = read_all(out);
-    r.err = read_all(err);
-    return r;
-}
+Result run_tool(std::vector<std::string> args) { return testing_support::run_tool_main(run, args); }
 
 std::string temp_file(const std::string& name, const std::string& content) {
     std::string p = ::testing::TempDir() + name;

@@ -35,19 +35,14 @@ const char kStationB[] =
     "type KR41012348\nenter\nwait 1000\nexpect out of sequence\n";
 
 struct Fixture {
-    fs::path dir;
+    testing_support::ScratchDir scratch{"report"};
+    const fs::path& dir = scratch.dir;
     std::string a, b;
     Fixture() {
-        std::string t = std::string(STATION_BINARY_DIR) + "/test-tmp/report.XXXXXX";
-        dir = mkdtemp(t.data());
         a = (dir / "line1-a.db").string();
         b = (dir / "line1-b.db").string();
         run("stamper", "20260105081500", kStationA, a);
         run("stamp440", "20260105093000", kStationB, b);
-    }
-    ~Fixture() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     void run(const char* program, const char* clock, const char* script, const std::string& db) const {
         const fs::path s = dir / (std::string(program) + ".txt");
@@ -66,29 +61,9 @@ const Fixture& fixture() {
     return f;
 }
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = testing_support::ToolResult;
 
-Result report(std::vector<std::string> args) {
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    char* out_text = nullptr;
-    char* err_text = nullptr;
-    size_t out_n = 0, err_n = 0;
-    std::FILE* out = open_memstream(&out_text, &out_n);
-    std::FILE* err = open_memstream(&err_text, &err_n);
-    Result r;
-    r.status = station_report::run(static_cast<int>(argv.size()), argv.data(), out, err);
-    std::fclose(out);
-    std::fclose(err);
-    r.out.assign(out_text, out_n);
-    r.err.assign(err_text, err_n);
-    std::free(out_text);
-    std::free(err_text);
-    return r;
-}
+Result report(const std::vector<std::string>& args) { return testing_support::run_tool_main(station_report::run, args); }
 
 station_report::Figures figures_of(const std::vector<std::string>& files, station_report::Options o = {}) {
     std::vector<platform::StoredCycle> rows;

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "platform/headless/script.h"
+
 namespace station_report {
 
 namespace {
@@ -107,19 +109,7 @@ std::string json_string(const std::string& t) {
     return q + "\"";
 }
 
-std::string xml_text(const std::string& t) {
-    std::string q;
-    for (char c : t) {
-        switch (c) {
-        case '&': q += "&amp;"; break;
-        case '<': q += "&lt;"; break;
-        case '>': q += "&gt;"; break;
-        case '"': q += "&quot;"; break;
-        default: q += c;
-        }
-    }
-    return q;
-}
+std::string xml_text(const std::string& t) { return platform::xml_escaped(t); }
 
 }  // namespace
 

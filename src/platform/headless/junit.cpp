@@ -10,9 +10,23 @@ namespace platform {
 
 namespace {
 
-// Text for an XML attribute or element: the five special characters escaped, and characters
-// XML 1.0 does not allow (controls other than tab and line feed) left out.
-std::string xml(const std::string& t) {
+std::string host() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == 0) return "localhost";
+    return name;
+}
+
+std::string seconds_text(double s) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.3f", s);
+    return t;
+}
+
+std::string xml(const std::string& t) { return xml_escaped(t); }
+
+}  // namespace
+
+std::string xml_escaped(const std::string& t) {
     std::string q;
     for (unsigned char c : t) {
         switch (c) {
@@ -28,20 +42,6 @@ std::string xml(const std::string& t) {
     }
     return q;
 }
-
-std::string host() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || name[0] == 0) return "localhost";
-    return name;
-}
-
-std::string seconds_text(double s) {
-    char t[32];
-    std::snprintf(t, sizeof t, "%.3f", s);
-    return t;
-}
-
-}  // namespace
 
 std::string junit_report(const ScriptRunner& r, const std::string& suite, const std::string& script,
                          const std::string& timestamp, double seconds) {

@@ -148,6 +148,10 @@ private:
 // The checks of a script run as a JUnit XML report: one test case per checking line, named by
 // its line number and text; a failed one carries the reason and the screen, those the run did
 // not reach are skipped. suite: the program's name; script: the script's name.
+// Text for an XML attribute or element: the special characters escaped, the characters XML 1.0
+// does not allow (controls other than tab and line feed) left out.
+std::string xml_escaped(const std::string& t);
+
 std::string junit_report(const ScriptRunner& r, const std::string& suite, const std::string& script,
                          const std::string& timestamp, double seconds);
 
