@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/sqlite/record_store.h"
 #include "support/bench_station.h"
+#include "support/test_machine.h"
 
 using testing_support::BenchStation;
 using testing_support::operator+;
@@ -15,6 +17,7 @@ using testing_support::operator+;
 namespace {
 
 using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 // F5 for one example file as the operator answers it in each program (2004/03/01; the EDID
 // 2.0 build 2004/06/01, the week its examples carry).
@@ -27,10 +30,13 @@ Lines load(const station::Build& build, const std::string& file) {
     return l;
 }
 
-// The EEPROM of a monitor the production station has written from file by the right button.
-std::string written_monitor(const std::string& file) {
-    const std::string path = testing_support::scratch_file("record_" + file + ".bin");
-    BenchStation w(load(station::kStamperBuild, file) + Lines{"click 300 100 right", "wait 4000"});
+// The EEPROM of a monitor the production station has written from file by the right button (or
+// with a label).
+std::string written_monitor(const std::string& file, const std::string& label = "") {
+    const std::string path = testing_support::scratch_file("record_" + file + label + ".bin");
+    BenchStation w(load(station::kStamperBuild, file) +
+                   (label.empty() ? Lines{"click 300 100 right", "wait 4000"}
+                                  : Lines{"key F3", "wait 50", "type " + label, "enter", "wait 4000"}));
     w.run("W");
     EXPECT_EQ(w.pulses().size(), 1u) << w.screen();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(w.eeprom().data()), 256);
@@ -269,6 +275,52 @@ TEST(RecordVerdicts, ReadModeMonitorThatDiffersIsNgWithWhatWasRead) {
     EXPECT_EQ(r.rows[0].step, "read back");
     EXPECT_EQ(r.rows[0].edid_read, hex_of(r.eeprom, 128));
     EXPECT_FALSE(r.rows[0].message.empty());
+}
+
+// The PQS host took the good monitor's frames, or stayed silent ("PQS not Connect."): the jig's
+// start, the monitor's PQS label, its rating label, the verified read.
+TEST(RecordVerdicts, ReadModeWithPqsKeepsWhetherTheHostTookTheFrames) {
+    const std::string monitor = written_monitor("bron.hex", "CN0F3A000Z34");
+    for (const char* host : {"", ",host=silent"}) {
+        const Recorded r = run_recorded(station::kStamperBuild, {"R", "P"}, "eeprom=" + monitor + host,
+                                        load(station::kStamperBuild, "bron.hex") +
+                                            Lines{"key F3", "wait 300", "jig start", "wait 300", "type AB12C5CDEF6789",
+                                                  "enter", "wait 500", "type CN0F3A000Z34", "enter", "wait 8000"});
+        ASSERT_EQ(r.rows.size(), 1u) << host << "\n" << r.screen;
+        EXPECT_EQ(r.rows[0].verdict, "OK") << host << "\n" << r.screen;
+        EXPECT_EQ(r.rows[0].labels, "CN0F3A000Z34");
+        EXPECT_EQ(r.rows[0].pqs_delivered, *host == 0) << host << "\n" << r.screen;
+        EXPECT_FALSE(r.rows[0].cms_written);
+    }
+}
+
+// A colour-data monitor's CMS line is written in the working folder (a scratch one here).
+TEST(RecordVerdicts, ColourModelKeepsThatItsCmsLineWasWritten) {
+    const fs::path examples = fs::path(STATION_SOURCE_DIR) / "examples";
+    testing_support::ScratchDir scratch("record_cms");
+    fs::copy_file(examples / "colour.hex", scratch.dir / "colour.hex");
+    const Lines lines = Lines{"key F5", "wait 10", "type colour.hex", "enter", "type y", "wait 10", "type 20040301",
+                              "type y", "wait 100", "key F3", "wait 50", "type 410CA70BD000", "enter", "wait 4000",
+                              "type 410CA70BD000", "enter", "wait 4000"};
+    const std::string db = scratch.file("cms.db");
+    {
+        std::unique_ptr<platform::RecordStore> store = platform::RecordStore::open(db);
+        BenchStation b(lines, "eeprom=" + (examples / "colour_mon.hex").string());
+        fs::current_path(scratch.dir);
+        b.m.record = store.get();
+        b.run_program({"W"});
+        station::shut_down_once(*b.s);
+    }
+    std::vector<platform::StoredCycle> rows;
+    std::string error;
+    ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].verdict, "OK");
+    EXPECT_TRUE(rows[0].cms_written);
+    EXPECT_FALSE(rows[0].pqs_delivered);
+    bool cms_file = false;
+    for (const auto& e : fs::directory_iterator(scratch.dir)) cms_file |= e.path().filename().string().rfind("CMS_", 0) == 0;
+    EXPECT_TRUE(cms_file);
 }
 
 // The QC build: a write that fails waits for Esc (NG), a label of another form is asked again
