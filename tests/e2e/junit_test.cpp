@@ -91,6 +91,7 @@ TEST(JUnit, AFailedCheckCarriesItsReasonAndTheScreenAndTheRestAreSkipped) {
     EXPECT_NE(cases.find("\nline 11: expect Standby... | skipped\n"), std::string::npos) << cases;
     std::ifstream f(r.report());
     const std::string xml((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("classname=\"stamper.accept_txt\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("type=\"check\">[AUTO] WRITE EEPROM FOR DDC PROGRAM"), std::string::npos)
         << "the screen is the failure's text\n" << xml;
 }

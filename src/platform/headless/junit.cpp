@@ -59,7 +59,11 @@ std::string junit_report(const ScriptRunner& r, const std::string& suite, const 
          "\" hostname=\"" + xml(host()) + "\" id=\"0\" package=\"" + xml(suite) + "\">\n";
     t += "    <properties>\n      <property name=\"script\" value=\"" + xml(script) + "\"/>\n    </properties>\n";
     uint64_t before = 0;
-    const std::string classname = suite + "." + script;
+    // CI systems read the dots of a class name as packages: the script's own stay out of it.
+    std::string script_class = script;
+    for (char& c : script_class)
+        if (c == '.') c = '_';
+    const std::string classname = suite + "." + script_class;
     for (const ScriptRunner::Check& k : r.checks()) {
         const double took = k.state == ScriptRunner::Check::NotRun ? 0.0 : static_cast<double>(k.at_ns - before) / 1e9;
         if (k.state != ScriptRunner::Check::NotRun) before = k.at_ns;
