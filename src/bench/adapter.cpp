@@ -27,7 +27,10 @@ int BenchAdapterCalls::transfer(int fd, platform::I2cMessage* messages, size_t c
     if (!(funcs & platform::kI2cFuncPlainI2c)) return -EOPNOTSUPP;
     ++transactions_;
     // The time of one byte and its acknowledge on the lines; a start or stop takes half a clock.
-    auto byte_time = [&] { clock_.busy_wait_ns(9 * kClockNs); };
+    auto byte_time = [&] {
+        clock_.busy_wait_ns(9 * kClockNs);
+        if (on_byte) on_byte();
+    };
     auto edge_time = [&] { clock_.busy_wait_ns(kClockNs / 2); };
     I2cDevice* cur = nullptr;
     auto stop = [&](int result) {

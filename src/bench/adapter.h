@@ -3,6 +3,8 @@
 // stand-in for the kernel's calls that runs each transaction on the bench's own devices of
 // channel 0, byte by byte at the adapter's clock, so the station's adapter code meets the same
 // EEPROM (and its faults) as the bit-banged board does.
+#include <functional>
+
 #include "bench/i2c.h"
 #include "bench/log.h"
 #include "platform/clock.h"
@@ -26,6 +28,9 @@ public:
     // A test's adapter: what its functionality query answers (plain I2C by default).
     unsigned long funcs = platform::kI2cFuncPlainI2c;
     unsigned long transactions() const { return transactions_; }
+    // Called at each byte of a transaction, before the device sees it, as the board's
+    // registers are at each access of the station.
+    std::function<void()> on_byte;
 
 private:
     I2cDevice* device_at(uint16_t address7) const;

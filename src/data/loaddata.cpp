@@ -256,10 +256,10 @@ void Store_Data_File(Station& s, const DataFileReading& r, int dual) {
     EdidBuffer& target = dual ? s.data2 : s.data;
     for (int i = 0; i < bytes; ++i) target[i] = r.assembled[i];
     (dual ? s.max_byte2 : s.max_byte1) = bytes;
-    if (bytes == 128) {
-        s.nWhiteLowBit = s.data[0x1A] & 0x0F;
-        s.iVeltrinus_Option = r.assembled[128];
-    }
+    // Every load takes the white-point low bits of the analog EDID it leaves (a 256-byte file's
+    // own, not those of the last 128-byte file), for the colour step's byte 26.
+    s.nWhiteLowBit = s.data[0x1A] & 0x0F;
+    if (bytes == 128) s.iVeltrinus_Option = r.assembled[128];
 }
 
 bool Read_Data_File(const char* name, DataFileReading& reading) {

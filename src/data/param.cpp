@@ -227,10 +227,6 @@ std::string descriptor_serial(const int16_t* d) {
     return t;
 }
 
-// A serial-number descriptor: display-descriptor form with the tag 0xFF. The form is asked
-// as well as the tag so that a detailed timing whose byte 3 happens to be 0xFF is not read
-// as text.
-bool is_serial_descriptor(const int16_t* d) { return is_display_descriptor(d) && (d[3] & 0xFF) == 0xFF; }
 
 void OK_qc(Station& s, bool pulse) {
     delay(s, 500);
@@ -238,7 +234,7 @@ void OK_qc(Station& s, bool pulse) {
     std::string line = " SERIAL NO : ";
     for (int n = 0; n < 4; ++n) {
         const int16_t* d = s.data + 54 + 18 * n;
-        if (is_serial_descriptor(d)) line += descriptor_serial(d) + " ";
+        if (is_serial_number_descriptor(d)) line += descriptor_serial(d) + " ";
     }
     GetSerialNo(s);
     gotoxy(s, 39, 21);
@@ -408,7 +404,7 @@ void OK(Station& s) {
         } else {
             const int16_t* serial = nullptr;
             for (int n = 0; n < 4 && !serial; ++n)
-                if (is_serial_descriptor(s.data + 54 + 18 * n)) serial = s.data + 54 + 18 * n;
+                if (is_serial_number_descriptor(s.data + 54 + 18 * n)) serial = s.data + 54 + 18 * n;
             if (serial) {
                 std::string t = descriptor_serial(serial);
                 std::snprintf(s.szSerial, sizeof s.szSerial, "%s", t.c_str());
