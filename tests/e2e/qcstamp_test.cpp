@@ -16,22 +16,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string temp(const std::string& name) { return testing_support::scratch_file("qcstamp_" + name); }
-
 constexpr char kOrbanex1[] = "ABCDHEFX312345";
 constexpr char kOrbanex2[] = "ABCEHEFX312346";
 
 // The EEPROM of a monitor the production station has written from file with a label (without
 // one: by the right button).
 std::string written(const std::string& file, const std::string& label) {
-    const std::string path = temp(file + "_" + label + ".bin");
-    BenchStation w(testing_support::load_lines(file) +
-                   (label.empty() ? Lines{"click 300 100 right", "wait 4000"}
-                                  : Lines{"key F3", "wait 50", "type " + label, "enter", "wait 4000"}));
-    w.run("W");
-    EXPECT_EQ(w.pulses().size(), 1u) << w.screen();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(w.eeprom().data()), 256);
-    return path;
+    return testing_support::written_monitor("qcstamp_", file, label);
 }
 
 // F5 in release 4.40 for a model kept in the EEPROM alone: the read-back wait (1 or 2), then

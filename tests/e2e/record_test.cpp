@@ -30,17 +30,8 @@ Lines load(const station::Build& build, const std::string& file) {
     return l;
 }
 
-// The EEPROM of a monitor the production station has written from file by the right button (or
-// with a label).
 std::string written_monitor(const std::string& file, const std::string& label = "") {
-    const std::string path = testing_support::scratch_file("record_" + file + label + ".bin");
-    BenchStation w(load(station::kStamperBuild, file) +
-                   (label.empty() ? Lines{"click 300 100 right", "wait 4000"}
-                                  : Lines{"key F3", "wait 50", "type " + label, "enter", "wait 4000"}));
-    w.run("W");
-    EXPECT_EQ(w.pulses().size(), 1u) << w.screen();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(w.eeprom().data()), 256);
-    return path;
+    return testing_support::written_monitor("record_", file, label);
 }
 
 // An EDID 2.0 monitor that carries the example block with its own serial string.
