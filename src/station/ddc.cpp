@@ -64,6 +64,7 @@ void after_failure(Station& s, bool reinit_port) {
     if (reinit_port) Port_init(s);
     s.nFirstCheck = 0;
     Clr_buffer(s);
+    Record_Held(s);
     while (InSignal_Reset(s, 0) == 0) {
     }
 }
@@ -255,6 +256,7 @@ void Main_Loop(Station& s) {
             Record_Step(s, "video card");
             if (Read_ddc1_2b(s) < 0) {
                 Clr_buffer(s);
+                Record_Held(s);
                 while (InSignal_Reset(s, 0) == 0) {
                 }
             }

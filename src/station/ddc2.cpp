@@ -33,7 +33,7 @@ void cancel_without_eeprom(Station& s) {
 void error_line(Station& s, int row, const char* text) { WriteString(s, 46, row - 1, text, 0x70); }
 
 int wait_for_esc(Station& s) {
-    Record_Message_From_Screen(s);
+    Record_Held(s);
     error_line(s, 25, " ESC key to continue.           ");
     while ((bioskey_read(s) & 0xFF) != 0x1B) {
     }

@@ -31,6 +31,7 @@ void after_failure(Station& s) {
 
 // A failed write step's picture stays until Esc; other keys are ignored.
 int wait_for_esc(Station& s) {
+    Record_Held(s);
     WriteString(s, 46, 24, "            ESC key to continue.               ", 0x70);
     while ((bioskey_read(s) & 0xFF) != kEsc) {
     }

@@ -218,6 +218,12 @@ void Record_Message_From_Screen(Station& s) {
     if (s.cycle_message.empty()) s.cycle_message = screen_message(s);
 }
 
+void Record_Held(Station& s) {
+    if (!s.cycle_open || !s.verdict_given) return;
+    Record_Message_From_Screen(s);
+    Record_End(s);
+}
+
 void Record_Pqs(Station& s, bool delivered) {
     if (s.cycle_open) s.pqs_delivered = delivered;
 }

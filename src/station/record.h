@@ -27,6 +27,9 @@ void Record_Ng(Station& s, const char* message);
 void Record_Refused(Station& s, const char* step, bool end_now);
 // A failure picture that names its failure only in its lines: taken from the screen now.
 void Record_Message_From_Screen(Station& s);
+// The station holds on a failure picture until the operator acts (the jig's reset, Esc): the
+// cycle's verdict is final and its row is kept now, so that it outlives whatever comes next.
+void Record_Held(Station& s);
 void Record_Pqs(Station& s, bool delivered);
 void Record_Cms(Station& s, bool written);
 // A data file was loaded: its digest is kept for the rows (which 0 analog, 1 digital).

@@ -206,22 +206,28 @@ TEST(RecordVerdicts, ProductionStationKeepsOkRefusedNgAndCancelledInOrder) {
     EXPECT_EQ(cancelled.edid_written, "");
 }
 
-// A cycle's row is kept by the time the station waits for the next monitor: a program killed at
-// the label prompt has it.
+// A cycle's row is kept by the time the station waits for the next monitor, or for the operator at
+// a failure picture: a program killed there has it.
 TEST(RecordVerdicts, EachRowIsKeptBeforeThePromptForTheNextMonitor) {
     struct Case {
         const char* what;
         Lines cycle;
         const char* verdict;
+        const char* waits_at;
     } const cases[] = {
-        {"a good monitor", {"type KR41012345", "enter", "wait 4000"}, "OK"},
-        {"a refused label", {"type KRX1012345", "enter", "wait 3000", "jig reset", "wait 1000"}, "refused"},
-        {"a failed write", {"monitor fault wp", "type KR41012346", "enter", "wait 4000", "jig reset", "wait 2000"}, "NG"},
+        {"a good monitor", {"type KR41012345", "enter", "wait 4000"}, "OK", "Wait Rating label..."},
+        {"a refused label", {"type KRX1012345", "enter", "wait 3000", "jig reset", "wait 1000"}, "refused",
+         "Wait Rating label..."},
+        {"a failed write", {"monitor fault wp", "type KR41012346", "enter", "wait 4000", "jig reset", "wait 2000"}, "NG",
+         "Wait Rating label..."},
+        // The failure picture holds until the jig is reset: the row is kept before that.
+        {"a failed write, its picture held", {"monitor fault wp", "type KR41012346", "enter", "wait 4000"}, "NG",
+         "Any key to continue."},
     };
     for (const Case& c : cases) {
         const Recorded r = run_recorded(station::kStamperBuild, {"W"}, "",
                                         load(station::kStamperBuild, "jx.hex") + Lines{"key F3", "wait 50"} + c.cycle +
-                                            Lines{"expect Wait Rating label..."},
+                                            Lines{std::string("expect ") + c.waits_at},
                                         false);
         ASSERT_EQ(r.rows.size(), 1u) << c.what << "\n" << r.screen;
         EXPECT_EQ(r.rows[0].verdict, c.verdict) << c.what;
@@ -329,6 +335,25 @@ TEST(RecordVerdicts, QcBuildKeepsNgAndRefused) {
     EXPECT_EQ(r.rows[0].labels, "KR41012345") << "a label read twice is one label";
     EXPECT_EQ(r.rows[1].verdict, "refused");
     EXPECT_EQ(r.rows[1].step, "label");
+}
+
+// The QC build and the EDID 2.0 build hold a failed write's picture until Esc: the row is kept
+// before that.
+TEST(RecordVerdicts, QcAndEdid2BuildsKeepTheRowWhileTheirPictureWaitsForEsc) {
+    const Recorded qc = run_recorded(station::kQcStampBuild, {"W"}, "fault=wp",
+                                     load(station::kQcStampBuild, "basic.hex") +
+                                         Lines{"click 300 100 right", "wait 8000", "expect ESC key to continue."},
+                                     false);
+    ASSERT_EQ(qc.rows.size(), 1u) << qc.screen;
+    EXPECT_EQ(qc.rows[0].verdict, "NG");
+    const Recorded e2 = run_recorded(station::kStamper2Build, {"W"}, "fault=wp",
+                                     load(station::kStamper2Build, "edid2_basic.hex") +
+                                         Lines{"key F3", "wait 50", "click 300 100 right", "wait 20000",
+                                               "expect ESC key to continue."},
+                                     false);
+    ASSERT_EQ(e2.rows.size(), 1u) << e2.screen;
+    EXPECT_EQ(e2.rows[0].verdict, "NG");
+    EXPECT_NE(e2.rows[0].message.find("Write error to EEPROM"), std::string::npos) << e2.rows[0].message;
 }
 
 // The EDID 2.0 build's failure picture names its failure in its lines only.
