@@ -45,6 +45,9 @@ int read_and_verify(Station& s, int n) {
     std::memset(&s.edid, 0, sizeof s.edid);
     R_DDC1(s, s.edid.DDC1);
     for (int i = 0; i < n; ++i) s.data1[i] = i < 128 ? s.edid.DDC1[i] : 0;
+    // As every read of the monitor does: the screens (and the result's serial number) decode
+    // what was just read, not a previous monitor's bytes.
+    for (int i = 0; i < n; ++i) s.tmp_data[i] = s.data1[i];
 
     clrscr(s);
     Change_EDID_Data_For_QC(s, 0, n);

@@ -24,7 +24,7 @@ int Read_ddc1_2b_edid2(Station& s) {
     cprintf(s, "Read EDID from EEPROM...  Wait...!!!");
     std::memset(&s.edid, 0, sizeof s.edid);
     R_DDC2(s, s.edid.DDC2);
-    for (int i = 0; i < 256; ++i) s.data1[i] = s.edid.DDC2[i];
+    for (int i = 0; i < 256; ++i) s.tmp_data[i] = s.data1[i] = s.edid.DDC2[i];
     clrscr(s);
     Change_EDID_Data_For_QC(s);
     if (Check_DDC_Data(s) != 1) {
