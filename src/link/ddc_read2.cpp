@@ -15,7 +15,9 @@ void R_DDC2(Station& s, uint8_t (&buffer)[256]) {
     uint8_t level = 0, seconds = 0;
     s.m.video->ddc_capabilities(level, seconds);
     std::array<uint8_t, 256> block{};
+    s.ddc_read_error.clear();
     if (s.m.video->ddc_read_edid2(block)) std::memcpy(buffer, block.data(), sizeof buffer);
+    else s.ddc_read_error = s.m.video->ddc_error();
 }
 
 int Read_ddc1_2b_edid2(Station& s) {
@@ -29,6 +31,7 @@ int Read_ddc1_2b_edid2(Station& s) {
     Change_EDID_Data_For_QC(s);
     if (Check_DDC_Data(s) != 1) {
         WriteString(s, 30, 23, "    Read EEPROM error.......", 0x07);
+        Show_Ddc_Read_Error(s);
         WriteString(s, 30, 24, "    Any Hit key.......", 0x07);
         bioskey_read(s);
         Unchange_EDID_Data_For_QC(s);
