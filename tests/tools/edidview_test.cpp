@@ -207,8 +207,7 @@ TEST(EdidviewDataFile, ReadAsTheStationReadsIt) {
     } const cases[] = {
         {"clean.hex", hex128 + "\r\n", nullptr},
         {"opt.hex", hex128 + "FF", nullptr},
-        {"lower.hex", lower(hex128), "it reads lower-case digits as other values"},
-        {"lines.hex", broken_into_lines(to_station_hex(ext), 32), "it counts line ends as digits"},
+        {"lower.hex", lower(hex128), nullptr},  // lower-case digits are read as their values
         {"noext.hex", to_station_hex(e), "it takes all 256 bytes, where the base block announces no extension"},
     };
     testing_support::TestMachine tm;
@@ -236,7 +235,7 @@ TEST(EdidviewDataFile, ReadAsTheStationReadsIt) {
         EXPECT_NE(r.out.find("[DATA FILE: " + c.name + "]"), std::string::npos) << c.name;
     }
     // --dump reads the same files as a plain hex dump.
-    for (const char* name : {"lower.hex", "lines.hex", "noext.hex"}) {
+    for (const char* name : {"lower.hex", "noext.hex"}) {
         Result r = run_tool({"--dump", ::testing::TempDir() + name});
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.err, "") << name;
@@ -249,14 +248,17 @@ TEST(EdidviewDataFile, ReadAsTheStationReadsIt) {
     EXPECT_EQ(in.bytes.size(), 128u);
 }
 
-TEST(EdidviewDataFile, LengthsTheStationCannotTakeAreRefusedWithOneReason) {
+TEST(EdidviewDataFile, DataFilesTheStationRefusesAreRefusedWithOneReason) {
     std::vector<uint8_t> e = sample_edid();
     const std::string hex = to_station_hex(e);
     const std::pair<std::string, const char*> cases[] = {
         // 258 digits and a line end: 259 characters, which the station reads as 256 bytes.
         {hex + "FF\n", "too short: 258 of 512 digits (the station reads 259 characters, line ends counted, and more "
                        "than 258 make a 256-byte EDID)"},
-        {broken_into_lines(hex, 32), "too short: 263 of 512 digits (the station reads 264 characters"},
+        // Line ends inside the digits: the station refuses the file at the first of them.
+        {broken_into_lines(hex, 32), "the station refuses this data file: not a hex digit at character 33 (a line "
+                                     "end inside the digits; --dump reads it as a hex dump)"},
+        {hex.substr(0, 128) + "\n" + hex.substr(128) + "\n", "not a hex digit at character 129"},
         {hex.substr(0, 200), "too short: 200 of 256 digits (only the checksum pair may be missing)"},
         {hex.substr(0, 253) + "\n", "too short: 253 of 256 digits"},
     };

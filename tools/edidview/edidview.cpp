@@ -59,8 +59,7 @@ std::string text_mode(std::string_view c) {
 }
 
 // What the station's reader takes for a data file: hex digits and line ends only (carriage
-// returns and a Ctrl-Z end are text mode's). Lower-case digits and line ends inside the digits
-// are still read as characters of the file, with their own values.
+// returns and a Ctrl-Z end are text mode's). The reader refuses line ends inside the digits.
 bool data_file_form(const std::string& t) {
     bool digit = false;
     for (char c : t) {
@@ -73,11 +72,12 @@ bool data_file_form(const std::string& t) {
 
 // The station's reading of a data file: the bytes as its reader assembles them from the
 // characters, and the block size from their count.
-std::vector<uint8_t> station_bytes(const std::string& t, int& chars) {
+std::vector<uint8_t> station_bytes(const std::string& t, int& chars, int& not_hex_at) {
     DataFileReading r;
     for (char c : t)
         if (!r.take(static_cast<unsigned char>(c))) break;
     chars = r.count;
+    not_hex_at = r.not_hex_at();
     std::vector<uint8_t> bytes(r.count > 258 ? 256 : 128);
     for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(r.assembled[k]);
     return bytes;
@@ -101,8 +101,13 @@ std::vector<uint8_t> dump_bytes(const std::string& t) {
 }
 
 bool parse_station_hex(const std::string& t, Input& in, std::string& why) {
-    int chars = 0;
-    std::vector<uint8_t> bytes = station_bytes(t, chars);
+    int chars = 0, not_hex_at = 0;
+    std::vector<uint8_t> bytes = station_bytes(t, chars, not_hex_at);
+    if (not_hex_at) {
+        why = "the station refuses this data file: not a hex digit at character " + std::to_string(not_hex_at) +
+              " (a line end inside the digits; --dump reads it as a hex dump)";
+        return false;
+    }
     // As the station's reader counts: line ends after the last digit are not data, and only
     // the last pair, the checksum, may be missing (the station makes it again).
     int trailing = 0;
@@ -130,14 +135,8 @@ bool parse_station_hex(const std::string& t, Input& in, std::string& why) {
     in.form = Input::Form::StationHex;
     in.text = t;
     if (in.bytes != dump) {
-        const size_t last_digit = t.find_last_not_of('\n');
-        if (std::any_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'f'; }))
-            in.note = "it reads lower-case digits as other values than upper-case ones";
-        else if (t.find('\n') < last_digit)
-            in.note = "it counts line ends as digits";
-        else
-            in.note = "it takes all " + std::to_string(in.bytes.size()) + " bytes, where the base block announces " +
-                      (dump.size() == 128 ? "no extension" : "an extension");
+        in.note = "it takes all " + std::to_string(in.bytes.size()) + " bytes, where the base block announces " +
+                  (dump.size() == 128 ? "no extension" : "an extension");
         in.note = "the station reads this data file otherwise than a hex dump reads it: " + in.note +
                   " (--dump shows the hex-dump reading)";
     }
