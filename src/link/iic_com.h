@@ -5,7 +5,7 @@
 namespace station {
 
 int Write_Eeprom(Station& s);  // 1 written; -1 first EEPROM failed, -2 second
-int Read_eeprom(Station& s);   // 1 good; negative when the read-back failed (shown)
+int Read_eeprom(Station& s);   // 1 good; negative when the read-back failed or was refused (shown)
 int Read_ddc1_2b(Station& s);  // video-card read and verify; negative when it failed (shown)
 void R_DDC1(Station& s, uint8_t (&buffer)[128]);  // EDID block 0 through the video card
 // After a failed verification through the video card: why its read failed, on row 20, when

@@ -241,6 +241,12 @@ int PQS_Token_Process(Station& s, int id, const char* szData, int opt) {
     return PQS_Send_Receive_Process(s, id);
 }
 
+void Show_Too_Long_For_PQS(Station& s, const char* text) {
+    std::snprintf(s.Dis_Buff1, sizeof s.Dis_Buff1, "%.20s", text);
+    std::snprintf(s.Dis_Buff2, sizeof s.Dis_Buff2, "Too long for PQS");
+    PQS_Data_Display(s);
+}
+
 void Select_Buyer_By_PO(Station& s) {
     const Program prog = s.build.program;
     const Buyer now = buyer_of(prog, s.WhatModel);
