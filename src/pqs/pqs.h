@@ -17,6 +17,14 @@ namespace station {
 // takes, so a frame is never cut between two characters.
 constexpr unsigned kPqsWindowMs = 11;
 
+// Time bound of one frame's exchange, from the first receive to its last reply: the counts of
+// windows alone let a line dripping noise (a window ends only after a quiet time) hold the
+// station for minutes. Longer than all a quiet line's counts take (the 112 receives waiting for
+// the poll, the acknowledge's four windows and the 500 reply windows: about 6.8 s), so a host
+// that answers within them is never cut off. The frame stays in the ring when the host has not
+// taken it.
+constexpr unsigned kPqsExchangeMs = 8000;
+
 // The frame for src in dest (48 bytes): header, src and the date-time text, "#", check byte,
 // end mark, then zeros. Returns its length (src + 26 bytes); 0, with dest zeroed, for a text
 // longer than 21 characters, which would not fit the slot.
