@@ -133,6 +133,7 @@ bool parse_station_hex(const std::string& t, Input& in, std::string& why) {
     }
     in.bytes = std::move(bytes);
     in.form = Input::Form::StationHex;
+    in.digits = digits;
     in.text = t;
     if (in.bytes != dump) {
         in.note = "it takes all " + std::to_string(in.bytes.size()) + " bytes, where the base block announces " +
@@ -198,9 +199,43 @@ bool parse_dump(const std::string& t, Input& in, std::string& why) {
     return false;
 }
 
-}  // namespace
+// The checksum bytes the file holds against the ones its blocks need: EDID 1.x byte 127 over
+// block 0 and byte 255 over block 1, EDID 2.0 byte 255 over all 256 bytes. checked: how many
+// leading bytes the file really holds (a data file may leave out its last pair).
+void check_checksums(Input& in, size_t checked) {
+    const std::vector<uint8_t>& b = in.bytes;
+    auto check = [&](size_t from, size_t to, const char* what) {
+        if (to >= b.size() || to >= checked) return;
+        unsigned sum = 0;
+        for (size_t k = from; k < to; ++k) sum += b[k];
+        const unsigned need = (256 - sum % 256) % 256;
+        if (b[to] == need) return;
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "checksum of %s wrong: byte %zu is %02Xh in the file, the block needs %02Xh (the screen "
+                      "shows the checksum the station computes)",
+                      what, to, b[to], need);
+        in.notes.emplace_back(line);
+    };
+    if (in.edid2) {
+        check(0, 255, "the EDID 2.0 block");
+        return;
+    }
+    check(0, 127, "block 0");
+    check(128, 255, "block 1");
+}
 
-bool parse_input(std::string_view content, Input& in, std::string& why, bool as_dump) {
+// A raw file holds more than the EDID read from it.
+void note_leftover(Input& in, size_t file_size) {
+    if (file_size <= in.bytes.size()) return;
+    const std::string read = in.edid2 ? "256 bytes, an EDID 2.0 block"
+                             : in.bytes.size() == 256 ? "256 bytes, the base block and one extension"
+                                                      : "128 bytes, the base block (it announces no extension)";
+    in.notes.push_back("read " + read + "; the " + std::to_string(file_size - in.bytes.size()) +
+                       " bytes after them are left over (not shown)");
+}
+
+bool parse_any(std::string_view content, Input& in, std::string& why, bool as_dump) {
     in = Input{};
     if (content.empty()) {
         why = "empty file";
@@ -230,6 +265,16 @@ bool parse_input(std::string_view content, Input& in, std::string& why, bool as_
     std::string t = text_mode(content);
     if (!as_dump && data_file_form(t)) return parse_station_hex(t, in, why);
     return parse_dump(t, in, why);
+}
+
+}  // namespace
+
+bool parse_input(std::string_view content, Input& in, std::string& why, bool as_dump) {
+    if (!parse_any(content, in, why, as_dump)) return false;
+    if (in.form == Input::Form::Binary) note_leftover(in, content.size());
+    // A data file may leave out its last pair (the station makes the checksum again).
+    check_checksums(in, in.form == Input::Form::StationHex ? static_cast<size_t>(in.digits / 2) : in.bytes.size());
+    return true;
 }
 
 bool read_input(const std::string& path, Input& in, std::string& why, bool as_dump) {
@@ -399,6 +444,7 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
             continue;
         }
         if (!in.note.empty()) std::fprintf(err, "edidview: %s: %s\n", f.c_str(), in.note.c_str());
+        for (const std::string& n : in.notes) std::fprintf(err, "edidview: %s: %s\n", f.c_str(), n.c_str());
         if (to_hex) {
             std::fprintf(out, "%s\n", to_station_hex(in.bytes).c_str());
             continue;
