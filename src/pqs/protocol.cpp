@@ -79,6 +79,12 @@ void show_newest_text(Station& s) {
     s.Dis_Buff1[n] = 0;
 }
 
+// The data box's two lines for a text that no frame holds.
+void too_long_text(Station& s, const char* text) {
+    std::snprintf(s.Dis_Buff1, sizeof s.Dis_Buff1, "%.20s", text);
+    std::snprintf(s.Dis_Buff2, sizeof s.Dis_Buff2, "Too long for PQS");
+}
+
 }  // namespace
 
 int DataFormatForPQS(int id, uint8_t* dest, const char* src, const std::tm& t) {
@@ -240,8 +246,7 @@ int PQS_Send_Receive_Process(Station& s, int id) {
 int PQS_Token_Process(Station& s, int id, const char* szData, int opt) {
     if (strnlen(szData, kPqsTextMax + 1) > static_cast<size_t>(kPqsTextMax)) {
         // Its frame would not fit a slot: nothing is queued, and the box tells the operator.
-        std::snprintf(s.Dis_Buff1, sizeof s.Dis_Buff1, "%.20s", szData);
-        std::snprintf(s.Dis_Buff2, sizeof s.Dis_Buff2, "Too long for PQS");
+        too_long_text(s, szData);
         return 0;
     }
     s.Buff_Token = wrap(s.Buff_Token);
@@ -253,8 +258,7 @@ int PQS_Token_Process(Station& s, int id, const char* szData, int opt) {
 }
 
 void Show_Too_Long_For_PQS(Station& s, const char* text) {
-    std::snprintf(s.Dis_Buff1, sizeof s.Dis_Buff1, "%.20s", text);
-    std::snprintf(s.Dis_Buff2, sizeof s.Dis_Buff2, "Too long for PQS");
+    too_long_text(s, text);
     PQS_Data_Display(s);
 }
 

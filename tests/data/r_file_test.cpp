@@ -67,6 +67,28 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// Reads text as the file name through R_file, which must refuse it, leave the buffer, its size
+// and the option byte as they were, and show one message on row 23, taken away again: the row
+// as it showed the message.
+std::string refused_row(const char* name, const std::string& text) {
+    datatest::ScratchDir dir;
+    dir.write(name, text);
+    datatest::Harness h;
+    datatest::RowRecorder row23(23);
+    h.m.front = &row23;
+    station::Station& s = *h.s;
+    for (int i = 0; i < 256; ++i) s.data[i] = 0x55;
+    s.max_byte1 = 256;
+    s.iVeltrinus_Option = 0x77;
+    EXPECT_EQ(station::R_file(s, name, 0), -1);
+    for (int k = 0; k < 256; ++k) EXPECT_EQ(s.data[k], 0x55) << "byte " << k;
+    EXPECT_EQ(s.max_byte1, 256);
+    EXPECT_EQ(s.iVeltrinus_Option, 0x77);
+    EXPECT_EQ(h.row(23), "") << "the message is taken away again";
+    EXPECT_EQ(row23.shown.size(), 1u);
+    return row23.shown.empty() ? std::string() : row23.shown[0];
+}
+
 TEST(RFileShort, AFileCutShortIsRefusedWithItsCountAndNothingIsRead) {
     // Only the checksum pair may be missing; line ends after the digits are not digits.
     struct Case {
@@ -82,22 +104,7 @@ TEST(RFileShort, AFileCutShortIsRefusedWithItsCountAndNothingIsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        datatest::ScratchDir dir;
-        dir.write("cut.hex", c.text);
-        datatest::Harness h;
-        datatest::RowRecorder row23(23);
-        h.m.front = &row23;
-        station::Station& s = *h.s;
-        for (int i = 0; i < 256; ++i) s.data[i] = 0x55;
-        s.max_byte1 = 256;
-        s.iVeltrinus_Option = 0x77;
-        EXPECT_EQ(station::R_file(s, "cut.hex", 0), -1);
-        for (int k = 0; k < 256; ++k) ASSERT_EQ(s.data[k], 0x55) << "byte " << k;
-        EXPECT_EQ(s.max_byte1, 256);
-        EXPECT_EQ(s.iVeltrinus_Option, 0x77);
-        ASSERT_EQ(row23.shown.size(), 1u);
-        EXPECT_EQ(row23.shown[0], std::string(50, ' ') + c.message);
-        EXPECT_EQ(h.row(23), "") << "the message is taken away again";
+        EXPECT_EQ(refused_row("cut.hex", c.text), std::string(50, ' ') + c.message);
     }
 }
 
@@ -141,24 +148,9 @@ TEST(RFileRefused, ACharacterInsideTheDigitsIsNamedWithTheFileAndNothingIsRead) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        datatest::ScratchDir dir;
-        dir.write("lines.hex", c.text);
-        datatest::Harness h;
-        datatest::RowRecorder row23(23);
-        h.m.front = &row23;
-        station::Station& s = *h.s;
-        for (int i = 0; i < 256; ++i) s.data[i] = 0x55;
-        s.max_byte1 = 256;
-        s.iVeltrinus_Option = 0x77;
-        EXPECT_EQ(station::R_file(s, "lines.hex", 0), -1);
-        for (int k = 0; k < 256; ++k) ASSERT_EQ(s.data[k], 0x55) << "byte " << k;
-        EXPECT_EQ(s.max_byte1, 256);
-        EXPECT_EQ(s.iVeltrinus_Option, 0x77);
-        ASSERT_EQ(row23.shown.size(), 1u);
         // It ends at the last column when it does not fit from column 51.
         const std::string m = c.message;
-        EXPECT_EQ(row23.shown[0], std::string(80 - m.size(), ' ') + m);
-        EXPECT_EQ(h.row(23), "") << "the message is taken away again";
+        EXPECT_EQ(refused_row("lines.hex", c.text), std::string(80 - m.size(), ' ') + m);
     }
 }
 
