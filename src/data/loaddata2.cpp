@@ -50,6 +50,10 @@ int load_failed(Station& s) {
 int R_file_edid2(Station& s, const char* name) {
     DataFileReading reading;
     if (!Read_Data_File(name, reading)) return -1;
+    if (const int at = reading.not_hex_at()) {
+        Flash_Refusal(s, Not_Hex_Message(name, at));
+        return -2;
+    }
     // As in the production station: only the checksum pair may be missing (the screen makes
     // it again); a file cut shorter would reach the monitor with zeros.
     if (reading.digits() < 2 * 256 - 2) {

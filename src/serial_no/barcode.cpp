@@ -6,6 +6,7 @@
 
 #include "data/param.h"
 #include "platform/keyboard.h"
+#include "pqs/pqs.h"
 #include "pqs/serial.h"
 #include "serial_no/label_fields.h"
 #include "station/record.h"
@@ -141,6 +142,14 @@ void Read_Barcode(Station& s, int what_model) {
     for (;;) {
         int i = 0;
         if (!prompt_and_read(s, i, false)) return;
+        // In read-only mode the label is the set serial number the host gets with the
+        // monitor's report: one that no frame holds is refused now, and the box says why.
+        if (s.work_method == 0 && s.Use_PQS_Count == 1 && Enable_PQS_MODEL(s) && i > kPqsTextMax) {
+            char label[kLabelMax + 1] = {};
+            for (int k = 0; k < i && k < kLabelMax; ++k) label[k] = static_cast<char>(s.barcode[k]);
+            Show_Too_Long_For_PQS(s, label);
+            continue;
+        }
         if (skips_check(s, buyer)) break;
         const Check c = check_label(s, what_model, buyer, i);
         if (c == Check::CharacterRefused) {
