@@ -14,7 +14,7 @@ namespace {
 // Options that take a value or settings: given twice, the second would silently win.
 bool takes_one_value(const std::string& opt) {
     return opt == "--sim" || opt == "--lpt" || opt == "--com1" || opt == "--com2" || opt == "--ddc" ||
-           opt == "--script" || opt == "--trace" || opt == "--bus";
+           opt == "--script" || opt == "--trace" || opt == "--bus" || opt == "--record" || opt == "--junit";
 }
 
 }  // namespace
@@ -89,6 +89,10 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
             o.has_script = true;
         } else if (opt == "--trace") {
             if (!take(o.trace)) return -1;
+        } else if (opt == "--record") {
+            if (!take(o.record)) return -1;
+        } else if (opt == "--junit") {
+            if (!take(o.junit)) return -1;
         } else if (opt == "--bus") {
             if (!take(o.bus)) return -1;
         } else if (opt == "--help" && !has_inline) {

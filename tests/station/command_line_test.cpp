@@ -128,7 +128,8 @@ TEST(PlatformOptions, AWordWithADashThatIsNoOptionIsRefusedBeforeAnyDevice) {
 TEST(PlatformOptions, AnOptionThatTakesAValueIsGivenOnce) {
     for (const char* args : {"--script a --script b W", "--sim --sim=board=none W", "--sim=log=x W --sim=log=y",
                              "--lpt a --lpt=b W", "--com1 none --com1 none W", "--trace a --sim --trace b W",
-                             "--ddc a --ddc b V", "--com2 none W --com2=none", "--bus a W --bus=b"}) {
+                             "--ddc a --ddc b V", "--com2 none W --com2=none", "--bus a W --bus=b",
+                             "--record off --record=off W", "--junit a --junit b W"}) {
         std::string out;
         int rc = testing_support::run_command(testing_support::program_path("stamper") + " " + args + " 2>&1 </dev/null", out);
         EXPECT_EQ(rc, 1) << args;
@@ -166,7 +167,7 @@ TEST(PlatformOptions, HelpListsTheModesTheOptionsAndEverySimSetting) {
             for (const char* o = c.options; *o; ++o)
                 EXPECT_NE(out.find(std::string("  ") + *o + "  "), std::string::npos) << c.prog << ": option " << *o << "\n" << out;
             for (const char* st : settings) EXPECT_NE(out.find(std::string(" ") + st), std::string::npos) << c.prog << ": " << st;
-            for (const char* po : {"--sim", "--lpt", "--com1", "--com2", "--ddc", "--script", "--trace", "--bus", "--version"})
+            for (const char* po : {"--sim", "--lpt", "--com1", "--com2", "--ddc", "--script", "--trace", "--bus", "--record", "--junit", "--version"})
                 EXPECT_NE(out.find(po), std::string::npos) << c.prog << ": " << po;
             EXPECT_NE(out.find("Exit status"), std::string::npos) << c.prog;
         }
