@@ -141,7 +141,7 @@ TEST(PlatformOptions, AnOptionThatTakesAValueIsGivenOnce) {
 TEST(PlatformOptions, VersionOnEveryProgramAndTool) {
     struct Case { const char* prog; const char* release; } const cases[] = {
         {"stamper", "4.45.11"}, {"stamp440", "4.40.11"}, {"qcstamp", "4.40.11"}, {"stamper2", "1.20"},
-        {"edidview", "4.45.11"}, {"pqs-host", "4.45.11"}};
+        {"edidview", "4.45.11"}, {"pqs-host", "4.45.11"}, {"station-report", "4.45.11"}};
     for (const Case& c : cases) {
         std::string out;
         int rc = testing_support::run_command(testing_support::program_path(c.prog) + " --version 2>/dev/null </dev/null", out);
