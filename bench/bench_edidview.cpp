@@ -1,5 +1,7 @@
-// Time edidview needs per EDID over the shared corpus: in one process (read, load, draw the
-// main screen), and as a whole process per file (the built tool, started once per EDID).
+// Time edidview needs per EDID over the shared corpus (../shared/edid-corpus, beside the
+// clone), or over the EDIDs of examples/ where that corpus is not there: in one process (read,
+// load, draw the main screen), and as a whole process per file (the built tool, started once
+// per EDID).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,13 +22,20 @@ std::vector<std::string> corpus() {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec))
         if (e.path().extension() == ".bin") files.push_back(e.path().string());
+    if (files.empty()) {
+        // The project's own EDIDs: the example data files (EDID 1.x, the ones stamper loads).
+        for (const auto& e : fs::directory_iterator(fs::path(STATION_SOURCE_DIR) / "examples", ec)) {
+            const std::string name = e.path().filename().string();
+            if (e.path().extension() == ".hex" && name.rfind("edid2_", 0) != 0) files.push_back(e.path().string());
+        }
+    }
     return files;
 }
 
 void BM_EdidviewInProcess(benchmark::State& state) {
     std::vector<std::string> files = corpus();
     if (files.empty()) {
-        state.SkipWithError("no EDID corpus");
+        state.SkipWithError("no EDIDs (neither the corpus nor examples/)");
         return;
     }
     station::edidview::Viewer v(station::kStamperBuild);
@@ -48,7 +57,7 @@ void BM_EdidviewWholeProcess(benchmark::State& state) {
     std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "edidview").string();
     if (const char* t = std::getenv("EDIDVIEW")) tool = t;
     if (files.empty() || !fs::exists(tool)) {
-        state.SkipWithError("no EDID corpus or no edidview (set EDIDVIEW to the built tool)");
+        state.SkipWithError("no EDIDs or no edidview (set EDIDVIEW to the built tool)");
         return;
     }
     size_t i = 0;

@@ -75,6 +75,14 @@ bool take_preload(std::string& settings, Preload& p, std::string& error, size_t 
             p.year = static_cast<int>(v / 10000);
             p.month = static_cast<int>(v / 100 % 100);
             p.day = static_cast<int>(v % 100);
+        } else if (it.rfind("readback=", 0) == 0) {
+            const std::string v = it.substr(9);
+            if (v != "1" && v != "2") {
+                error = "readback: give 1 (1.5 s) or 2 (3.0 s), the answers of the read-back wait question";
+                return false;
+            }
+            p.readback_wait = v[0] - '0';
+            p.readback_given = true;
         } else {
             if (!rest.empty()) rest += ',';
             rest += it;
@@ -82,6 +90,16 @@ bool take_preload(std::string& settings, Preload& p, std::string& error, size_t 
     }
     if (p.dated && !p.wanted()) {
         error = "date: only with load=FILE";
+        return false;
+    }
+    if (p.readback_given && !p.wanted()) {
+        error = "readback: only with load=FILE";
+        return false;
+    }
+    // The load dialogue refuses a digital file of the analog file's name.
+    if (!p.digital.empty() && Preload::name_of(p.digital) == Preload::name_of(p.analog)) {
+        error = "load: the analog and the digital file have the same name '" + Preload::name_of(p.analog) +
+                "' (a dual-input model has two files)";
         return false;
     }
     settings = rest;

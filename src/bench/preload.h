@@ -15,6 +15,8 @@ struct Preload {
     std::string analog, digital;  // paths as given
     bool dated = false;                // date= was given (else the date of the day)
     int year = 0, month = 0, day = 0;
+    int readback_wait = 1;             // readback=1|2: the answer to the read-back wait question
+    bool readback_given = false;
     bool wanted() const { return !analog.empty(); }
     // The names the station shows: the last part of each path.
     static std::string name_of(const std::string& path);
@@ -47,6 +49,7 @@ public:
         }
         return real_.read_key();
     }
+    bool fired() const { return fired_; }
 
 private:
     void fire() {

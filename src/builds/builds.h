@@ -1,5 +1,7 @@
 #pragma once
 // The four programs of the family and the common entry that sets up the machine for them.
+#include <string>
+
 #include "station/build.h"
 
 namespace station {
@@ -23,6 +25,10 @@ void run_production_station(Station& s, int argc, const char* const* argv);
 
 // Option letter of argument i: the first character in upper case; 0 for a missing argument.
 int option_letter(int argc, const char* const* argv, int i);
+
+// The release as --version gives it: "4.45.11" of the title's "<Ver 4.45.11%c>". The tools
+// carry the production station's.
+std::string release_number(const Build& b);
 
 // Parses the platform options, builds the machine, runs the program; returns the exit code.
 int program_main(const Build& build, int argc, char** argv);

@@ -1,7 +1,10 @@
-// The common entry of the four programs: platform options first, then the machine is put
+// The common entry of the four programs: the platform options, then the machine is put
 // together (terminal or script front end; hardware or the bench), then the program runs.
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <string>
@@ -16,7 +19,9 @@
 #include "platform/linux/ppdev.h"
 #include "platform/linux/video_card.h"
 #include "platform/linux/tty.h"
+#include "platform/sqlite/record_store.h"
 #include "platform/terminal/terminal.h"
+#include "platform/version.h"
 #include "station/station.h"
 
 namespace station {
@@ -24,10 +29,8 @@ namespace station {
 namespace {
 
 const char kPlatformHelp[] =
-    "Platform options (before the station's own options):\n"
-    "  --sim[=SETTINGS]  run against the built-in bench instead of hardware\n"
-    "                    (load=FILE[,FILE2][,date=YYYYMMDD]: start with data files loaded;\n"
-    "                    clock=YYYYMMDDhhmmss: the wall clock stands at that time; host=silent)\n"
+    "Platform options (anywhere on the line; every word after -- is a station option):\n"
+    "  --sim[=SETTINGS]  run against the built-in bench instead of hardware (settings below)\n"
     "  --lpt DEV         parallel port of the interface board (default /dev/parport0)\n"
     "  --com1 DEV        serial line of the test jig (default /dev/ttyS0; none: not connected)\n"
     "  --com2 DEV        serial line of the PQS host (default /dev/ttyS1; none: not connected)\n"
@@ -36,8 +39,20 @@ const char kPlatformHelp[] =
     "                    or an i2c-dev node (/dev/i2c-N); default the first connected connector,\n"
     "                    with --sim the bench's video card\n"
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
-    "  --trace FILE      record the bus lines as a VCD file\n"
-    "  --help            this text\n";
+    "  --trace FILE      record the bus lines as a VCD file (with --sim)\n"
+    "  --record FILE     keep every cycle in this database (default station.db; off: none)\n"
+    "  --junit FILE      with --script: write the script's checks as a JUnit XML report\n"
+    "  --bus PATH        write and verify through an I2C adapter of the PC instead of the\n"
+    "                    interface board: a display connector (/sys/class/drm/cardN-CONNECTOR,\n"
+    "                    its ddc link) or /dev/i2c-N; EEPROM-only models; with --sim: bus=i2c\n"
+    "  --help, -h        this text\n"
+    "  --version         the release and the build\n"
+    "Each option that takes a value is given once.\n";
+
+const char kExitHelp[] =
+    "Exit status: 1 after an interactive run (and after the usage text, a refused option or start);\n"
+    "with --script 0 when every line ran and every check held, 2 when a check failed or the script\n"
+    "cannot run (or the program ended before its last line).\n";
 
 // Longest pause between two looks at the PQS line while an exchange runs (they come about
 // every millisecond); a longer one means the station was not listening.
@@ -69,17 +84,45 @@ bool open_serial_line(platform::Machine& m, const char* prog, const char* option
     return true;
 }
 
+// The script's checks as a JUnit report; a file that cannot be written is told on stderr.
+// False when the report could not be written (told on standard error).
+bool write_junit(const platform::ScriptRunner& script, const char* prog, const PlatformOptions& o, std::time_t started,
+                 uint64_t run_ns) {
+    char stamp[32] = "1970-01-01T00:00:00";
+    std::tm t{};
+    if (localtime_r(&started, &t)) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &t);
+    const std::string name = o.script == "-" ? "stdin" : o.script.substr(o.script.find_last_of('/') + 1);
+    const std::string xml = platform::junit_report(script, prog, name, stamp, static_cast<double>(run_ns) / 1e9);
+    std::FILE* f = std::fopen(o.junit.c_str(), "w");
+    const bool written = f && std::fwrite(xml.data(), 1, xml.size(), f) == xml.size();
+    const int saved = errno;
+    const bool closed = f && std::fclose(f) == 0;
+    if (!written || !closed)
+        std::fprintf(stderr, "%s: --junit %s: %s\n", prog, o.junit.c_str(), std::strerror(f && written ? errno : saved));
+    return written && closed;
+}
+
 }  // namespace
 
 int program_main(const Build& build, int argc, char** argv) {
     PlatformOptions o;
-    int first = parse_platform(argc, argv, o, build.name);
-    if (first < 0) return 1;
+    if (parse_platform(argc, argv, o, build.name) < 0) return 1;
+    if (o.version) {
+        std::fputs(platform::version_text(build.name, release_number(build)).c_str(), stdout);
+        return 0;
+    }
     if (o.help) {
-        std::printf("Usage: %s [platform options] [station options]\n\n%s", build.name, kPlatformHelp);
+        std::printf("Usage: %s [platform options] [station options]\n\n%s\n%s\n--sim settings (joined by commas):\n%s\n%s",
+                    build.name, build.options_help, kPlatformHelp, bench::settings_help(), kExitHelp);
+        return 0;
+    }
+    const std::vector<const char*>& args = o.station_args;
+    const int nargs = static_cast<int>(args.size());
+
+    if (!o.junit.empty() && !o.has_script) {
+        std::fprintf(stderr, "%s: --junit reports the checks of a script; use it with --script\n", build.name);
         return 1;
     }
-
     if (!o.trace.empty() && !o.sim) {
         std::fprintf(stderr, "%s: --trace records the bench's bus lines; use it with --sim\n", build.name);
         return 1;
@@ -87,7 +130,12 @@ int program_main(const Build& build, int argc, char** argv) {
     // The real port is claimed before anything else, so that a missing or busy port is
     // reported on a plain console. A run without station arguments only prints its usage.
     std::unique_ptr<platform::PpdevPort> lpt;
-    if (!o.sim && first < argc) {
+    if (!o.bus.empty() && o.sim) {
+        std::fprintf(stderr, "%s: --bus names a real adapter; the bench offers its own with --sim=bus=i2c\n",
+                     build.name);
+        return 1;
+    }
+    if (!o.sim && !args.empty() && o.bus.empty()) {
         std::string error;
         lpt = platform::PpdevPort::open(o.lpt, error);
         if (!lpt) {
@@ -106,7 +154,9 @@ int program_main(const Build& build, int argc, char** argv) {
     // real time. The bench is made before the front end so that wrong bench settings are
     // reported on a plain console too.
     const bool real_line_on_bench = o.sim && (o.com1_given || o.com2_given);
-    if (o.has_script && !real_line_on_bench) m.clock = m.make<platform::VirtualClock>();
+    // A script run's clock starts at the real date and time (as an interactive run's does),
+    // unless --sim=clock= fixes it.
+    if (o.has_script && !real_line_on_bench) m.clock = m.make<platform::VirtualClock>(std::time(nullptr), true);
     else m.clock = m.make<platform::RealClock>();
     std::unique_ptr<bench::Bench> bench;
     bench::Preload preload;
@@ -126,6 +176,34 @@ int program_main(const Build& build, int argc, char** argv) {
         }
     }
 
+    // The I2C adapter in place of the board: checked here, before the screen is taken over.
+    std::unique_ptr<platform::I2cAdapter> adapter;
+    platform::I2cAdapterCalls* bench_calls = bench ? bench->adapter_calls() : nullptr;
+    if (!args.empty() && (!o.bus.empty() || bench_calls)) {
+        std::string error;
+        adapter = open_bus_adapter(o.bus, build, bench_calls, error);
+        if (!adapter) {
+            std::fprintf(stderr,
+                         "%s: I2C adapter: %s\n"
+                         "  (name the monitor's connector with --bus /sys/class/drm/cardN-CONNECTOR, or use the\n"
+                         "  interface board without --bus)\n",
+                         build.name, error.c_str());
+            return 1;
+        }
+        m.i2c = adapter.get();
+    }
+
+    // The production record: a database that cannot be opened is told here and the station
+    // goes on (each cycle tries it again and says so where its row is not kept).
+    std::unique_ptr<platform::RecordStore> record;
+    if (o.record != "off" && !args.empty()) {
+        record = platform::RecordStore::open(o.record);
+        if (!record->trouble().empty())
+            std::fprintf(stderr, "%s: record %s: %s; cycles are not kept until it can be written\n", build.name,
+                         o.record.c_str(), record->trouble().c_str());
+        m.record = record.get();
+    }
+
     // The video card's EDID source: with --sim the bench's card unless --ddc names a real one.
     // A source that cannot serve is told here, before the screen is taken over, when the
     // video-card mode will use it or it was asked for by name.
@@ -134,7 +212,7 @@ int program_main(const Build& build, int argc, char** argv) {
         ddc = &bench->video_card();
     } else {
         platform::DdcChoice choice = o.ddc.empty() ? platform::default_ddc_source() : platform::open_ddc_source(o.ddc);
-        const bool video_mode = option_letter(argc, argv, first) == 'V';
+        const bool video_mode = option_letter(nargs, args.data(), 0) == 'V';
         if (!choice.note.empty() && (video_mode || !o.ddc.empty()))
             std::fprintf(stderr,
                          "%s: video card: %s; the video-card read finds no monitor\n"
@@ -191,7 +269,7 @@ int program_main(const Build& build, int argc, char** argv) {
         // arguments only prints its usage and opens nothing.
         if (lpt) m.lpt = lpt.get();
         else m.lpt = m.make<platform::IdleParallelPort>();
-        if (first >= argc) {
+        if (args.empty()) {
             m.com1 = m.make<platform::IdleUart>();
             m.com2 = m.make<platform::IdleUart>();
         } else if (!open_serial_line(m, build.name, "--com1", o.com1, m.com1) ||
@@ -210,6 +288,14 @@ int program_main(const Build& build, int argc, char** argv) {
         headless.script = script.get();
     }
 
+    // A terminal that cannot show the station (no cursor addressing, no function keys) is
+    // refused before the screen is taken over, as a small one is; the usage text needs neither.
+    if (terminal && !args.empty())
+        if (std::string why = terminal->unusable(); !why.empty()) {
+            std::fprintf(stderr, "%s: %s\n", build.name, why.c_str());
+            return 1;
+        }
+
     Station* sp = nullptr;
     auto st = std::make_unique<Station>(m, build);
     sp = st.get();
@@ -218,17 +304,25 @@ int program_main(const Build& build, int argc, char** argv) {
         preload_keyboard = std::make_unique<bench::FirstPollKeyboard>(
             *m.keyboard, [&] { preset_load(*sp, preload); }, platform::keys::F5);
         m.keyboard = preload_keyboard.get();
+        // The script's first line runs once the preload's load has run to its end.
+        if (script)
+            script->hold_until([&] { return preload_keyboard->fired() && sp->preset_load.done(); },
+                               "the --sim=load= preload did not run its load (the program never took its F5)");
     }
-    std::vector<const char*> args;
-    for (int i = first; i < argc; ++i) args.push_back(argv[i]);
+    for (size_t i = 0; i < args.size(); ++i) sp->record_options += (i ? " " : "") + std::string(args[i]);
     int code = 1;
     std::string failure;
+    const std::time_t started = std::time(nullptr);
+    const uint64_t started_ns = m.clock->now_ns();
     try {
-        build.run(*sp, static_cast<int>(args.size()), args.data());
+        build.run(*sp, nargs, args.data());
     } catch (const platform::ProgramExit& e) {
         code = e.code;
+        // A script run that got through every line ends with 0; one that the program ended
+        // before its last line did not check what that line and the rest would have.
+        if (script) code = script->all_run() ? 0 : 2;
     } catch (const platform::ScriptFinished&) {
-        code = 1;
+        code = 0;
     } catch (const platform::SignalExit&) {
         code = 1;
     } catch (const platform::ScriptFailed& f) {
@@ -251,9 +345,31 @@ int program_main(const Build& build, int argc, char** argv) {
     // The board's lines let go (data register 0x00) on every way out, whatever the port is: the
     // ppdev port does it again when it is given back.
     if (m.lpt) m.lpt->write_data(0x00);
+    // The bench's log and trace are diagnostics: one that is not whole fails the run.
+    bool diagnostic_lost = false;
+    if (bench)
+        for (std::string& f : bench->finish()) {
+            m.write_failed(std::move(f));
+            diagnostic_lost = true;
+        }
     if (terminal) terminal->restore();
-    std::fflush(stdout);
+    // The report is a diagnostic too: one that could not be written fails the run.
+    if (script && !o.junit.empty() && !write_junit(*script, build.name, o, started, m.clock->now_ns() - started_ns))
+        diagnostic_lost = true;
+    // Standard output carries the script's dumps and the usage text: output lost there (a
+    // full disk, a closed pipe) fails the run as a lost diagnostic file does.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        m.write_failed(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+        diagnostic_lost = true;
+    }
+    if (terminal)
+        if (std::string note = terminal->refusal(); !note.empty()) std::fprintf(stderr, "%s: %s\n", build.name, note.c_str());
+    for (const std::string& f : m.write_failures) std::fprintf(stderr, "%s: %s\n", build.name, f.c_str());
     if (!failure.empty()) std::fprintf(stderr, "%s: stopped by an internal error: %s\n", build.name, failure.c_str());
+    else if (script && code == 2 && !script->all_run() && !script->failed())
+        std::fprintf(stderr, "%s: script line %zu: the program ended before this line ran\n", build.name,
+                     script->first_unrun());
+    if (diagnostic_lost && code == 0) code = 1;
     return code;
 }
 

@@ -1,25 +1,48 @@
 #include "builds/launcher_options.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "data/loaddata.h"
+#include "platform/linux/i2c_adapter_open.h"
 
 namespace station {
 
+namespace {
+
+// Options that take a value or settings: given twice, the second would silently win.
+bool takes_one_value(const std::string& opt) {
+    return opt == "--sim" || opt == "--lpt" || opt == "--com1" || opt == "--com2" || opt == "--ddc" ||
+           opt == "--script" || opt == "--trace" || opt == "--bus" || opt == "--record" || opt == "--junit";
+}
+
+}  // namespace
+
 int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const char* prog, std::FILE* err) {
-    int i = 1;
-    auto value = [&](const char* name, std::string& into) -> bool {
-        if (i + 1 >= argc) {
-            std::fprintf(err, "%s: option %s needs a value\n", prog, name);
-            return false;
-        }
-        into = argv[++i];
-        return true;
-    };
-    for (; i < argc; ++i) {
+    std::vector<std::string> given;
+    bool only_station_words = false;
+    for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strncmp(a, "--", 2) != 0) break;
-        if (std::strcmp(a, "--") == 0) { ++i; break; }
+        if (only_station_words || a[0] != '-') {
+            o.station_args.push_back(a);
+            continue;
+        }
+        if (std::strcmp(a, "--") == 0) {  // every word after it is the station's
+            only_station_words = true;
+            continue;
+        }
+        if (std::strcmp(a, "-h") == 0) {
+            o.help = true;
+            continue;
+        }
+        if (std::strncmp(a, "--", 2) != 0) {
+            // No station argument begins with '-': a slip ("-sim", "-h2") must not start the
+            // station in read-only mode on whatever port is there.
+            std::fprintf(err, "%s: %s is not an option (platform options begin with --)\n%s", prog,
+                         a, platform_synopsis(prog).c_str());
+            return -1;
+        }
         std::string opt = a;
         std::string inline_value;
         bool has_inline = false;
@@ -28,9 +51,25 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
             opt = opt.substr(0, eq);
             has_inline = true;
         }
+        if (takes_one_value(opt)) {
+            if (std::find(given.begin(), given.end(), opt) != given.end()) {
+                std::fprintf(err, "%s: option %s given twice (give it once%s)\n", prog, opt.c_str(),
+                             opt == "--sim" ? ", with its settings joined by commas" : "");
+                return -1;
+            }
+            given.push_back(opt);
+        }
         auto take = [&](std::string& into) -> bool {
-            if (has_inline) { into = inline_value; return true; }
-            return value(opt.c_str(), into);
+            if (has_inline) {
+                into = inline_value;
+                return true;
+            }
+            if (i + 1 >= argc) {
+                std::fprintf(err, "%s: option %s needs a value\n", prog, opt.c_str());
+                return false;
+            }
+            into = argv[++i];
+            return true;
         };
         if (opt == "--sim") {
             o.sim = true;
@@ -50,14 +89,27 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
             o.has_script = true;
         } else if (opt == "--trace") {
             if (!take(o.trace)) return -1;
-        } else if (opt == "--help") {
+        } else if (opt == "--record") {
+            if (!take(o.record)) return -1;
+        } else if (opt == "--junit") {
+            if (!take(o.junit)) return -1;
+        } else if (opt == "--bus") {
+            if (!take(o.bus)) return -1;
+        } else if (opt == "--help" && !has_inline) {
             o.help = true;
+        } else if (opt == "--version" && !has_inline) {
+            o.version = true;
         } else {
-            std::fprintf(err, "%s: unknown option %s (try --help)\n", prog, a);
+            std::fprintf(err, "%s: unknown option %s\n%s", prog, a, platform_synopsis(prog).c_str());
             return -1;
         }
     }
-    return i;
+    return 0;
+}
+
+std::string platform_synopsis(const char* prog) {
+    return std::string("Usage: ") + prog + " [platform options] [station options]   (" + prog +
+           " --help lists them)\n";
 }
 
 bool take_sim_preload(std::string& settings, bench::Preload& p, std::string& error, size_t name_max) {
@@ -84,7 +136,42 @@ void preset_load(Station& s, const bench::Preload& p) {
     l.year = p.dated ? p.year : today.tm_year + 1900;
     l.month = p.dated ? p.month : today.tm_mon + 1;
     l.day = p.dated ? p.day : today.tm_mday;
+    l.readback_wait = p.readback_wait;
     l.armed = true;
+}
+
+std::unique_ptr<platform::I2cAdapter> open_bus_adapter(const std::string& given, const Build& build,
+                                                      platform::I2cAdapterCalls* bench_calls, std::string& error) {
+    // The EDID 2.0 build's EEPROM answers at 0xA2, every other build's at 0xA0; nothing else is
+    // ever addressed through the adapter.
+    const bool edid2 = build.program == Program::Stamper2;
+    const uint16_t eeprom = edid2 ? 0x51 : 0x50;
+    std::unique_ptr<platform::I2cAdapter> a;
+    if (bench_calls) {
+        a = std::make_unique<platform::I2cAdapter>("bench", "of the bench", *bench_calls, std::vector<uint16_t>{eeprom});
+    } else {
+        platform::AdapterPath p = platform::resolve_adapter_path(given);
+        if (!p.error.empty()) {
+            error = p.error;
+            return nullptr;
+        }
+        a = std::make_unique<platform::I2cAdapter>(p.node, p.shown, platform::linux_i2c_adapter_calls(),
+                                                   std::vector<uint16_t>{eeprom});
+    }
+    if (std::string why = a->open(); !why.empty()) {
+        error = why;
+        return nullptr;
+    }
+    if (edid2) {
+        uint8_t b = 0;
+        platform::I2cMessage probe{eeprom, true, &b, 1};
+        if (a->transfer(&probe, 1) != 0) {
+            error = a->shown() + ": no EEPROM answers at 0xA2 (" + a->last_error() +
+                    "); this build writes the monitor's EDID 2.0 EEPROM there";
+            return nullptr;
+        }
+    }
+    return a;
 }
 
 }  // namespace station

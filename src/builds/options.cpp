@@ -1,9 +1,19 @@
 #include <cctype>
 
+#include <string>
+
 #include "builds/builds.h"
 #include "station/station.h"
 
 namespace station {
+
+std::string release_number(const Build& b) {
+    std::string r = b.release;
+    if (r.rfind("<Ver ", 0) == 0) r.erase(0, 5);
+    if (size_t mark = r.find('%'); mark != std::string::npos) r.erase(mark);
+    while (!r.empty() && (r.back() == '.' || r.back() == '>')) r.pop_back();
+    return r;
+}
 
 int option_letter(int argc, const char* const* argv, int i) {
     if (i >= argc || !argv[i]) return 0;

@@ -21,6 +21,15 @@ const char kQcUsage[] =
     "           <option3>  P[p]  : Use when connect the DDC-Program by PQS.\n"
     "                            : Only use <option1> R[r]";
 
+const char kQcOptions[] =
+    "Station options: option1 [option2 [option3]]; only the first character counts, in either case\n"
+    "  option1  R  read only through the interface board (the default for any other letter)\n"
+    "           W  write the EDID, read it back and verify it\n"
+    "           Q  verify for QC: the expected EDID adapted to the monitor's serial number and colour data\n"
+    "           V  verify through the video card (--ddc)\n"
+    "  option2  1  each label is read once\n"
+    "  option3  P  report to the PQS host on COM2 (with R)\n";
+
 constexpr uint8_t kQcKeys[][2] = {{0x3B, 29}, {0x3D, 33}, {0x3F, 24}, {0x40, 4},  {0x41, 80}, {0x42, 88},
                                   {0x43, 99}, {0x44, 34}, {0x47, 32}, {0x49, 22}, {0x51, 23}};
 
@@ -31,6 +40,7 @@ const Build kQcStampBuild = {
     .name = "qcstamp",
     .release = "<Ver 4.40.11%c>",
     .usage = kQcUsage,
+    .options_help = kQcOptions,
     .parse_options = parse_qcstamp_options,
     .run = run_production_station,
     .shutdown = Station_Shutdown,

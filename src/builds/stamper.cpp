@@ -2,6 +2,7 @@
 #include "builds/builds.h"
 #include "station/ddc.h"
 #include "station/station.h"
+#include "station/record.h"
 #include "station/video.h"
 
 namespace station {
@@ -25,6 +26,18 @@ const char kStamperUsage[] =
     "                            : Use when connect the DDC-Program by PQS.\n"
     "                            : (ex. : STAMPER Q P N<enter>)";
 
+const char kStamperOptions[] =
+    "Station options: option1 [option2 [option3]]; only the first character counts, in either case\n"
+    "  option1  R  read only through the interface board (the default for any other letter)\n"
+    "           W  write the EDID, read it back and verify it\n"
+    "           V  verify through the video card (--ddc)\n"
+    "           Q  verify for automatic operation\n"
+    "  option2  S  no serial-number check of the label\n"
+    "           A  the label mismatch check for all serial numbers\n"
+    "           M  no label mismatch check\n"
+    "           P  report to the PQS host on COM2 (with R, V or Q)\n"
+    "  option3  N  no check of the serial number against the PO range (with P)\n";
+
 // F1 29, F3 33, F5 24, F6 4, F7 80, F8 88, F9 99, F10 34, Home 32, PgUp 22, PgDn 23.
 constexpr uint8_t kStamperKeys[][2] = {{0x3B, 29}, {0x3D, 33}, {0x3F, 24}, {0x40, 4},  {0x41, 80}, {0x42, 88},
                                        {0x43, 99}, {0x44, 34}, {0x47, 32}, {0x49, 22}, {0x51, 23}};
@@ -44,6 +57,8 @@ void shut_down_once(Station& s) {
     if (!s.shutdown_armed) return;
     s.shutdown_armed = false;
     platform::hold_exit_signals();
+    // A monitor in the middle of its cycle is kept as cancelled.
+    Record_End(s);
     s.build.shutdown(s);
 }
 
@@ -61,6 +76,7 @@ const Build kStamperBuild = {
     .name = "stamper",
     .release = "<Ver 4.45.11%c>",
     .usage = kStamperUsage,
+    .options_help = kStamperOptions,
     .parse_options = parse_stamper_options,
     .run = run_production_station,
     .shutdown = Station_Shutdown,

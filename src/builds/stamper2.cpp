@@ -21,6 +21,13 @@ const char kStamper2Usage[] =
     "                      Q[q]  : Verify for QC by using I/F B'D.\n"
     "                      V[v]  : Verify EEPROM by using Video Card.\n\n";
 
+const char kStamper2Options[] =
+    "Station options: option1; only the first character counts, in either case\n"
+    "  option1  R  read only through the interface board (the default for any other letter)\n"
+    "           W  write the EDID 2.0 block, read it back and verify it\n"
+    "           Q  verify for QC\n"
+    "           V  verify through the video card (--ddc)\n";
+
 // F1 29, F3 33, F5 24, F6 4, F10 34, PgUp 22, PgDn 23.
 constexpr uint8_t kStamper2Keys[][2] = {{0x3B, 29}, {0x3D, 33}, {0x3F, 24}, {0x40, 4},
                                         {0x44, 34}, {0x49, 22}, {0x51, 23}};
@@ -60,6 +67,7 @@ const Build kStamper2Build = {
     .name = "stamper2",
     .release = "<Ver 1.20.%c>",
     .usage = kStamper2Usage,
+    .options_help = kStamper2Options,
     .parse_options = parse_stamper2_options,
     .run = run_stamper2,
     .shutdown = shutdown_stamper2,

@@ -11,7 +11,11 @@ struct PresetLoad {
     std::string analog_path, analog_name;    // the file to open and the name the screens show
     std::string digital_path, digital_name;  // empty path: one EDID
     int year = 0, month = 0, day = 0;        // the production date as typed (year e.g. 2004)
+    int readback_wait = 1;                   // the answer to the read-back wait question (1 or 2)
     bool armed = false;
+    bool running = false;  // the load command has taken the answers and not yet finished
+    // The load was given and has run to its end, whatever its result.
+    bool done() const { return !armed && !running; }
 };
 
 struct DataVars {

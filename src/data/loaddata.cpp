@@ -9,8 +9,10 @@
 
 #include "data/modelinf.h"
 #include "data/param.h"
+#include "link/adapter_bus.h"
 #include "platform/files.h"
 #include "serial_no/analysers.h"
+#include "station/record.h"
 #include "station/video.h"
 
 namespace station {
@@ -205,6 +207,13 @@ void Keep_Lot_Buffers(Station& s) {
     std::memcpy(s.lot_data2, s.data2, sizeof s.lot_data2);
 }
 
+void Keep_Lot_Date(Station& s, const int* bytes, int count) {
+    for (int i = 0; i < count; ++i) {
+        s.lot_data[bytes[i]] = s.data[bytes[i]];
+        s.lot_data2[bytes[i]] = s.data2[bytes[i]];
+    }
+}
+
 void Unlabelled_Cycle_Buffers(Station& s) {
     std::memcpy(s.data, s.lot_data, sizeof s.data);
     std::memcpy(s.data2, s.lot_data2, sizeof s.data2);
@@ -271,8 +280,12 @@ bool DataFileReading::take(int c) {
     }
     if (c == '\r') return true;  // text mode drops carriage returns
     trailing_line_ends_ = c == '\n' ? trailing_line_ends_ + 1 : 0;
-    // Digits are 0-9 and A-F; other characters enter the same arithmetic.
-    const int value = c < ':' ? c - '0' : c - 55;
+    const bool lower = c >= 'a' && c <= 'f';
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || lower) last_digit_ = count + 1;
+    else if (first_other_ == 0) first_other_ = count + 1;
+    // Digits are 0-9 and A-F (a-f alike); other characters, after the last digit, enter the
+    // same arithmetic as ever.
+    const int value = c < ':' ? c - '0' : lower ? c - 'a' + 10 : c - 55;
     if (count % 2 == 0)
         high_ = static_cast<int16_t>((static_cast<unsigned>(value) << 4) & 0xF0);
     else
@@ -286,10 +299,10 @@ void Store_Data_File(Station& s, const DataFileReading& r, int dual) {
     EdidBuffer& target = dual ? s.data2 : s.data;
     for (int i = 0; i < bytes; ++i) target[i] = r.assembled[i];
     (dual ? s.max_byte2 : s.max_byte1) = bytes;
-    if (bytes == 128) {
-        s.nWhiteLowBit = s.data[0x1A] & 0x0F;
-        s.iVeltrinus_Option = r.assembled[128];
-    }
+    // Every load takes the white-point low bits of the analog EDID it leaves (a 256-byte file's
+    // own, not those of the last 128-byte file), for the colour step's byte 26.
+    s.nWhiteLowBit = s.data[0x1A] & 0x0F;
+    if (bytes == 128) s.iVeltrinus_Option = r.assembled[128];
 }
 
 bool Read_Data_File(const char* name, DataFileReading& reading) {
@@ -308,6 +321,24 @@ bool Read_Data_File(const char* name, DataFileReading& reading) {
     return readable;
 }
 
+std::string Not_Hex_Message(const char* name, int at) {
+    std::string base = name ? name : "";
+    base = base.substr(base.find_last_of('/') + 1);
+    const std::string what = ": Not a hex digit at character " + std::to_string(at);
+    // The row holds 80 columns: a long name keeps its end.
+    if (base.size() + what.size() > 80) base = base.substr(base.size() + what.size() - 80);
+    return base + what;
+}
+
+void Flash_Refusal(Station& s, const std::string& text) {
+    const int len = static_cast<int>(text.size() > 80 ? 80 : text.size());
+    const int column = len <= 30 ? 51 : 81 - len;
+    gotoxy(s, column, 23);
+    cprintf(s, "%.*s", len, text.c_str());
+    delay(s, 1500);
+    blank(s, column, 23, len);
+}
+
 int R_file(Station& s, const char* name, int dual) {
     DataFileReading reading;
     if (!Read_Data_File(name, reading)) {
@@ -315,6 +346,11 @@ int R_file(Station& s, const char* name, int dual) {
         cprintf(s, "Can not find!");
         delay(s, 1500);
         blank(s, 51, 23, 13);
+        return -1;
+    }
+    // A line end or another character inside the digits would shift every later byte.
+    if (const int at = reading.not_hex_at()) {
+        Flash_Refusal(s, Not_Hex_Message(name, at));
         return -1;
     }
     // Only the last pair, the checksum, may be missing (it is made again); a file that lacks
@@ -327,6 +363,7 @@ int R_file(Station& s, const char* name, int dual) {
         return -1;
     }
     Store_Data_File(s, reading, dual);
+    Record_Data_File(s, name, dual);
     return 1;
 }
 
@@ -377,7 +414,8 @@ int Week_Input(Station& s) {
             continue;
         }
         date_accepted(s);
-        Keep_Lot_Buffers(s);
+        static constexpr int kDateBytes[] = {16, 17, 131, 132, 133, 134};  // week, year, date block
+        Keep_Lot_Date(s, kDateBytes, 6);
         return 1;
     }
 }
@@ -385,10 +423,13 @@ int Week_Input(Station& s) {
 int Load_File(Station& s) {
     if (s.preset_load.armed) {
         s.preset_load.armed = false;
+        s.preset_load.running = true;
         const PresetLoad& p = s.preset_load;
-        return Load_Files_Direct(s, p.analog_path.c_str(), p.analog_name.c_str(),
-                                 p.digital_path.empty() ? nullptr : p.digital_path.c_str(), p.digital_name.c_str(),
-                                 p.year, p.month, p.day);
+        const int r = Load_Files_Direct(s, p.analog_path.c_str(), p.analog_name.c_str(),
+                                        p.digital_path.empty() ? nullptr : p.digital_path.c_str(),
+                                        p.digital_name.c_str(), p.year, p.month, p.day);
+        s.preset_load.running = false;
+        return r;
     }
     const LotSnapshot before = Save_Lot(s);
     for (;;) {
@@ -413,6 +454,7 @@ int Load_File(Station& s) {
     s.tno = 1;
     if (R_file(s, s.szDataFileName, 0) == -1) return load_failed(s, before);
     R_Model_Info(s);
+    if (!Adapter_Serves_Model(s)) return load_failed(s, before);
     if (Week_Input(s) == 0) return load_failed(s, before);
 
     if (offers_port_choice(s)) {
@@ -420,7 +462,8 @@ int Load_File(Station& s) {
         cprintf(s, "Ex) 1: Analog(port1) / 2: Digi(port2) / 3: Dual");
         gotoxy(s, 21, 15);
         cprintf(s, "What do you want?( 1, 2 or 3 ): ");
-        const int port = choice(s, '3');
+        int port = choice(s, '3');
+        while (!Adapter_Serves_Port(s, port)) port = choice(s, '3');
         if (port == 3) {
             if (!load_digital(s)) return load_failed(s, before);
         } else {
@@ -444,10 +487,13 @@ int Load_Files_Direct(Station& s, const char* analog_path, const char* analog_na
     s.tno = 1;
     if (!Valid_Production_Date(year, month, day) || R_file(s, analog_path, 0) == -1) return load_failed(s, before);
     R_Model_Info(s);
+    if (!Adapter_Serves_Model(s)) return load_failed(s, before);
     store_date(s, year, month, day);
     date_accepted(s);
     if (digital_path && *digital_path) {
-        if (!offers_port_choice(s)) return load_failed(s, before);
+        // As the dialogue: a dual pair is two files of an EEPROM-only model, by two names.
+        if (!offers_port_choice(s) || !Adapter_Serves_Port(s, 3) || std::strcmp(digital_name, analog_name) == 0)
+            return load_failed(s, before);
         copy_name(s.szDataFileName2, digital_name);
         if (R_file(s, digital_path, 1) == -1) return load_failed(s, before);
         s.nUseJigPortNo = 3;

@@ -8,6 +8,8 @@
 #include "data/loaddata.h"
 #include "data/modelinf2.h"
 #include "data/param2.h"
+#include "link/adapter_bus.h"
+#include "station/record.h"
 #include "station/video.h"
 #include "viewer/decoding2.h"
 
@@ -45,6 +47,10 @@ int load_failed(Station& s, const LotSnapshot& before) {
 int R_file_edid2(Station& s, const char* name) {
     DataFileReading reading;
     if (!Read_Data_File(name, reading)) return -1;
+    if (const int at = reading.not_hex_at()) {
+        Flash_Refusal(s, Not_Hex_Message(name, at));
+        return -2;
+    }
     // As in the production station: only the checksum pair may be missing (the screen makes
     // it again); a file cut shorter would reach the monitor with zeros.
     if (reading.digits() < 2 * 256 - 2) {
@@ -55,6 +61,7 @@ int R_file_edid2(Station& s, const char* name) {
     }
     for (int i = 0; i < 256; ++i) s.data[i] = reading.assembled[i];
     s.max_byte1 = 256;
+    Record_Data_File(s, name, 0);
     return 1;
 }
 
@@ -96,7 +103,8 @@ int Week_Input_edid2(Station& s) {
         clrscr(s);
         if (yes) {
             Display_data_edid2(s, s.tno);
-            Keep_Lot_Buffers(s);
+            static constexpr int kDateBytes[] = {5, 6, 7};  // week, year
+            Keep_Lot_Date(s, kDateBytes, 3);
             return 1;
         }
         Restore_Lot(s, before);
@@ -106,9 +114,12 @@ int Week_Input_edid2(Station& s) {
 int Load_File_edid2(Station& s) {
     if (s.preset_load.armed) {
         s.preset_load.armed = false;
+        s.preset_load.running = true;
         const PresetLoad& p = s.preset_load;
-        return Load_Files_Direct_edid2(s, p.analog_path.c_str(), p.analog_name.c_str(), p.digital_path.c_str(),
-                                       p.digital_name.c_str(), p.year, p.month, p.day);
+        const int r = Load_Files_Direct_edid2(s, p.analog_path.c_str(), p.analog_name.c_str(), p.digital_path.c_str(),
+                                              p.digital_name.c_str(), p.year, p.month, p.day);
+        s.preset_load.running = false;
+        return r;
     }
     const LotSnapshot before = Save_Lot(s);
     for (;;) {
@@ -137,8 +148,9 @@ int Load_File_edid2(Station& s) {
         bioskey_read(s);
     }
     if (read != 1) return load_failed(s, before);
-    if (R_Model_Info_edid2(s) == -1) return load_failed(s, before);
+    if (R_Model_Info_edid2(s) == -1 || !Adapter_Serves_Model(s)) return load_failed(s, before);
     if (Week_Input_edid2(s) != 1) return load_failed(s, before);
+    Keep_Lot_Buffers(s);
     return 1;
 }
 
@@ -151,7 +163,7 @@ int Load_Files_Direct_edid2(Station& s, const char* path, const char* name, cons
     if ((digital_path && *digital_path) || !Valid_Production_Date(year, month, day) ||
         R_file_edid2(s, path) != 1)
         return load_failed(s, before);
-    if (R_Model_Info_edid2(s) == -1) return load_failed(s, before);
+    if (R_Model_Info_edid2(s) == -1 || !Adapter_Serves_Model(s)) return load_failed(s, before);
     store_date(s, year, month, day);
     clrscr(s);
     Display_data_edid2(s, s.tno);

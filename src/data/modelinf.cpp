@@ -182,7 +182,9 @@ void Chk_Morvat(Station& s) {
     cprintf(s, "Ex) 1: 1.5 sec for Any model / 2: 3.0 sec for Old MORVAT");
     gotoxy(s, 21, 13);
     cprintf(s, "What do you want delay time for MORVAT chass.?( 1 or 2 )");
-    for (;;) {
+    // A load whose answers are given ahead (the bench's preload) answers this one too.
+    if (s.preset_load.running) s.flag_Morvat = s.preset_load.readback_wait == 2 ? 2 : 1;
+    while (!s.preset_load.running) {
         const int c = bioskey_read(s) & 0xFF;
         if (c == '1' || c == '2') {
             s.flag_Morvat = c - '0';

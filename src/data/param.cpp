@@ -9,6 +9,7 @@
 #include "pqs/pqs.h"
 #include "pqs/serial.h"
 #include "serial_no/buyer_table.h"
+#include "station/record.h"
 #include "station/video.h"
 #include "viewer/decoding.h"
 
@@ -211,6 +212,7 @@ void result_picture(Station& s, const char* title, int title_attr, const char* c
         for (char& c : cells) c = (c == '#') ? '\xDB' : ' ';
         WriteString(s, 17, 6 + r, cells.c_str(), banner_attr);
     }
+    show_record_notice(s);
 }
 
 // The serial-number text of descriptor d (a display descriptor tagged 0xFF): from its byte 5,
@@ -225,10 +227,6 @@ std::string descriptor_serial(const int16_t* d) {
     return t;
 }
 
-// A serial-number descriptor: display-descriptor form with the tag 0xFF. The form is asked
-// as well as the tag so that a detailed timing whose byte 3 happens to be 0xFF is not read
-// as text.
-bool is_serial_descriptor(const int16_t* d) { return is_display_descriptor(d) && (d[3] & 0xFF) == 0xFF; }
 
 void OK_qc(Station& s, bool pulse) {
     delay(s, 500);
@@ -236,7 +234,7 @@ void OK_qc(Station& s, bool pulse) {
     std::string line = " SERIAL NO : ";
     for (int n = 0; n < 4; ++n) {
         const int16_t* d = s.data + 54 + 18 * n;
-        if (is_serial_descriptor(d)) line += descriptor_serial(d) + " ";
+        if (is_serial_number_descriptor(d)) line += descriptor_serial(d) + " ";
     }
     GetSerialNo(s);
     gotoxy(s, 39, 21);
@@ -355,9 +353,17 @@ void Display_data(Station& s, int digital_data) {
     if (count == 256) cprintf(s, ", %Xh", s.tmp_data[255] & 0xFF);
 }
 
+void show_record_notice(Station& s) {
+    if (s.record_notice.empty()) return;
+    std::string row = " " + s.record_notice;
+    row.resize(kWidth, ' ');
+    WriteString(s, 0, 23, row.c_str(), 0x47);
+}
+
 void OK_MSG(Station& s, const char* msg_title) { result_picture(s, msg_title, 0x2E, kOkBanner, 0x27); }
 
 void ERROR(Station& s, const char* msg_title) {
+    Record_Ng(s, msg_title);
     delay(s, 500);
     OutSignal_Ok_Error(s, 0, 2);
     Error_Picture(s, msg_title);
@@ -371,6 +377,7 @@ void WARNING(Station& s, const char* msg_title) { result_picture(s, msg_title, 0
 void OK(Station& s) {
     // After a write step the read-back follows: its verified result gives the jig the OK.
     const bool pulse = s.key != 27 || !s.build.readback_follows_write;
+    if (pulse) Record_Ok(s);
     if (screen_rules(s).short_ok) {
         OK_qc(s, pulse);
         return;
@@ -397,7 +404,7 @@ void OK(Station& s) {
         } else {
             const int16_t* serial = nullptr;
             for (int n = 0; n < 4 && !serial; ++n)
-                if (is_serial_descriptor(s.data + 54 + 18 * n)) serial = s.data + 54 + 18 * n;
+                if (is_serial_number_descriptor(s.data + 54 + 18 * n)) serial = s.data + 54 + 18 * n;
             if (serial) {
                 std::string t = descriptor_serial(serial);
                 std::snprintf(s.szSerial, sizeof s.szSerial, "%s", t.c_str());

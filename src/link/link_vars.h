@@ -1,6 +1,7 @@
 #pragma once
 // Program-wide variables owned by the link modules (part of the Station context).
 #include <cstdint>
+#include <string>
 
 namespace station {
 
@@ -19,6 +20,7 @@ struct LinkVars {
     // Sum of the bus waits the link code asked for, in nanoseconds (for the timing benchmark).
     uint64_t bus_wait_ns = 0;
     EdidRecord edid = {};        // filled by the video-card read (R_DDC1)
+    std::string ddc_read_error;  // why the last video-card read failed, when the card says
 
     // The MCU protocol.
     unsigned char cBuff[25] = {};    // the MCU's last reply frame, as received

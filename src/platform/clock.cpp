@@ -58,13 +58,14 @@ std::tm RealClock::local_time() {
     return t;
 }
 
-VirtualClock::VirtualClock(std::time_t start) : start_(start) {}
+VirtualClock::VirtualClock(std::time_t start, bool local_zone) : start_(start), local_zone_(local_zone) {}
 
 std::tm VirtualClock::local_time() {
     if (std::tm f; fixed_time(f)) return f;
     std::time_t now = start_ + static_cast<std::time_t>(ns_ / 1000000000u);
     std::tm t{};
-    gmtime_r(&now, &t);
+    if (local_zone_) localtime_r(&now, &t);
+    else gmtime_r(&now, &t);
     return t;
 }
 

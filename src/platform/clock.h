@@ -65,7 +65,9 @@ private:
 class VirtualClock final : public Clock {
 public:
     // start: the local time at which the virtual run begins (a fixed date for repeatable runs).
-    explicit VirtualClock(std::time_t start = 1767225600 /* 2026-01-01 00:00 UTC */);
+    // local_zone: the start is a moment of the real clock, read in the local time zone as the
+    // real clock's time is; else a moment read as UTC (repeatable whatever the zone).
+    explicit VirtualClock(std::time_t start = 1767225600 /* 2026-01-01 00:00 UTC */, bool local_zone = false);
     uint64_t now_ns() override { return ns_; }
     void delay_ms(unsigned ms) override { ns_ += uint64_t(ms) * 1000000u; }
     void busy_wait_ns(uint64_t ns) override { ns_ += ns; }
@@ -77,6 +79,7 @@ public:
 private:
     uint64_t ns_ = 0;
     std::time_t start_;
+    bool local_zone_;
 };
 
 }  // namespace platform

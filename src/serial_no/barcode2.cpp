@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "serial_no/buyer_table.h"
 #include "station/video.h"
+#include "station/record.h"
 #include "viewer/decoding2.h"
 
 namespace station {
@@ -61,6 +62,8 @@ int Read_Label_edid2(Station& s, bool& too_long) {
             if (n < kLabelMax) s.barcode[n] = kEnter;
             return n;
         }
+        // A key without a character (F1, an arrow) is no part of the label.
+        if (!platform::keys::is_character(w)) continue;
         // No label has more than 30 characters: the rest of such a line is read and dropped.
         if (n == kLabelMax) {
             too_long = true;
@@ -200,6 +203,7 @@ void Read_Barcode_edid2(Station& s, int whatmodel) {
             s.key = 0;
             return;
         }
+        Record_Label(s, std::string(s.barbuff, strnlen(s.barbuff, sizeof s.barbuff)));
         if (too_long) {
             have_reference = false;
             WriteString(s, 39, 22, kRetry, 0x07);
@@ -211,6 +215,7 @@ void Read_Barcode_edid2(Station& s, int whatmodel) {
             continue;
         }
         if (whatmodel > 0 && Analyse_Label_edid2(s, whatmodel, n) != 1) {
+            Record_Refused(s, "label", true);
             WriteString(s, 39, 22, kRetry, 0x07);
             continue;
         }

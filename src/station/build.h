@@ -15,6 +15,8 @@ struct Build {
     const char* name;          // program name, lower case
     const char* release;       // release text as the title shows it, e.g. "<Ver 4.45.11%c>"
     const char* usage;         // text printed when no argument is given
+    // The station's options as --help lists them (the modes first).
+    const char* options_help;
     // Reads the station's own arguments (after the platform options) into the options.
     void (*parse_options)(Station& s, int argc, const char* const* argv);
     // The whole run: usage text, options, start-up, main loop, shut-down (ends by exit_program).

@@ -9,6 +9,7 @@
 #include "link/pciic.h"
 #include "pqs/serial.h"
 #include "serial_no/barcode.h"
+#include "station/record.h"
 #include "station/video.h"
 #include "station/write_cycle.h"
 #include "viewer/decoding.h"
@@ -27,6 +28,13 @@ void Init_Buffers(Station& s, int last_one) {
 }
 
 bool Model_Loaded(const Station& s) { return s.EepromSave_FG == 0xA0 || s.McuSave_FG == 0xA0; }
+
+bool Refuse_Without_Model(Station& s) {
+    if ((s.key != 33 && s.key != 29) || Model_Loaded(s)) return false;
+    s.key = 0;
+    Flash_Message(s, "Load a data file first [F5]");
+    return true;
+}
 
 void Station_Startup(Station& s) {
     // Serial lines idle, both ports set up, then DTR of the PQS line on.
@@ -63,6 +71,7 @@ void after_failure(Station& s, bool reinit_port) {
     if (reinit_port) Port_init(s);
     s.nFirstCheck = 0;
     Clr_buffer(s);
+    Record_Held(s);
     while (InSignal_Reset(s, 0) == 0) {
     }
 }
@@ -90,6 +99,7 @@ void standby(Station& s) {
         s.Old_Key = 33;
         Clr_buffer(s);
         s.start_t = clock(s);
+        Record_Start(s);
         switch (s.work_method) {
         case 2:
             s.key = 30;
@@ -128,7 +138,7 @@ bool Common_Command(Station& s) {
     case 0: {
         int r = GetFunctionKey(s);
         if (r == 1) {
-            if ((s.key == 33 || s.key == 29) && no_model_loaded(s)) s.key = 0;
+            Refuse_Without_Model(s);
         } else {
             if (r == 2) Clr_buffer(s);
             s.key = 0;
@@ -205,7 +215,7 @@ void Main_Loop(Station& s) {
                 int x = 0, y = 0;
                 MousePosition(s, &x, &y);
                 Sel_key(s, x, y);
-                if ((s.key == 33 || s.key == 29) && no_model_loaded(s)) s.key = 0;
+                Refuse_Without_Model(s);
             } else if (RightbPressed(s) && !no_model_loaded(s)) {
                 while (RightbPressed(s)) {
                 }
@@ -236,11 +246,13 @@ void Main_Loop(Station& s) {
             }
             break;
         case 26:
+            Record_Step(s, "read back");
             if (Read_eeprom(s) < 0) after_failure(s, true);
             s.key = s.Old_Key;
             redraw(s);
             break;
         case 27:
+            Record_Step(s, "write");
             clrscr(s);
             if (WriteEDID(s) == 1) {
                 s.key = 26;
@@ -252,8 +264,10 @@ void Main_Loop(Station& s) {
             }
             break;
         case 30:
+            Record_Step(s, "video card");
             if (Read_ddc1_2b(s) < 0) {
                 Clr_buffer(s);
+                Record_Held(s);
                 while (InSignal_Reset(s, 0) == 0) {
                 }
             }
@@ -277,6 +291,7 @@ void Main_Loop(Station& s) {
             if (!Common_Command(s)) s.key = 0;
             break;
         }
+        Record_Pass_End(s);
         if (s.key == 34) return;
     }
 }

@@ -17,6 +17,9 @@ void Station_Shutdown(Station& s);
 
 // A model is loaded: one of the storage flags is 0xA0 (no cycle can start before).
 bool Model_Loaded(const Station& s);
+// F3 and F1 go nowhere before a data file is loaded: the command is dropped and the message
+// place says why, for 1.5 s. True when it dropped the command.
+bool Refuse_Without_Model(Station& s);
 // The commands every 1.x loop carries out alike: 0 (idle: a function key), 4, 22, 23, 29, 32,
 // 80 and 88. False, with nothing done, for any other command.
 bool Common_Command(Station& s);

@@ -1,6 +1,10 @@
 // Starting the bench with data files loaded.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fstream>
+#include <unistd.h>
+
 #include "bench/preload.h"
 #include "data/loaddata.h"
 #include "harness.h"
@@ -104,11 +108,13 @@ TEST(PreloadLoad, RefusalsLeaveNoFileLoaded) {
     struct Case { const char* what; std::string analog, digital; int year; };
     const Case cases[] = {{"missing file", "/tmp/nowhere/x.hex", "", 2004},
                           {"a date that does not exist", a, "", 1980},
-                          {"second file for a model without the port choice", mcu, a, 2004}};
+                          {"second file for a model without the port choice", mcu, a, 2004},
+                          {"the digital file of the analog file's name", a, a, 2004}};
     for (const Case& c : cases) {
         datatest::Harness h;
+        const bool same = c.digital == c.analog;
         EXPECT_EQ(station::Load_Files_Direct(*h.s, c.analog.c_str(), "x.hex", c.digital.empty() ? nullptr : c.digital.c_str(),
-                                             "y.hex", c.year, 3, 1),
+                                             same ? "x.hex" : "y.hex", c.year, 3, 1),
                   -1)
             << c.what;
         EXPECT_STREQ(h.s->szDataFileName, "") << c.what;
@@ -138,10 +144,86 @@ TEST(PreloadLoad, GoesThroughTheLoadCommandWithItsFollowUp) {
                                                         testing_support::program_path("stamper") + " " + c.sim +
                                                         " --script " + script + " W M",
                                                     out);
-        EXPECT_EQ(rc, 1) << c.what;
+        EXPECT_EQ(rc, 0) << c.what;  // every line ran
         const size_t row2 = out.find('\n') + 1;
         EXPECT_EQ(out.substr(row2, out.find('\n', row2) - row2), "Buyer: ARVELO    [DATA FILE: arvelo.hex]") << c.what << "\n" << out;
     }
+}
+
+// A script with a preload: run in examples/ with stdout and stderr together.
+int preload_run(const char* prog, const std::string& sim, const std::string& script, std::string& out,
+                const char* mode = "W") {
+    // A file of the test's own: ctest runs the tests side by side in one scratch folder.
+    static int n = 0;
+    const std::string path = testing::TempDir() + "preload_run_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                             std::to_string(getpid()) + "_" + std::to_string(++n) + ".scr";
+    std::ofstream(path) << script;
+    const int rc = testing_support::run_command("cd " + datatest::examples_dir().string() + " && timeout 120 " +
+                                            testing_support::program_path(prog) + " " + sim + " --script " + path +
+                                            " " + mode + " 2>&1",
+                                        out);
+    std::remove(path.c_str());
+    return rc;
+}
+
+// The load has run to its end before the script's first line: the line sees the loaded
+// screen, and the read-back wait question of release 4.40 (EEPROM-only models) is answered
+// by readback= (1 when not given), so the preload never waits for a key.
+TEST(PreloadLoad, TheFirstLineRunsAfterTheWholeLoad) {
+    struct Case { const char* prog; const char* sim; const char* row2; } const cases[] = {
+        {"stamper", "--sim=load=basic.hex", "Buyer: BASIC    (No Serial) [DATA FILE: basic.hex]"},
+        {"stamper", "--sim=load=dual_a.hex,dual_d.hex", "[DATA FILE: dual_a.hex]"},
+        {"stamp440", "--sim=load=basic.hex", "Buyer: BASIC    (No Serial) [DATA FILE: basic.hex]"},
+        {"stamp440", "--sim=load=basic.hex,readback=2", "[DATA FILE: basic.hex (MV)]"},
+        {"qcstamp", "--sim=load=basic.hex,readback=1", "Buyer: BASIC    (No Serial) [DATA FILE: basic.hex]"},
+        {"qcstamp", "--sim=readback=2,load=basic.hex", "[DATA FILE: basic.hex (MV: 3.0sec)]"},
+        {"stamper2", "--sim=load=edid2_basic.hex", "edid2_basic.hex"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(preload_run(c.prog, c.sim, std::string("expect-row 2 ") + c.row2 + "\n", out), 0)
+            << c.prog << " " << c.sim << "\n" << out;
+    }
+    // The 3.0 s answer is the one the cycle waits by: the read-back waits 3.0 s after the write.
+    std::string out;
+    EXPECT_EQ(preload_run("stamp440", "--sim=load=basic.hex,readback=2",
+                          "click 320 96 right\nseen Wait for Read EEPROM(3.0sec)\n", out), 0) << out;
+}
+
+TEST(PreloadSettings, TheChecksOfTheLoadDialogue) {
+    struct Case { const char* sim; const char* why; } const cases[] = {
+        {"--sim=load=basic.hex,basic.hex", "load: the analog and the digital file have the same name 'basic.hex'"},
+        {"--sim=load=dual_a.hex,../examples/dual_a.hex", "load: the analog and the digital file have the same name 'dual_a.hex'"},
+        {"--sim=load=basic.hex,readback=3", "readback: give 1 (1.5 s) or 2 (3.0 s)"},
+        {"--sim=readback=1", "readback: only with load=FILE"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(preload_run("stamper", c.sim, "dump\n", out), 1) << c.sim << "\n" << out;
+        EXPECT_NE(out.find(std::string("stamper: --sim: ") + c.why), std::string::npos) << c.sim << "\n" << out;
+        EXPECT_EQ(out.find("----"), std::string::npos) << c.sim << ": the program ran\n" << out;
+    }
+}
+
+// Without date= the preload stamps today, as an interactive run does; clock= fixes the day.
+TEST(PreloadLoad, AScriptRunStampsTheRealDateUnlessTheClockIsFixed) {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y%m%d", &t);
+    auto week_row = [](const std::string& sim) {
+        std::string out;
+        preload_run("stamper", sim, "dump\n", out);
+        const size_t at = out.find(" Week ");
+        return at == std::string::npos ? out : out.substr(at, out.find('\n', at) - at);
+    };
+    const std::string dated = week_row(std::string("--sim=load=basic.hex,date=") + today);
+    ASSERT_NE(dated.find(" OF "), std::string::npos) << dated;
+    EXPECT_EQ(week_row("--sim=load=basic.hex"), dated) << "today is " << today;
+    EXPECT_EQ(week_row("--sim=load=basic.hex,clock=19980303100509"), week_row("--sim=load=basic.hex,date=19980303"));
+    EXPECT_NE(week_row("--sim=load=basic.hex,clock=19980303100509"), dated);
 }
 
 }  // namespace

@@ -59,12 +59,18 @@ struct Outcome {
     int cms_lines = 0;
 };
 
+// The program has ended: its process is gone (the shell has reaped it) or the shell has
+// printed its status line.
+bool program_ended(const TmuxSession& t, int pid) {
+    return ::kill(pid, 0) != 0 || t.screen().find("\nrc=") != std::string::npos;
+}
+
 // Waits until the screen shows text or the program has ended ("rc=" from the shell).
 bool wait_or_end(const TmuxSession& t, const std::string& text, int timeout_ms, bool& ended) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < end) {
         const std::string screen = t.screen();
-        if (screen.find("rc=") != std::string::npos) {
+        if (screen.find("\nrc=") != std::string::npos) {
             ended = true;
             return false;
         }
@@ -135,31 +141,41 @@ Outcome one_run(const SignalRun& r) {
         std::this_thread::sleep_for(std::chrono::milliseconds(r.at_ms));
         ::kill(pid, r.signal);
     });
+    // Keys go to the program only while it runs: once it has ended they would reach the
+    // shell's terminal instead (the probe below is immune to them all the same).
+    auto send = [&](const std::string& keys) {
+        if (ended || program_ended(t, pid)) {
+            ended = true;
+            return false;
+        }
+        t.send_keys(keys);
+        return true;
+    };
     // Two monitors of one lot, as the operator scans them: F3, the label, and the label again
     // for the set/box check after the write.
-    t.send_keys("F3");
+    send("F3");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (int monitor = 0; monitor < 2 && !ended; ++monitor) {
         const std::string label = "410ABC12345" + std::to_string(6 + monitor);
-        t.send_keys("-l " + label);
-        t.send_keys("Enter");
+        if (!send("-l " + label) || !send("Enter")) break;
         if (!wait_or_end(t, "MISMATCH CHECK", 15000, ended)) break;
-        t.send_keys("-l " + label);
-        t.send_keys("Enter");
+        if (!send("-l " + label) || !send("Enter")) break;
         if (!wait_or_end(t, "EDID data Write and Verify", 15000, ended)) break;
         if (!wait_or_end(t, "DATA FILE: colour.hex", 15000, ended)) break;
     }
     sender.join();
-    // The shell's status line, then its echo setting ("echo" or "-echo").
-    if (!t.wait_for("rc=", 20000)) {
+    // The shell's lines after the program, each on a line of its own: the status, the echo
+    // setting ("echo" or "-echo") and whether the terminal's whole state is as before.
+    if (!t.wait_for("\nrc=", 20000)) {
         o.failure = "the program did not end after the signal:\n" + t.screen();
         return o;
     }
-    t.wait_for("echo\n", 10000);
+    t.wait_for("\ntty:", 10000);
     const std::string screen = t.screen();
     std::string why;
-    if (screen.find("rc=1\n") == std::string::npos) why += "exit status is not 1; ";
+    if (screen.find("\nrc=1\n") == std::string::npos) why += "exit status is not 1; ";
     if (screen.find("\necho\n") == std::string::npos) why += "echo is off after the program; ";
+    if (screen.find("\ntty:restored\n") == std::string::npos) why += "the terminal's state (stty -g) is not as before; ";
     if (screen.find("DDC PROGRAM") != std::string::npos) why += "the station's screen was left behind; ";
 
     const std::string bench = read_file(log);
@@ -171,11 +187,17 @@ Outcome one_run(const SignalRun& r) {
         const std::string last = bench.substr(closed, bench.find('\n', closed) - closed);
         if (last != "bench: closed: board data register 0x00, control 0x0C; jig DTR off, RTS off; PQS line DTR off, RTS off")
             why += "lines left on: " + last + "; ";
-        // The shut-down re-initialised the printer port just before.
+        // The shut-down re-initialised the printer port after the last bus traffic. A signal
+        // in the middle of a transfer leaves it open: the re-initialisation lets the lines go,
+        // which the bus sees as the transfer's stop, and nothing may follow that.
         const size_t reinit = bench.rfind("board: printer port re-initialised");
-        if (reinit == std::string::npos || bench.find(" bus0: ", reinit) != std::string::npos ||
-            bench.find(" bus1: ", reinit) != std::string::npos)
-            why += "no re-initialisation of the port after the last bus traffic; ";
+        bool traffic_after = false;
+        std::istringstream after(reinit == std::string::npos ? std::string() : bench.substr(reinit));
+        for (std::string line; std::getline(after, line);)
+            if ((line.find(" bus0: ") != std::string::npos || line.find(" bus1: ") != std::string::npos) &&
+                !line.ends_with(" bus0: stop") && !line.ends_with(" bus1: stop"))
+                traffic_after = true;
+        if (reinit == std::string::npos || traffic_after) why += "no re-initialisation of the port after the last bus traffic; ";
     }
 
     // Whole records only, each ending in its line feed.

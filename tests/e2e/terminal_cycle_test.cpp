@@ -103,7 +103,9 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         t_->send_keys("3");
         t_->send_keys("Enter");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // F10 only once the menu row stands: sent earlier, a slow run would have the label
+        // prompt take it, and the program would not end.
+        ASSERT_TRUE(t_->wait_for("File[F5]")) << t_->screen();
         t_->send_keys("F10");
         ASSERT_TRUE(t_->wait_for("rc=1")) << t_->screen();
         std::string log = read_file(log_);

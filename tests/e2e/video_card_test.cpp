@@ -54,7 +54,7 @@ std::string log_option(const std::string& sim) {
 
 TEST(VideoCardMode, TheBenchVideoCardReadsTheMonitorOverItsOwnDdc) {
     ProgramRun r = run(log_option("--sim=eeprom=" + kVga + "/edid,"), script("jig expect ok 1"));
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.log.find("video card: EDID block 0 read: 00 FF"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("ddc: address a1 ack"), std::string::npos) << "the card's own bus";
@@ -64,7 +64,7 @@ TEST(VideoCardMode, TheBenchVideoCardReadsTheMonitorOverItsOwnDdc) {
 TEST(VideoCardMode, DdcPathReplacesTheBenchCardWithTheRealSource) {
     // The bench monitor is blank: only the fixture folder holds the EDID that passes.
     ProgramRun r = run(log_option("--sim=") + " --ddc " + kVga, script("jig expect ok 1"));
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.log.find("video card:"), std::string::npos) << r.log;
 }
@@ -72,12 +72,22 @@ TEST(VideoCardMode, DdcPathReplacesTheBenchCardWithTheRealSource) {
 TEST(VideoCardMode, AMissingSourceIsToldAtStartUpAndFailsTheHeader) {
     ProgramRun r = run("--sim --ddc /nonexistent/card0-VGA-1",
                 script("expect-row 23 Read : 0 0 0 0 0 0 0 0\njig expect ng 1"));
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("stamper: video card: /nonexistent/card0-VGA-1: No such file or directory; "
                          "the video-card read finds no monitor"),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("--ddc /dev/i2c-N"), std::string::npos) << r.err;
+}
+
+// A node that is no I2C adapter: told at start-up, and the failed read says why on the error
+// screen (the header check alone only shows zeros).
+TEST(VideoCardMode, ANodeThatIsNoI2cAdapterIsToldAndTheFailedReadSaysWhy) {
+    ProgramRun r = run("--sim --ddc /dev/null",
+                       script("expect-row 20 DDC read failed: /dev/null: cannot address the EEPROM: not an i2c-dev "
+                              "node\nexpect-row 23 Read : 0 0 0 0 0 0 0 0\njig expect ng 1"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("stamper: video card: /dev/null: not an I2C adapter"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -217,19 +217,20 @@ TEST(Ppdev, EveryWayOutLeavesTheLinesReleased) {
         int signal_at;   // SIGTERM (or the throw) at this data-register write (0 none)
         bool throws;     // the write throws instead of the signal
         bool drives;     // the station drove the lines before the end
+        int exit_status; // a script that ran to its end: 0
     } const cases[] = {
-        {"F10", f10, "none", 0, false, true},
-        {"the script runs out in the reset wait", cycle, "none", 0, false, true},
-        {"SIGTERM during the board check", cycle, "none", 5, false, true},
-        {"a serial line that cannot be opened", cycle, "/dev/no-such-line", 0, false, false},
-        {"an unexpected failure during the board check", cycle, "none", 5, true, true},
+        {"F10", f10, "none", 0, false, true, 0},
+        {"the script runs out in the reset wait", cycle, "none", 0, false, true, 0},
+        {"SIGTERM during the board check", cycle, "none", 5, false, true, 1},
+        {"a serial line that cannot be opened", cycle, "/dev/no-such-line", 0, false, false, 1},
+        {"an unexpected failure during the board check", cycle, "none", 5, true, true, 1},
     };
     for (const Case& c : cases) {
         int status = 0;
         std::string err;
         const auto calls = run_on_recorded_port(c.script, c.com1, c.signal_at, c.throws, status, err);
         ASSERT_TRUE(WIFEXITED(status)) << c.what;
-        EXPECT_EQ(WEXITSTATUS(status), 1) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_status) << c.what;
         if (c.throws) {
             EXPECT_NE(err.find("stamper: stopped by an internal error: the port's driver failed"), std::string::npos)
                 << err;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <atomic>
@@ -218,7 +219,7 @@ std::vector<std::string> station_against_host(const std::string& dir, const std:
                             "/bench.log --com2 " + station_end.slave_path + " --script " + dir + "/station.txt " +
                             mode + " P 2>&1";
     const int status = testing_support::run_command(cmd, out);
-    EXPECT_EQ(status, 1) << out;  // the station's own exit code; 2 when an expectation failed
+    EXPECT_EQ(status, 0) << out;  // every line ran and every check held; 2 when one failed
     const std::vector<std::string> texts = host.texts();
     if (::testing::Test::HasFailure()) ADD_FAILURE() << host.output();
     return texts;
@@ -305,3 +306,85 @@ TEST(PqsHostOverAPty, ReadOnlyStationReportsTheRatingLabel) {
     EXPECT_EQ(station_against_host(dir, bron, "R"),
               (std::vector<std::string>{"12345678", "AB12C5CDEF6789", "CN0F3A000Z34"}));
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// pqs-host on a fresh pty (/dev/ptmx) with a script; stdout and stderr together.
+int host_with_script(const std::string& script, std::string& out, const std::string& input = "</dev/null") {
+    return testing_support::run_command("timeout 20 " + testing_support::program_path("pqs-host") +
+                                            " --line /dev/ptmx --script " + script + " " + input + " 2>&1",
+                                        out);
+}
+
+// A script is taken as the stations take theirs: a regular file of at most 4 MiB whose every
+// line is checked before the host polls; a wrong one ends it with status 2, the line's
+// control bytes shown escaped.
+TEST(PqsHostScript, ScriptsThatCannotRunAreRefusedBeforeThePolls) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("pqs_host_script_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "adir");
+    ASSERT_EQ(mkfifo((dir / "apipe").c_str(), 0600), 0);
+    std::ofstream(dir / "big.txt") << std::string(5u << 20, '#');
+    std::ofstream(dir / "wrong.txt") << "ack on\n# a comment\n\nreply\x1b]0;owned\x07|OK x y\nquit\n";
+    std::ofstream(dir / "wait.txt") << "wait soon\n";
+    struct Case { const char* file; const char* why; } const cases[] = {
+        {"adir", "adir: a directory, not a file"},
+        {"apipe", "apipe: a named pipe, not a file"},
+        {"big.txt", "big.txt: too large: more than 4194304 bytes"},
+        {"no-such.txt", "no-such.txt: no such file"},
+        {"wrong.txt", "pqs-host: script line 4: "},
+        {"wait.txt", "pqs-host: script line 1: wait takes milliseconds"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(host_with_script((dir / c.file).string(), out), 2) << c.file << "\n" << out;
+        EXPECT_NE(out.find(c.why), std::string::npos) << c.file << "\n" << out;
+        EXPECT_EQ(out.find("polling station"), std::string::npos) << c.file << ": the host ran\n" << out;
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << c.file << "\n" << out;
+        EXPECT_EQ(out.find('\x07'), std::string::npos) << c.file << "\n" << out;
+    }
+    // A wrong line on standard input, seen only when it comes, ends the host with 2 too.
+    std::string out;
+    EXPECT_EQ(host_with_script("-", out, "< " + (dir / "wrong.txt").string()), 2) << out;
+    EXPECT_NE(out.find("pqs-host: script line 4: "), std::string::npos) << out;
+    EXPECT_NE(out.find("\\e]0;owned\\x07"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    // The good lines alone run, and quit ends the host with 0.
+    std::ofstream(dir / "good.txt") << "ack on\nwait 10\nreplies 2\nquit\n";
+    EXPECT_EQ(host_with_script((dir / "good.txt").string(), out), 0) << out;
+    EXPECT_NE(out.find("set replies 2"), std::string::npos) << out;
+    fs::remove_all(dir);
+}
+
+// SIGTERM and SIGINT end the host wherever it is: in the middle of a long script's lines, or
+// waiting on the line. It ends as on Ctrl-C, with its count of frames and status 0; a host
+// that went on would be cut off by the guard (status 124 from timeout).
+TEST(PqsHostScript, SignalsEndItInTheMiddleOfAScript) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("pqs_host_signal_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream big(dir / "long.txt");
+        for (int i = 0; i < 300000; ++i) big << "reply text " << i % 10 << "\n";  // 3.9 MB: under 4 MiB
+    }
+    std::ofstream(dir / "idle.txt") << "wait 60000\nquit\n";
+    for (const char* sig : {"TERM", "INT"}) {
+        for (const char* script : {"long.txt", "idle.txt"}) {
+            std::string out;
+            const int rc = testing_support::run_command(
+                "timeout 20 sh -c '" + testing_support::program_path("pqs-host") + " --line /dev/ptmx --script " +
+                    (dir / script).string() + " >" + (dir / "out.txt").string() + " 2>&1 </dev/null & p=$!; sleep 0.3; kill -" +
+                    sig + " $p; wait $p; echo rc=$?'",
+                out);
+            EXPECT_EQ(rc, 0) << sig << " " << script << ": the host did not end";
+            EXPECT_EQ(out, "rc=0\n") << sig << " " << script;
+            std::ifstream in(dir / "out.txt");
+            const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(log.find("frames received"), std::string::npos) << sig << " " << script;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -281,6 +281,75 @@ TEST(PqsExchange, NoAcknowledgeEndsTheExchange) {
     }
 }
 
+// A host that never acknowledges: it polls once at the start and again a fixed time after
+// each frame the station sends (the frame ends when RTS drops).
+class NeverAcknowledges final : public platform::Uart {
+public:
+    NeverAcknowledges(platform::Clock& c, uint64_t poll_after_ms) : clock_(c), after_ns_(poll_after_ms * 1000000u) {
+        poll();
+    }
+    uint16_t bios_init(uint8_t) override { return 0; }
+    void write_data(uint8_t) override {}
+    uint8_t read_data() override {
+        due();
+        if (rx_.empty()) return 0;
+        const uint8_t b = rx_.front();
+        rx_.pop_front();
+        return b;
+    }
+    void write_mcr(uint8_t v) override {
+        if ((mcr_ & platform::mcr::RTS) && !(v & platform::mcr::RTS)) {
+            ++frames;
+            poll_at_ = clock_.now_ns() + after_ns_;
+        }
+        mcr_ = v;
+    }
+    uint8_t read_mcr() override { return mcr_; }
+    uint8_t read_lsr() override {
+        clock_.spend_ns(1000);
+        due();
+        return uint8_t((rx_.empty() ? 0 : platform::lsr::DataReady) | platform::lsr::ThrEmpty);
+    }
+    uint8_t read_msr() override { return 0; }
+    int frames = 0;
+
+private:
+    void poll() {
+        const std::vector<uint8_t> f = host_frame({0x7E, 0x7E}, 24, 0x09);
+        rx_.insert(rx_.end(), f.begin(), f.end());
+    }
+    void due() {
+        if (poll_at_ && clock_.now_ns() >= poll_at_) {
+            poll_at_ = 0;
+            poll();
+        }
+    }
+    platform::Clock& clock_;
+    uint64_t after_ns_, poll_at_ = 0;
+    std::deque<uint8_t> rx_;
+    uint8_t mcr_ = 0;
+};
+
+// How many times the station sends a frame the host never acknowledges: while every failed
+// send is followed by the next poll at once, eight; once a receive fails after the fourth
+// failed send, that receive ends the exchange.
+TEST(PqsExchange, SendFailuresThatEndTheExchange) {
+    struct Case {
+        uint64_t poll_after_ms;
+        int frames;
+    } const cases[] = {{50, 8}, {60, 4}, {70, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.poll_after_ms);
+        HostStation b;
+        NeverAcknowledges line(b.clock, c.poll_after_ms);
+        b.m.com2 = &line;
+        station::PQS_Token_Process(*b.s, 24, "A2345678", 1);
+        EXPECT_EQ(line.frames, c.frames);
+        EXPECT_STREQ(b.s->Dis_Buff2, "PQS not Connect.");
+        EXPECT_GE(b.s->S_Buff[0].len, 2) << "the frame waits for the next exchange";
+    }
+}
+
 // A host that sends only replies (no poll) does not hold the station either.
 TEST(PqsExchange, EndlessRepliesWithoutAPollEndTheExchange) {
     LineStation b;
@@ -288,6 +357,44 @@ TEST(PqsExchange, EndlessRepliesWithoutAPollEndTheExchange) {
     station::PQS_Token_Process(*b.s, 24, "A2345678", 1);
     EXPECT_STREQ(b.s->Dis_Buff2, "PQS not Connect.");
     EXPECT_LT(b.bytes.rx.size(), 200u * 6u - 100u * 6u) << "it read them all the while";
+}
+
+// A line dripping noise keeps every receive window open (it ends only after a quiet time): the
+// exchange ends at its time bound all the same, and the frame waits in the ring for the next.
+TEST(PqsExchange, ADrippingLineEndsTheExchangeAtItsTimeBound) {
+    for (const char* drip : {"drip 8", "drip 1"}) {
+        SCOPED_TRACE(drip);
+        HostStation b;
+        b.host("silent on");
+        b.host(drip);
+        const uint64_t t0 = b.now_ms();
+        EXPECT_LT(station::PQS_Token_Process(*b.s, 24, "A2345678", 1), 0);
+        const uint64_t took = b.now_ms() - t0;
+        EXPECT_LE(took, station::kPqsExchangeMs + 2 * station::kPqsWindowMs);
+        EXPECT_GE(took, station::kPqsExchangeMs - 1) << "a quiet line's counts are not cut short";
+        EXPECT_STREQ(b.s->Dis_Buff2, "PQS not Connect.");
+        EXPECT_GE(b.s->S_Buff[0].len, 2) << "still pending";
+        EXPECT_EQ(b.s->Token, 0);
+
+        b.host("silent off");
+        b.host("drip 0");
+        EXPECT_EQ(station::PQS_Token_Process(*b.s, 24, "B2345678", 1), 98);
+        EXPECT_EQ(b.texts(), (std::vector<std::string>{"A2345678", "B2345678"}));
+    }
+}
+
+// Polled and acknowledged, then the replies are held off by noise (each of the 500 reply
+// windows would last until 124 bytes came): the frame is given up as taken at the time bound.
+TEST(PqsExchange, RepliesHeldOffByNoiseEndAtTheTimeBound) {
+    HostStation b;
+    b.host("replies 0");
+    b.host("poll 60000");
+    b.host("drip 8");
+    const uint64_t t0 = b.now_ms();
+    EXPECT_EQ(station::PQS_Token_Process(*b.s, 24, "A2345678", 1), 6);
+    EXPECT_LE(b.now_ms() - t0, station::kPqsExchangeMs + 2 * station::kPqsWindowMs);
+    EXPECT_EQ(b.frames().size(), 1u);
+    EXPECT_EQ(b.s->Token, 1) << "acknowledged: taken off the ring";
 }
 
 TEST(PqsExchange, NoiseAndExtraStartMarksFromTheHost) {

@@ -86,12 +86,112 @@ TEST(PlatformOptions, UnknownOptionIsRefusedWithoutTouchingTheTerminal) {
     EXPECT_EQ(out.find("\x1b"), std::string::npos);  // no terminal control sequence at all
 }
 
-TEST(PlatformOptions, StationOptionsAfterThePlatformOnesAreNeverTakenForThem) {
-    // "--sim" after the mode letter is the station's second option, not the bench.
+TEST(PlatformOptions, StandAnywhereOnTheLine) {
+    // "--sim" after the mode letter is the bench all the same: without it the program would
+    // open the port named by --lpt and stop there.
+    struct Case { const char* args; } const cases[] = {
+        {"--lpt /dev/no-such-port W --sim --script -"},
+        {"W --script - --lpt /dev/no-such-port --sim"},
+        {"--lpt /dev/no-such-port --script - --sim W"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        int rc = testing_support::run_command(
+            "printf 'expect WRITE\\nkey F10\\n' | " + testing_support::program_path("stamper") + " " + c.args + " 2>&1", out);
+        EXPECT_EQ(rc, 0) << c.args << "\n" << out;
+        EXPECT_EQ(out.find("interface board port"), std::string::npos) << c.args << "\n" << out;
+    }
+    // After "--" every word is the station's, even one that begins with '-'.
     std::string out;
     int rc = testing_support::run_command(
-        "printf 'expect DDC\\nkey F10\\n' | " + testing_support::program_path("stamper") + " --script - W --sim", out);
-    EXPECT_EQ(rc, 1) << out;
+        "printf 'expect VERIFY DDC\\nkey F10\\n' | " + testing_support::program_path("stamper") + " --sim --script - -- -W 2>&1", out);
+    EXPECT_EQ(rc, 0) << out;
+}
+
+TEST(PlatformOptions, AWordWithADashThatIsNoOptionIsRefusedBeforeAnyDevice) {
+    // No station argument begins with '-': each of these would have started read-only mode on
+    // the port. The refusal comes before the port is opened and before the terminal is touched.
+    for (const char* args : {"-sim W", "W -s", "-", "W S -N", "-help", "--simulate W", "W --sim --frob"}) {
+        for (const char* prog : {"stamper", "qcstamp", "stamper2"}) {
+            std::string out;
+            int rc = testing_support::run_command(
+                testing_support::program_path(prog) + " --lpt /dev/no-such-port " + args + " 2>&1 </dev/null", out);
+            EXPECT_EQ(rc, 1) << prog << " " << args;
+            EXPECT_NE(out.find(std::string("Usage: ") + prog + " [platform options] [station options]"),
+                      std::string::npos) << prog << " " << args << "\n" << out;
+            EXPECT_EQ(out.find("interface board port"), std::string::npos) << prog << " " << args << "\n" << out;
+            EXPECT_EQ(out.find("\x1b"), std::string::npos) << prog << " " << args;
+        }
+    }
+}
+
+TEST(PlatformOptions, AnOptionThatTakesAValueIsGivenOnce) {
+    for (const char* args : {"--script a --script b W", "--sim --sim=board=none W", "--sim=log=x W --sim=log=y",
+                             "--lpt a --lpt=b W", "--com1 none --com1 none W", "--trace a --sim --trace b W",
+                             "--ddc a --ddc b V", "--com2 none W --com2=none", "--bus a W --bus=b",
+                             "--record off --record=off W", "--junit a --junit b W"}) {
+        std::string out;
+        int rc = testing_support::run_command(testing_support::program_path("stamper") + " " + args + " 2>&1 </dev/null", out);
+        EXPECT_EQ(rc, 1) << args;
+        EXPECT_NE(out.find("given twice"), std::string::npos) << args << "\n" << out;
+        EXPECT_EQ(out.find("\x1b"), std::string::npos) << args;
+    }
+}
+
+TEST(PlatformOptions, VersionOnEveryProgramAndTool) {
+    struct Case { const char* prog; const char* release; } const cases[] = {
+        {"stamper", "4.45.11"}, {"stamp440", "4.40.11"}, {"qcstamp", "4.40.11"}, {"stamper2", "1.20"},
+        {"edidview", "4.45.11"}, {"pqs-host", "4.45.11"}, {"station-report", "4.45.11"}};
+    for (const Case& c : cases) {
+        std::string out;
+        int rc = testing_support::run_command(testing_support::program_path(c.prog) + " --version 2>/dev/null </dev/null", out);
+        EXPECT_EQ(rc, 0) << c.prog << "\n" << out;
+        const std::string head = std::string(c.prog) + " " + c.release + " (build ";
+        EXPECT_EQ(out.rfind(head, 0), 0u) << c.prog << "\n" << out;
+        EXPECT_GT(out.size(), head.size() + 2) << "a build named: " << out;
+        EXPECT_EQ(out.substr(out.size() - 2), ")\n") << out;
+    }
+}
+
+TEST(PlatformOptions, HelpListsTheModesTheOptionsAndEverySimSetting) {
+    const char* const settings[] = {"board=", "eeprom=", "eeprom2=", "fault=", "fault2=", "mcu=", "mcufault=",
+                                    "mcucodes=", "ddc=", "bus=", "log=", "clock=", "host=", "load=", "date=", "readback="};
+    struct Case { const char* prog; const char* options; } const cases[] = {
+        {"stamper", "RWVQSAMPN"}, {"stamp440", "RWVQSAMPN"}, {"qcstamp", "RWQV1P"}, {"stamper2", "RWQV"}};
+    for (const Case& c : cases) {
+        for (const char* flag : {"--help", "-h", "W --help"}) {
+            std::string out;
+            int rc = testing_support::run_command(testing_support::program_path(c.prog) + std::string(" ") + flag +
+                                                      " 2>&1 </dev/null", out);
+            EXPECT_EQ(rc, 0) << c.prog << " " << flag;
+            for (const char* o = c.options; *o; ++o)
+                EXPECT_NE(out.find(std::string("  ") + *o + "  "), std::string::npos) << c.prog << ": option " << *o << "\n" << out;
+            for (const char* st : settings) EXPECT_NE(out.find(std::string(" ") + st), std::string::npos) << c.prog << ": " << st;
+            for (const char* po : {"--sim", "--lpt", "--com1", "--com2", "--ddc", "--script", "--trace", "--bus", "--record", "--junit", "--version"})
+                EXPECT_NE(out.find(po), std::string::npos) << c.prog << ": " << po;
+            EXPECT_NE(out.find("Exit status"), std::string::npos) << c.prog;
+        }
+    }
+}
+
+TEST(ScriptStatus, ZeroWhenEveryLineRanAndEveryCheckHeldTwoOtherwise) {
+    struct Case { const char* what; const char* script; int status; } const cases[] = {
+        {"the script runs out", "wait 100\nexpect WRITE\n", 0},
+        {"F10 as the last line", "expect WRITE\nkey F10\n\n# done\n", 0},
+        {"a failed expectation", "expect READ ONLY\nkey F10\n", 2},
+        {"a failed jig check", "jig expect ok 1\n", 2},
+        {"the program ends before the last line", "key F10\nexpect WRITE\n", 2},
+        {"a wrong line", "wait soon\n", 2},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        int rc = testing_support::run_command(
+            "printf '" + std::string(c.script) + "' | " + testing_support::program_path("stamper") + " --sim --script - W 2>&1",
+            out);
+        EXPECT_EQ(rc, c.status) << c.what << "\n" << out;
+    }
+    std::string out;
+    EXPECT_EQ(testing_support::run_command(testing_support::program_path("stamper") + " --sim --script /no/such W 2>&1", out), 2);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(Script, DumpsTheScreenAndEndsOnF10) {
     std::string path = write_script("t_dump.scr", "dump\nkey F10\n");
     std::string out;
     int rc = testing_support::run_command(testing_support::program_path("stamper") + " --sim --script " + path + " W", out);
-    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(rc, 0) << "every line ran";
     // 25 rows and the separator.
     size_t sep = out.find("----\n");
     ASSERT_NE(sep, std::string::npos) << out;
@@ -38,7 +38,7 @@ TEST(Script, ExpectRowAndTypedText) {
     std::string path = write_script("t_row.scr", "type hello\nenter\nwait 100\nexpect-row 25 Exit\nexpect-row 1 DDC\n");
     std::string out;
     int rc = testing_support::run_command(testing_support::program_path("stamper") + " --sim --script " + path + " W", out);
-    EXPECT_EQ(rc, 1) << out;  // the script ran out: normal shut-down
+    EXPECT_EQ(rc, 0) << out;  // the script ran out, every check held: normal shut-down
     std::string bad = write_script("t_row2.scr", "expect-row 2 DDC\n");
     rc = testing_support::run_command(testing_support::program_path("stamper") + " --sim --script " + bad + " W 2>/dev/null", out);
     EXPECT_EQ(rc, 2);
@@ -67,8 +67,8 @@ TEST(Script, EveryWayOutRunsTheShutDownOnce) {
         const char* script;
         int status;
     } cases[] = {
-        {"F10", "key F10\n", 1},
-        {"the script's end", "wait 100\n", 1},
+        {"F10", "key F10\n", 0},
+        {"the script's end", "wait 100\n", 0},
         {"a failed expectation", "expect no such text\n", 2},
     };
     for (const Case& c : cases) {
@@ -86,10 +86,17 @@ TEST(Script, EveryWayOutRunsTheShutDownOnce) {
 }
 
 TEST(Script, ClickOnTheMenuRowEndsTheProgram) {
-    std::string path = write_script("t_click.scr", "click 600 192 left\nexpect never shown\n");
+    std::string path = write_script("t_click.scr", "click 600 192 left\nexpect never shown\n# the end\n");
     std::string out;
     int rc = testing_support::run_command(testing_support::program_path("stamper") + " --sim --script " + path + " W 2>&1", out);
-    EXPECT_EQ(rc, 1) << out;  // Exit[F10] clicked: the loop ends before the expectation runs
+    // Exit[F10] clicked: the loop ends before the expectation runs, which is no check held.
+    EXPECT_EQ(rc, 2) << out;
+    EXPECT_NE(out.find("stamper: script line 2: the program ended before this line ran"), std::string::npos) << out;
+    EXPECT_EQ(out.find("never shown"), std::string::npos) << out;
+    // The same click as the last line: every line ran.
+    path = write_script("t_click.scr", "click 600 192 left\n# the end\n\n");
+    rc = testing_support::run_command(testing_support::program_path("stamper") + " --sim --script " + path + " W 2>&1", out);
+    EXPECT_EQ(rc, 0) << out;
 }
 
 }  // namespace
@@ -151,6 +158,10 @@ TEST(Script, EveryLineIsCheckedBeforeTheRun) {
         {"monitor fault explode", "unknown fault 'explode'"},
         {"monitor load", "monitor: new | load FILE"},
         {"board purple", "board: 2bi"},
+        {"type", "type takes the text to type"},
+        {"monitor load no-such.bin", "cannot read no-such.bin: no such file"},
+        {"monitor load . 2", "cannot read .: a directory, not a file"},
+        {"monitor mcu load no-such.bin", "cannot read no-such.bin: no such file"},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -159,6 +170,86 @@ TEST(Script, EveryLineIsCheckedBeforeTheRun) {
         EXPECT_EQ(rc, 2) << c.line << "\n" << out;
         EXPECT_NE(out.find(std::string("stamper: script line 3: ") + c.why), std::string::npos) << c.line << "\n" << out;
         EXPECT_EQ(out.find("----"), std::string::npos) << c.line << ": the program ran\n" << out;
+    }
+}
+
+// A seen line right after an input line looks at what the program showed for that input,
+// however the program waits on the way (a keyboard poll while it clears the buffer mid-cycle).
+TEST(Script, SeenRightAfterAnInputLineLooksAtWhatTheProgramShowedForIt) {
+    struct Case { const char* script; int status; } const cases[] = {
+        {"click 320 96 right\nseen Write EDID to EEPROM...  Good\nseen The time was\n", 0},
+        {"key F3\nenter\nseen Write EDID to EEPROM...  Good\nseen The time was\njig expect ok 1\n", 0},
+        {"click 320 96 right\nseen Never shown\n", 2},
+        {"click 320 96 right\nseen The time was\nseen Never shown\n", 2},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(run_script("t_seen_input.scr", c.script, out, "--sim=load=basic.hex"), c.status) << c.script << "\n" << out;
+        if (c.status == 2) {
+            EXPECT_NE(out.find("\"Never shown\" was not on the screen since the line before"), std::string::npos) << out;
+        }
+    }
+}
+
+// F3 (and F1) before a data file is loaded go nowhere: the message place says what is missing.
+TEST(Script, F3BeforeAnyFileSaysToLoadOneFirst) {
+    for (const char* prog : {"stamper", "stamp440", "qcstamp", "stamper2"}) {
+        for (const char* mode : {"R", "W"}) {
+            std::string out;
+            const int rc = run_command(program_path(prog) + " --sim --script - " + mode +
+                                           " 2>&1 <<'EOF'\nkey F3\nseen Load a data file first [F5]\nwait 2000\n"
+                                           "expect-row 25 Exit\nkey F1\nseen Load a data file first [F5]\nEOF",
+                                       out);
+            EXPECT_EQ(rc, 0) << prog << " " << mode << "\n" << out;
+        }
+    }
+}
+
+// The window of a seen line after an input line opens when the program takes that input: a
+// text that stood on the screen only before the program took the key does not count.
+TEST(Script, SeenAfterAKeyCountsWhatStoodOnceTheKeyWasTaken) {
+    struct Case { const char* seen; int status; } const cases[] = {
+        {"seen BEFORE THE KEY", 2},
+        {"seen AFTER THE KEY", 0},
+    };
+    for (const Case& c : cases) {
+        testing_support::ScriptedMachine sm({"key F3", c.seen});
+        sm.m.screen.write_string(0, 0, "BEFORE THE KEY", 0x07);
+        int status = -1;
+        try {
+            for (int i = 0; i < 1000000; ++i) {
+                if (!sm.m.keyboard->key_waiting()) continue;
+                sm.m.keyboard->read_key();
+                sm.m.screen.write_string(0, 0, "AFTER THE KEY ", 0x07);
+            }
+        } catch (const platform::ScriptFailed& f) {
+            status = f.status;
+        } catch (const platform::ScriptFinished&) {
+            status = 0;
+        }
+        EXPECT_EQ(status, c.status) << c.seen;
+    }
+}
+
+TEST(Script, ErrorLinesShowTheScriptsControlBytesEscaped) {
+    // A script's raw bytes go to standard error as escapes: an escape sequence in a line must
+    // not clear the engineer's terminal, retitle it or ring its bell.
+    struct Case { std::string line, shown; } const cases[] = {
+        {"frob\x1b[2Jnicate", "unknown verb 'frob\\e[2Jnicate'"},
+        {"key F1\x07\x1b]0;owned\x07", "unknown key 'F1\\x07\\e]0;owned\\x07'"},
+        {"wait 1\x9b" "2J", "wait takes milliseconds"},
+        {"expect \x1b[31mred\x08", "expected \"\\e[31mred\\x08\" on the screen"},
+        {"expect caf\xc3\xa9 \xff\xc2\x9b back\\slash", "expected \"caf\xc3\xa9 \\xFF\\xC2\\x9B back\\\\slash\" on the screen"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        int rc = run_script("t_escape.scr", c.line + "\n", out, "--sim", "2>&1 >/dev/null");
+        EXPECT_EQ(rc, 2) << c.shown;
+        EXPECT_NE(out.find(c.shown), std::string::npos) << c.shown << "\n" << out;
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << c.shown << "\n" << out;
+        EXPECT_EQ(out.find('\x07'), std::string::npos) << c.shown;
+        EXPECT_EQ(out.find('\x08'), std::string::npos) << c.shown;
+        EXPECT_EQ(out.find("\x9b"), std::string::npos) << c.shown;
     }
 }
 
@@ -172,7 +263,7 @@ TEST(Script, WrongPreloadDatesStopTheStartWithStatusOne) {
         EXPECT_EQ(out.find("----"), std::string::npos) << date << ": the program ran\n" << out;
     }
     std::string out;
-    EXPECT_EQ(run_script("t_date.scr", "wait 100\nexpect [DATA FILE: basic.hex]\n", out, "--sim=load=basic.hex,date=20040229"), 1)
+    EXPECT_EQ(run_script("t_date.scr", "wait 100\nexpect [DATA FILE: basic.hex]\n", out, "--sim=load=basic.hex,date=20040229"), 0)
         << out;
 }
 
@@ -180,9 +271,9 @@ TEST(Script, SeenLooksAtEveryScreenSinceTheLineBefore) {
     // "Can not find!" stands for 1.5 s while the loader waits, and is gone when it next reads a key.
     const std::string load = "key F5\nwait 10\ntype none.hex\nenter\ntype y\n";
     std::string out;
-    EXPECT_EQ(run_script("t_seen1.scr", load + "seen Can not find!\nseen Load file for analog\n", out), 1) << out;
+    EXPECT_EQ(run_script("t_seen1.scr", load + "seen Can not find!\nseen Load file for analog\n", out), 0) << out;
     EXPECT_EQ(run_script("t_seen2.scr", load + "expect Can not find!\n", out), 2) << "expect sees the screen of now";
-    EXPECT_EQ(run_script("t_seen3.scr", load + "# blank lines and comments do not count\n\nseen Can not find!\n", out), 1)
+    EXPECT_EQ(run_script("t_seen3.scr", load + "# blank lines and comments do not count\n\nseen Can not find!\n", out), 0)
         << out;
     // A line in between opens a new window.
     EXPECT_EQ(run_script("t_seen4.scr", load + "wait 3000\nexpect-row 25 Exit\nseen Can not find!\n", out), 2) << out;

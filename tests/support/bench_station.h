@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct BenchStation {
     platform::HeadlessFrontEnd front;
     std::unique_ptr<bench::Bench> bench;
     std::unique_ptr<platform::ScriptRunner> script;
+    std::unique_ptr<platform::I2cAdapterCalls> adapter_calls;  // a test's calls in place of the bench's
+    std::unique_ptr<platform::I2cAdapter> adapter;  // with bus=i2c: the bench's adapter in place of the board
     std::unique_ptr<station::Station> s;
     std::filesystem::path old_dir;
 
@@ -49,6 +52,13 @@ struct BenchStation {
         });
         ddc = std::make_unique<platform::DdcVideoBios>(video, bench->video_card());
         m.plug(clock, script->keyboard(), script->mouse(), *ddc, bench->lpt(), bench->com1(), bench->com2(), &front);
+        if (platform::I2cAdapterCalls* calls = bench->adapter_calls()) {
+            const uint16_t eeprom = build.program == station::Program::Stamper2 ? 0x51 : 0x50;
+            adapter = std::make_unique<platform::I2cAdapter>("bench", "of the bench", *calls,
+                                                             std::vector<uint16_t>{eeprom});
+            if (std::string why = adapter->open(); !why.empty()) throw std::runtime_error(why);
+            m.i2c = adapter.get();
+        }
         s = std::make_unique<station::Station>(m, build);
     }
     ~BenchStation() { std::filesystem::current_path(old_dir); }
@@ -126,6 +136,19 @@ inline std::vector<std::string> load_lines(const std::string& file, const char* 
     if (port) l.push_back(std::string("type ") + port);
     l.push_back("wait 100");
     return l;
+}
+
+// The EEPROM of a monitor the production station has written from file with a label (without
+// one: by the right button), in a scratch file of this process; prefix keeps callers' files apart.
+inline std::string written_monitor(const std::string& prefix, const std::string& file, const std::string& label) {
+    const std::string path = scratch_file(prefix + file + "_" + label + ".bin");
+    BenchStation w(load_lines(file) + (label.empty() ? std::vector<std::string>{"click 300 100 right", "wait 4000"}
+                                                     : std::vector<std::string>{"key F3", "wait 50", "type " + label,
+                                                                                "enter", "wait 4000"}));
+    w.run("W");
+    EXPECT_EQ(w.pulses().size(), 1u) << w.screen();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(w.eeprom().data()), 256);
+    return path;
 }
 
 }  // namespace testing_support

@@ -31,7 +31,15 @@ TmuxSession::TmuxSession(const std::string& command, int cols, int rows, const s
     std::string env;
     for (const char* var : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = std::getenv(var)) env += std::string(var) + "=" + quote(v) + "; export " + var + "; ";
-    std::string inner = env + command + "; echo rc=$?; stty -a | tr ' ' '\\n' | grep -x -e echo -e -echo; sleep 60";
+    // The terminal's state is taken with stty -g before the command and after it, before
+    // anything is printed; then echo goes off, so that keys typed after the program ended
+    // (they are echoed as they arrive) cannot run into the lines below, which each stand on a
+    // line of their own.
+    std::string inner = env + "tty_before=$(stty -g); " + command +
+                        "; rc=$?; tty_after=$(stty -g); "
+                        "tty_echo=$(stty -a | tr ' ' '\\n' | grep -x -e echo -e -echo); stty -echo; "
+                        "if [ \"$tty_before\" = \"$tty_after\" ]; then tty_state=restored; else tty_state=changed; fi; "
+                        "printf '\\nrc=%s\\n%s\\ntty:%s\\n' \"$rc\" \"$tty_echo\" \"$tty_state\"; sleep 60";
     std::string out;
     // Several tests may start the tmux server at the same moment; one of them can lose that
     // race, so the session is checked and made again.

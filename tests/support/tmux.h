@@ -9,7 +9,9 @@ class TmuxSession {
 public:
     static bool available();
     // Starts `command` in a shell inside a cols x rows terminal; after the command the shell
-    // prints "rc=<status>" and the terminal's echo setting, then idles.
+    // prints, each on a line of its own after an empty one, "rc=<status>", the terminal's echo
+    // setting ("echo" or "-echo") and "tty:restored" when the terminal's whole state (stty -g)
+    // is what it was before the command ("tty:changed" otherwise), then idles with echo off.
     TmuxSession(const std::string& command, int cols = 80, int rows = 25, const std::string& term = "xterm-256color");
     ~TmuxSession();
     std::string screen(bool with_escapes = false) const;

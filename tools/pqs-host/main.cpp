@@ -9,16 +9,21 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <fstream>
+#include <deque>
 #include <memory>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
 
 #include "bench/pqs_host.h"
+#include "builds/builds.h"
+#include "platform/files.h"
 #include "platform/linux/tty.h"
+#include "platform/printable.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -28,6 +33,7 @@ const char kUsage[] =
     "  --id N         station to poll (default 24)\n"
     "  --script FILE  settings and steps, one a line (- for standard input, read as it comes)\n"
     "  --polls        print every poll too\n"
+    "  --version      the release and the build\n"
     "Script lines:\n"
     "%s"
     "  wait MS            let MS milliseconds pass before the next line\n"
@@ -42,7 +48,38 @@ uint64_t now_ns() {
     return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
-// The script: lines from a file at once, or from standard input as they arrive.
+// One script line made plain: blanks and a carriage return around it taken off, "host "
+// before a setting dropped; empty for a blank line or a comment.
+std::string plain_line(std::string l) {
+    const size_t b = l.find_first_not_of(" \t\r");
+    if (b == std::string::npos || l[b] == '#') return "";
+    l = l.substr(b);
+    while (!l.empty() && (l.back() == '\r' || l.back() == ' ' || l.back() == '\t')) l.pop_back();
+    if (l.rfind("host ", 0) == 0) l = l.substr(5);
+    return l;
+}
+
+// "wait MS": the milliseconds, or -1 when the line is no wait; -2 for a wait without a number.
+long wait_of(const std::string& l) {
+    if (l != "wait" && l.rfind("wait ", 0) != 0) return -1;
+    const std::string n = l.size() > 5 ? l.substr(5) : "";
+    if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos) return -2;
+    return std::atol(n.c_str());
+}
+
+// Empty when the line is one the host takes (a setting, wait MS, quit, blank, comment).
+std::string check_line(bench::PqsHost& probe, const std::string& raw) {
+    const std::string l = plain_line(raw);
+    if (l.empty() || l == "quit") return "";
+    const long ms = wait_of(l);
+    if (ms == -2) return "wait takes milliseconds";
+    if (ms >= 0) return "";
+    std::string error;
+    return probe.verb(l, error, true) ? "" : error;
+}
+
+// The script: lines from a file at once (checked before the host starts), or from standard
+// input as they arrive.
 class Script {
 public:
     bool open(const std::string& path, std::string& error) {
@@ -50,11 +87,15 @@ public:
             fd_ = STDIN_FILENO;
             return true;
         }
-        std::ifstream in(path);
-        if (!in) {
-            error = "cannot read " + path + ": " + std::strerror(errno);
+        // As the stations take their scripts: a regular file of at most 4 MiB; a directory,
+        // a named pipe or a device is refused.
+        constexpr size_t kMostBytes = 4u << 20;
+        std::string text, why;
+        if (!platform::read_regular_file(path, kMostBytes, text, why)) {
+            error = "cannot read the script " + path + ": " + why;
             return false;
         }
+        std::istringstream in(text);
         for (std::string l; std::getline(in, l);) lines_.push_back(l);
         return true;
     }
@@ -72,11 +113,24 @@ public:
             partial_.erase(0, nl + 1);
         }
     }
-    // The next line whose time has come.
-    bool next(uint64_t now, std::string& line) {
+    // The next line whose time has come, and its number (from 1).
+    bool next(uint64_t now, std::string& line, size_t& number) {
         if (now < resume_ns_ || lines_.empty()) return false;
-        line = lines_.front();
-        lines_.erase(lines_.begin());
+        line = std::move(lines_.front());
+        lines_.pop_front();
+        number = ++taken_;
+        return true;
+    }
+    // Every line of a file script, before the run: false with the first wrong one in error.
+    bool check(const bench::PqsHost& host, std::string& error) const {
+        bench::PqsHost probe = host;  // checks change nothing; a copy keeps the host const
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            if (g_stop) return true;
+            if (std::string why = check_line(probe, lines_[i]); !why.empty()) {
+                error = "script line " + std::to_string(i + 1) + ": " + why;
+                return false;
+            }
+        }
         return true;
     }
     void wait_ms(uint64_t now, long ms) { resume_ns_ = now + uint64_t(ms) * 1000000u; }
@@ -84,9 +138,10 @@ public:
 
 private:
     int fd_ = -1;
-    std::vector<std::string> lines_;
+    std::deque<std::string> lines_;
     std::string partial_;
     uint64_t resume_ns_ = 0;
+    size_t taken_ = 0;
 };
 
 }  // namespace
@@ -117,8 +172,12 @@ int main(int argc, char** argv) {
                 continue;
             }
         }
-        if (a == "--help") {
+        if (a == "--help" || a == "-h") {
             std::printf(kUsage, bench::PqsHost::verbs_help());
+            return 0;
+        }
+        if (a == "--version") {
+            std::fputs(platform::version_text("pqs-host", station::release_number(station::kStamperBuild)).c_str(), stdout);
             return 0;
         }
         std::fprintf(stderr, "pqs-host: wrong argument %s\n", a.c_str());
@@ -155,37 +214,46 @@ int main(int argc, char** argv) {
     std::string error;
     host.verb("id " + std::to_string(id), error);
 
-    Script script;
-    if (!script_path.empty() && !script.open(script_path, error)) {
-        std::fprintf(stderr, "pqs-host: %s\n", error.c_str());
-        return 1;
-    }
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     std::signal(SIGHUP, on_signal);
     std::signal(SIGPIPE, SIG_IGN);
+    // A script that cannot be read or has a wrong line ends the host before it polls.
+    Script script;
+    if (!script_path.empty() && (!script.open(script_path, error) || !script.check(host, error))) {
+        std::fprintf(stderr, "pqs-host: %s\n", platform::printable(error).c_str());
+        ::close(fd);
+        return 2;
+    }
     std::printf("%10.3f pqs-host: polling station %d on %s\n", stamp(), id, line_path.c_str());
     std::fflush(stdout);
 
     bool quit = false;
+    int status = 0;
     while (!g_stop && !quit) {
         uint64_t now = now_ns();
-        for (std::string l; script.next(now, l);) {
-            size_t b = l.find_first_not_of(" \t\r");
-            if (b == std::string::npos || l[b] == '#') continue;
-            l = l.substr(b);
-            while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+        size_t number = 0;
+        for (std::string l; !g_stop && script.next(now, l, number);) {
+            l = plain_line(l);
+            if (l.empty()) continue;
             if (l == "quit") {
                 quit = true;
                 break;
             }
-            if (l.rfind("wait ", 0) == 0) {
-                script.wait_ms(now, std::atol(l.c_str() + 5));
+            const long ms = wait_of(l);
+            if (ms >= 0) {
+                script.wait_ms(now, ms);
                 continue;
             }
-            if (l.rfind("host ", 0) == 0) l = l.substr(5);
-            if (host.verb(l, error)) std::printf("%10.3f set %s\n", stamp(), l.c_str());
-            else std::fprintf(stderr, "pqs-host: %s\n", error.c_str());
+            // A wrong line (standard input's are seen only as they come) ends the host.
+            if (ms == -2 || !host.verb(l, error)) {
+                if (ms == -2) error = "wait takes milliseconds";
+                std::fprintf(stderr, "pqs-host: script line %zu: %s\n", number, platform::printable(error).c_str());
+                status = 2;
+                quit = true;
+                break;
+            }
+            std::printf("%10.3f set %s\n", stamp(), platform::printable(l).c_str());
             std::fflush(stdout);
         }
         if (quit) break;
@@ -220,5 +288,5 @@ int main(int argc, char** argv) {
     for (const bench::StationFrame& f : host.frames()) valid += f.valid;
     std::printf("%10.3f pqs-host: %zu frames received, %ld valid\n", stamp(), host.frames().size(), valid);
     ::close(fd);
-    return 0;
+    return status;
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/printable.h"
 
 namespace platform {
 
@@ -57,6 +58,32 @@ uint64_t ScriptRunner::now_ns() const { return m_.clock->now_ns(); }
 ScriptRunner::ScriptRunner(Machine& m, std::vector<std::string> lines, std::FILE* out, std::FILE* err)
     : m_(m), lines_(std::move(lines)), out_(out), err_(err), keyboard_(*this), mouse_(*this) {
     watch_following();  // seen lines at the top look from the start
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        Line l;
+        if (!split(lines_[i], l)) continue;
+        const bool jig_check = l.verb == "jig" && l.targs.rfind("expect", 0) == 0;
+        if (l.verb != "expect" && l.verb != "expect-row" && l.verb != "seen" && !jig_check) continue;
+        Check k;
+        k.line = i + 1;
+        k.text = trim(lines_[i]);
+        checks_.push_back(std::move(k));
+    }
+}
+
+ScriptRunner::Check* ScriptRunner::check_at(size_t line) {
+    for (Check& k : checks_)
+        if (k.line == line) return &k;
+    return nullptr;
+}
+
+bool ScriptRunner::all_run() const { return first_unrun() == 0; }
+
+size_t ScriptRunner::first_unrun() const {
+    for (size_t i = next_; i < lines_.size(); ++i) {
+        Line l;
+        if (split(lines_[i], l)) return i + 1;
+    }
+    return 0;
 }
 
 bool ScriptRunner::load(const std::string& path, std::vector<std::string>& lines, std::string& error) {
@@ -103,15 +130,44 @@ void ScriptRunner::on_input_poll(bool found_input) {
         m_.clock->spend_ns(kPollCostNs);
         return;
     }
+    // The preload's load runs first: no line before it has finished.
+    if (hold_ && !hold_()) {
+        if (!holding_) {
+            holding_ = true;
+            hold_since_ns_ = now;
+        }
+        if (now - hold_since_ns_ >= kStallNs) {
+            current_line_ = first_unrun();
+            fail(hold_what_);
+        }
+        m_.clock->spend_ns(kPollCostNs);
+        return;
+    }
+    if (holding_) {
+        holding_ = false;
+        last_activity_ns_ = now;
+        watch_following();  // seen lines at the top look from the end of the preload
+    }
     while (next_ < lines_.size() && consumed()) {
-        current_line_ = next_ + 1;
         Line l;
-        const bool other = split(lines_[next_], l) && l.verb != "seen";
+        const bool has_verb = split(lines_[next_], l);
+        if (has_verb && l.verb == "seen" && !seen_line_due(next_ + 1, m_.clock->now_ns())) break;
+        current_line_ = next_ + 1;
+        const bool other = has_verb && l.verb != "seen";
         run_line(lines_[next_++]);
-        if (other) watch_following();  // the window of the seen lines that follow opens here
+        if (Check* k = check_at(current_line_)) {
+            k->state = Check::Passed;
+            k->at_ns = m_.clock->now_ns();
+        }
         if (!consumed()) {
             pending_ = true;
             pending_since_ns_ = m_.clock->now_ns();
+        }
+        // The window of the seen lines that follow opens here, or once the program has taken
+        // this line's input: what stood on the screen before it took it does not count.
+        if (other) {
+            if (consumed()) watch_following();
+            else open_window_when_taken();
         }
         if (!consumed() || m_.clock->now_ns() < wait_until_ns_) {
             last_activity_ns_ = m_.clock->now_ns();
@@ -126,8 +182,17 @@ void ScriptRunner::on_input_poll(bool found_input) {
 }
 
 void ScriptRunner::fail(const std::string& why) {
-    std::fprintf(err_, "script line %zu: %s\n", current_line_, why.c_str());
+    failed_ = true;
+    std::fprintf(err_, "script line %zu: %s\n", current_line_, printable(why).c_str());
     std::string screen = m_.screen.dump_utf8();
+    if (Check* k = check_at(current_line_); k && k->state == Check::NotRun) {
+        k->state = Check::Failed;
+        k->message = "script line " + std::to_string(current_line_) + ": " + why;
+        k->screen = screen;
+        k->at_ns = m_.clock->now_ns();
+    } else {
+        stopped_by_ = "script line " + std::to_string(current_line_) + ": " + why;
+    }
     std::fwrite(screen.data(), 1, screen.size(), err_);
     std::fputs("----\n", err_);
     std::fflush(err_);
@@ -169,6 +234,7 @@ std::string ScriptRunner::check(const Line& l, Click* click, int* number, std::s
         unsigned long w = std::strtoul(l.targs.c_str(), &end, 16);
         if (l.targs.empty() || *end || w > 0xFFFF) return "keyword takes a hexadecimal key word";
     } else if (v == "type") {
+        if (l.args.empty()) return "type takes the text to type";
         for (unsigned char c : l.args)
             if (!key_word_for_char(c)) return "cannot type that character";
     } else if (v == "enter" || v == "dump") {
@@ -213,14 +279,32 @@ bool ScriptRunner::check_lines(std::string& error) {
         Line l;
         if (!split(lines_[i], l)) continue;
         if (std::string why = check(l, nullptr, nullptr, nullptr); !why.empty()) {
-            error = "script line " + std::to_string(i + 1) + ": " + why;
+            error = "script line " + std::to_string(i + 1) + ": " + printable(why);
             return false;
         }
     }
     return true;
 }
 
+void ScriptRunner::open_window_when_taken() {
+    watch_.clear();
+    window_on_take_ = true;
+    observe();
+}
+
+bool ScriptRunner::seen_line_due(size_t line, uint64_t now) {
+    for (const Watch& w : watch_)
+        if (w.line == line && w.seen) return true;
+    if (seen_hold_line_ != line) {
+        seen_hold_line_ = line;
+        seen_hold_since_ns_ = now;
+    }
+    if (now - seen_hold_since_ns_ >= kStallNs) return true;
+    return !window_on_take_ && now - last_activity_ns_ >= kQuietEndNs;
+}
+
 void ScriptRunner::watch_following() {
+    window_on_take_ = false;
     watch_.clear();
     for (size_t i = next_; i < lines_.size(); ++i) {
         Line l;
@@ -233,6 +317,7 @@ void ScriptRunner::watch_following() {
 }
 
 void ScriptRunner::observe() {
+    if (window_on_take_ && taken()) watch_following();  // calls observe again with the window open
     if (watch_.empty() || m_.screen.version() == watch_version_) return;
     watch_version_ = m_.screen.version();
     const std::string screen = m_.screen.dump_utf8();

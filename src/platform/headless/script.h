@@ -47,6 +47,8 @@ public:
         x_ = x; y_ = y; held_ = button_bit; seen_ = false; pressed_at_ = now;
     }
     bool idle() const { return held_ == 0; }
+    // The program has seen the button down (or nothing is held): the click is taken.
+    bool taken() const { return held_ == 0 || seen_; }
     // A click the program never looks at is let go after a while, so the script goes on.
     void drop_if_unseen(uint64_t now) {
         if (held_ && !seen_ && now - pressed_at_ >= kUnseenDropNs) held_ = 0;
@@ -82,12 +84,38 @@ public:
     // found_input: the poll found something for the program.
     void on_input_poll(bool found_input);
     bool finished() const { return next_ >= lines_.size(); }
+    // Every line with a verb has run (what is left is blank lines and comments).
+    bool all_run() const;
+    // A check failed or a line's input was never taken (the run ended by ScriptFailed).
+    bool failed() const { return failed_; }
+    // The first line that has not run, from 1 (0 when all have).
+    size_t first_unrun() const;
+    // No line runs until ready() holds (the bench's preload finishing its load); a run whose
+    // hold lasts a minute of script time fails with "script line 1: " + what.
+    void hold_until(std::function<bool()> ready, std::string what) {
+        hold_ = std::move(ready);
+        hold_what_ = std::move(what);
+    }
     // Every line well formed (verbs, numbers, the bench's verbs too)? Before the run starts;
     // false with "script line N: ..." in error.
     bool check_lines(std::string& error);
     // Looks at the screen for the texts that "seen" lines ahead wait for (at every idle point).
     void observe();
     uint64_t now_ns() const;
+
+    // The checking lines (expect, expect-row, seen, jig expect) and how each went: the report
+    // of a scripted acceptance run.
+    struct Check {
+        enum State { NotRun, Passed, Failed } state = NotRun;
+        size_t line = 0;         // from 1
+        std::string text;        // the line as written
+        std::string message;     // why it failed
+        std::string screen;      // the screen when it failed
+        uint64_t at_ns = 0;      // when it ran
+    };
+    const std::vector<Check>& checks() const { return checks_; }
+    // Why the run ended at a line that is not a check ("" when it did not).
+    const std::string& stopped_by() const { return stopped_by_; }
 
 private:
     struct Line {
@@ -108,6 +136,13 @@ private:
     void run_line(const std::string& line);
     [[noreturn]] void fail(const std::string& why);
     bool consumed() const { return keyboard_.empty() && mouse_.idle(); }
+    // The program has taken the input of the line that gave it (the last key read, the click
+    // seen down): the window of the seen lines after it opens then.
+    bool taken() const { return keyboard_.empty() && mouse_.taken(); }
+    void open_window_when_taken();
+    // The seen line at next_ may run: its text has been seen, or the program has shown the
+    // same screen for a quiet second (or a minute has passed), so it can only fail now.
+    bool seen_line_due(size_t line, uint64_t now);
 
     Machine& m_;
     std::vector<std::string> lines_;
@@ -126,7 +161,28 @@ private:
     uint64_t pending_since_ns_ = 0;
     std::vector<Watch> watch_;  // the seen lines that follow the last other line
     uint64_t watch_version_ = 0;
+    bool window_on_take_ = false;  // the window opens once the pending input is taken
+    uint64_t seen_hold_since_ns_ = 0;
+    size_t seen_hold_line_ = 0;
+    std::function<bool()> hold_;
+    std::string hold_what_;
+    uint64_t hold_since_ns_ = 0;
+    bool holding_ = false;
+    bool failed_ = false;
+    std::vector<Check> checks_;
+    std::string stopped_by_;
+    Check* check_at(size_t line);
 };
+
+// The checks of a script run as a JUnit XML report: one test case per checking line, named by
+// its line number and text; a failed one carries the reason and the screen, those the run did
+// not reach are skipped. suite: the program's name; script: the script's name.
+// Text for an XML attribute or element: the special characters escaped, the characters XML 1.0
+// does not allow (controls other than tab and line feed) left out.
+std::string xml_escaped(const std::string& t);
+
+std::string junit_report(const ScriptRunner& r, const std::string& suite, const std::string& script,
+                         const std::string& timestamp, double seconds);
 
 // The headless front end: output goes straight to standard output, nothing is rendered.
 class HeadlessFrontEnd final : public FrontEnd {
