@@ -84,10 +84,19 @@ Lines complete_load(const Program& p, const std::string& file, const std::string
     return l;
 }
 
-Lines label_lines(const Program& p, const std::string& label, bool held) {
+// A label as the scanner types it; with control a key that carries no character (an arrow, a
+// function key the prompt does not take) comes in the middle of each reading.
+Lines label_lines(const Program& p, const std::string& label, bool held, const std::string& control = "") {
     Lines l;
     for (int i = 0; i < p.readings; ++i) {
-        l.push_back("type " + label);
+        if (control.empty()) {
+            l.push_back("type " + label);
+        } else {
+            const size_t half = label.size() / 2;
+            l.push_back("type " + label.substr(0, half));
+            l.push_back("key " + control);
+            l.push_back("type " + label.substr(half));
+        }
         if (held && i == p.readings - 1) l.push_back("hold right 150");
         l.push_back("enter");
         l.push_back("wait 50");
@@ -145,6 +154,7 @@ struct Step {
     enum Kind { Load, AbandonedLoad, Week, AbandonedWeek, F3, Label, HeldLabel, Click, NewMonitor, Key, Wait } kind;
     std::string file, date, text;
     Lines lines;
+    std::string control;  // a label's key without a character
 };
 
 std::string describe(const Step& s) {
@@ -155,10 +165,13 @@ std::string describe(const Step& s) {
     if (!s.file.empty()) o << " " << s.file;
     if (!s.date.empty()) o << " " << s.date;
     if (!s.text.empty()) o << " " << s.text;
+    if (!s.control.empty()) o << " with " << s.control << " in the middle";
     return o.str();
 }
 
-Step random_step(const Program& p, Rng& r) {
+// r draws the steps; keys draws the control keys inside labels from a sequence of its own, so
+// that the steps of a seed stay what they were before labels had them.
+Step random_step(const Program& p, Rng& r, Rng& keys) {
     Step s{};
     const size_t pick = r.below(100);
     if (pick < 14) {
@@ -194,7 +207,9 @@ Step random_step(const Program& p, Rng& r) {
     } else if (pick < 66) {
         s.kind = r.chance(25) ? Step::HeldLabel : Step::Label;
         s.text = p.labels[r.below(p.labels.size())];
-        s.lines = label_lines(p, s.text, s.kind == Step::HeldLabel);
+        static const char* const controls[] = {"Up", "Down", "Home", "PgDn", "F8", "F1", "Ins"};
+        if (keys.chance(25)) s.control = controls[keys.below(7)];
+        s.lines = label_lines(p, s.text, s.kind == Step::HeldLabel, s.control);
     } else if (pick < 78) {
         s.kind = Step::Click;
         s.lines = right_click();
@@ -262,11 +277,12 @@ std::vector<std::string> run_episode(const Program& p, uint64_t seed, int steps,
     std::vector<Step> plan;
     // Most episodes start with a lot loaded, so that cycles come early.
     if (rng.chance(80)) {
-        Step s{Step::Load, p.files[rng.below(p.files.size())], kDates[rng.below(3)], "", {}};
+        Step s{Step::Load, p.files[rng.below(p.files.size())], kDates[rng.below(3)], "", {}, ""};
         s.lines = complete_load(p, s.file, s.date);
         plan.push_back(s);
     }
-    while (static_cast<int>(plan.size()) < steps) plan.push_back(random_step(p, rng));
+    Rng keys(seed ^ 0x5DEECE66Dull);
+    while (static_cast<int>(plan.size()) < steps) plan.push_back(random_step(p, rng, keys));
 
     Lines lines;
     for (size_t i = 0; i < plan.size(); ++i) {
