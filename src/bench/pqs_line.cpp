@@ -73,6 +73,13 @@ uint8_t BenchPqsLine::read_lsr() {
     return v;
 }
 
+uint64_t BenchPqsLine::next_event_ns() {
+    if (!rx_.empty()) return rx_.front().ready_ns;
+    // The host polls only while the station listens.
+    if (clock_.now_ns() - last_look_ns_ > kWatchGapNs) return platform::kNoDeadline;
+    return host_.next_due(clock_.now_ns());
+}
+
 void BenchPqsLine::write_mcr(uint8_t v) {
     clock_.spend_ns(kRegisterAccessNs);
     if (v != mcr_ && log_)

@@ -142,7 +142,8 @@ int RecvFromPQS(Station& s, int id, uint8_t* Data) {
                 continue;
             }
             if (now_ns(s) - quiet_since >= kPqsWindowMs * 1000000ull) break;
-            delay(s, 1);
+            // Until the window ends or a byte comes, whichever is first.
+            wait_input(s, quiet_since + kPqsWindowMs * 1000000ull, u);
         }
     }
     if (Data[3] != static_cast<uint8_t>(id & 0xFF)) return -7;
