@@ -4,6 +4,8 @@
 // a whole write and verify.
 #include <benchmark/benchmark.h>
 
+#include "bench_short.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -66,7 +68,7 @@ void BM_DelayUnit(benchmark::State& state) {
     state.counters["unit_us"] = total / state.iterations() / 1000 * 1e6;
     state.counters["TEN_micro_sec"] = double(rig.s->TEN_micro_sec);
 }
-BENCHMARK(BM_DelayUnit)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DelayUnit)->Iterations(bench_short::iterations(200))->Unit(benchmark::kMillisecond);
 
 // Time of one operation on the real clock against the sum of its nominal waits.
 template <class F> void against_nominal(benchmark::State& state, F op, std::function<void(Rig&)> setup = {}) {
@@ -77,7 +79,7 @@ template <class F> void against_nominal(benchmark::State& state, F op, std::func
     for (auto _ : state) {
         rig.s->bus_wait_ns = 0;
         auto t0 = std::chrono::steady_clock::now();
-        if (op(*rig.s) != 1) state.SkipWithError("the operation failed");
+        if (op(*rig.s) != 1) bench_short::fail(state, "the operation failed");
         real += seconds_since(t0);
         nominal += rig.s->bus_wait_ns / 1e9;
     }
@@ -89,7 +91,7 @@ template <class F> void against_nominal(benchmark::State& state, F op, std::func
 void BM_WriteEeprom128(benchmark::State& state) {
     against_nominal(state, [](station::Station& s) { return station::Write_Eeprom(s); });
 }
-BENCHMARK(BM_WriteEeprom128)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteEeprom128)->Iterations(bench_short::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadEeprom128(benchmark::State& state) {
     against_nominal(state, [](station::Station& s) {
@@ -97,7 +99,7 @@ void BM_ReadEeprom128(benchmark::State& state) {
         return 1;
     });
 }
-BENCHMARK(BM_ReadEeprom128)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadEeprom128)->Iterations(bench_short::iterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The read-back of the MCU copy: 7-byte requests, 10 ms for the MCU to prepare each fragment,
 // 25-byte replies, over a capabilities string that holds the 128-byte EDID.
@@ -110,7 +112,7 @@ void BM_McuCapabilitiesRead128(benchmark::State& state) {
             rig.b->mcu().load(copy);
         });
 }
-BENCHMARK(BM_McuCapabilitiesRead128)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_McuCapabilitiesRead128)->Iterations(bench_short::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The MCU write on the real clock: 8 frames of 22 bytes, each confirmed by the bench MCU, which
 // clocks its reply itself (200 us after the frame, then six bytes at 100 kHz); the station's
@@ -122,19 +124,19 @@ void BM_SaveEdidToMcu128(benchmark::State& state) {
             for (int k = 0; k < 16; ++k) rig.s->Startaddr[k] = 0x40 + 8 * k;
         });
 }
-BENCHMARK(BM_SaveEdidToMcu128)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveEdidToMcu128)->Iterations(bench_short::iterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteAndVerifyVirtual(benchmark::State& state) {
     for (auto _ : state) {
         platform::VirtualClock clock;
         Rig rig(clock);
         if (station::Write_Eeprom(*rig.s) != 1 || station::Read_eeprom(*rig.s) != 1)
-            state.SkipWithError("write and verify failed");
+            bench_short::fail(state, "write and verify failed");
         state.counters["bus_ms"] = clock.now_ns() / 1e6;
     }
 }
-BENCHMARK(BM_WriteAndVerifyVirtual)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteAndVerifyVirtual)->MinTime(bench_short::min_time())->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+STATION_BENCHMARK_MAIN()

@@ -2,6 +2,8 @@
 // main screen), and as a whole process per file (the built tool, started once per EDID).
 #include <benchmark/benchmark.h>
 
+#include "bench_short.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,7 +28,7 @@ std::vector<std::string> corpus() {
 void BM_EdidviewInProcess(benchmark::State& state) {
     std::vector<std::string> files = corpus();
     if (files.empty()) {
-        state.SkipWithError("no EDID corpus");
+        bench_short::fail(state, "no EDID corpus");
         return;
     }
     station::edidview::Viewer v(station::kStamperBuild);
@@ -35,12 +37,12 @@ void BM_EdidviewInProcess(benchmark::State& state) {
         station::edidview::Input in;
         std::string why;
         const std::string& f = files[i++ % files.size()];
-        if (!station::edidview::read_input(f, in, why) || !v.load(f, in, why)) state.SkipWithError(why.c_str());
+        if (!station::edidview::read_input(f, in, why) || !v.load(f, in, why)) bench_short::fail(state, why.c_str());
         benchmark::DoNotOptimize(v.main_screen(1));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
-BENCHMARK(BM_EdidviewInProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EdidviewInProcess)->MinTime(bench_short::min_time())->Unit(benchmark::kMicrosecond);
 
 // The tool next to this benchmark in the build tree, or EDIDVIEW.
 void BM_EdidviewWholeProcess(benchmark::State& state) {
@@ -48,18 +50,18 @@ void BM_EdidviewWholeProcess(benchmark::State& state) {
     std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "edidview").string();
     if (const char* t = std::getenv("EDIDVIEW")) tool = t;
     if (files.empty() || !fs::exists(tool)) {
-        state.SkipWithError("no EDID corpus or no edidview (set EDIDVIEW to the built tool)");
+        bench_short::fail(state, "no EDID corpus or no edidview (set EDIDVIEW to the built tool)");
         return;
     }
     size_t i = 0;
     for (auto _ : state) {
         std::string cmd = "'" + tool + "' '" + files[i++ % files.size()] + "' > /dev/null";
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError("edidview failed");
+        if (std::system(cmd.c_str()) != 0) bench_short::fail(state, "edidview failed");
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
-BENCHMARK(BM_EdidviewWholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdidviewWholeProcess)->MinTime(bench_short::min_time())->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+STATION_BENCHMARK_MAIN()
