@@ -17,6 +17,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <time.h>
@@ -25,8 +27,11 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/jig.h"
 #include "bench/log.h"
@@ -182,7 +187,15 @@ struct IdleStation {
     uint64_t end_of_wait() { return clock.now_ns() + kWaitNs; }
 };
 
-template <class Wait> void measure(benchmark::State& state, const char* name, platform::Clock& clock, Wait wait) {
+// A wait with no timer of its own that takes half a core or more spins instead of sleeping:
+// that fails the case (a figure far beyond what any load makes of a sleeping wait).
+void check_sleeps(benchmark::State& state, double cpu_percent, bool sleeps) {
+    if (sleeps && cpu_percent >= 50) bench_short::fail(state, "the wait spins instead of sleeping");
+}
+
+// sleeps: the wait has no timer of its own (nothing probes), so it must sleep until its event.
+template <class Wait>
+void measure(benchmark::State& state, const char* name, platform::Clock& clock, Wait wait, bool sleeps = false) {
     CaseLimit limit(name);
     for (auto _ : state) {
         const uint64_t wall0 = clock.now_ns(), cpu0 = cpu_ns();
@@ -190,6 +203,7 @@ template <class Wait> void measure(benchmark::State& state, const char* name, pl
         const uint64_t wall = clock.now_ns() - wall0, cpu = cpu_ns() - cpu0;
         state.counters["cpu_percent"] = 100.0 * double(cpu) / double(wall);
         state.counters["wall_s"] = double(wall) / 1e9;
+        check_sleeps(state, state.counters["cpu_percent"], sleeps);
     }
 }
 
@@ -201,7 +215,7 @@ void main_screen(benchmark::State& state, const char* name, const station::Build
     measure(state, name, st.clock, [&] {
         st.keyboard.arrive_at(st.end_of_wait(), {platform::keys::F10});
         build.main_loop(*st.s);
-    });
+    }, true);
 }
 void BM_MainScreen(benchmark::State& state) { main_screen(state, "BM_MainScreen", station::kStamperBuild); }
 void BM_MainScreenQcStamp(benchmark::State& state) { main_screen(state, "BM_MainScreenQcStamp", station::kQcStampBuild); }
@@ -225,7 +239,7 @@ void BM_LabelPrompt(benchmark::State& state) {
         st.keyboard.arrive_at(st.end_of_wait(), label);
         station::Read_Barcode(*st.s, st.s->WhatModel);
         if (std::strcmp(st.s->barbuff, "12345678") != 0) bench_short::fail(state, "the label was not taken");
-    });
+    }, true);
 }
 
 // stamper2's prompt, left with the right button (a model without labels).
@@ -237,7 +251,7 @@ void BM_LabelPromptStamper2(benchmark::State& state) {
     measure(state, name, st.clock, [&] {
         st.mouse.click_at(st.end_of_wait(), 2);
         station::Read_Barcode_edid2(*st.s, 0);
-    });
+    }, true);
 }
 
 // --- the QC prompts (check the serial number, then a button) ---
@@ -249,7 +263,7 @@ void BM_QcPrompt(benchmark::State& state) {
     measure(state, name, st.clock, [&] {
         st.mouse.click_at(st.end_of_wait(), 2);
         station::Display_Serial_No_For_QC_qc(*st.s);
-    });
+    }, true);
 }
 
 void BM_QcPromptStamper2(benchmark::State& state) {
@@ -259,7 +273,7 @@ void BM_QcPromptStamper2(benchmark::State& state) {
     measure(state, name, st.clock, [&] {
         st.mouse.click_at(st.end_of_wait(), 2);
         station::Display_Serial_No_For_QC_edid2(*st.s);
-    });
+    }, true);
 }
 
 // --- the jig's waits on the bench jig: its button at the end ---
@@ -352,6 +366,126 @@ void BM_TimerWakesEvery8ms(benchmark::State& state) {
     });
 }
 
+// --- the programs themselves in a terminal (a pty of 80 x 26), on the bench ---
+//
+// The programs next to this benchmark in the build tree, or those in STATION_PROGRAMS; with
+// STATION_PROGRAMS_BEFORE set too, each case runs the programs there as well, side by side.
+// The CPU time is the program's own (/proc/PID/schedstat), over the same wall time.
+
+uint64_t process_cpu_ns(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    uint64_t ns = 0;
+    in >> ns;
+    return ns;
+}
+
+struct TerminalCase {
+    const char* program;
+    std::vector<std::string> args;  // after the program's name; "PTY" stands for a pty line
+    const char* keys;               // typed once the program shows its main screen
+    const char* shows;              // the wait is reached when this has been drawn
+    bool sleeps;                    // nothing probes: the wait sleeps until its event
+};
+
+// Reads what the program drew until text appears (or limit_ms passes).
+bool read_until(int master, std::string& seen, const char* text, int limit_ms) {
+    for (int waited = 0; waited < limit_ms; waited += 20) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(master, buf, sizeof buf)) > 0) seen.append(buf, static_cast<size_t>(n));
+        if (seen.find(text) != std::string::npos) return true;
+        pollfd p{master, POLLIN, 0};
+        ::poll(&p, 1, 20);
+    }
+    return false;
+}
+
+void terminal_case(benchmark::State& state, const char* name, const TerminalCase& c, const char* dir_env) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
+    if (const char* d = std::getenv(dir_env)) dir = d;
+    const std::string program = (dir / c.program).string();
+    if (!fs::exists(program)) {
+        bench_short::fail(state, ("no " + program).c_str());
+        return;
+    }
+    PtyLine line;  // the jig's line, for the cases that name one
+    std::vector<std::string> args{program};
+    for (const std::string& a : c.args) args.push_back(a == "PTY" ? ptsname(line.master) : a);
+    line.line.reset();  // the program opens it itself
+    winsize ws{};
+    ws.ws_row = 26;
+    ws.ws_col = 80;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        if (chdir(STATION_SOURCE_DIR "/examples") != 0) _exit(127);
+        setenv("TERM", "xterm-256color", 1);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid < 0) {
+        bench_short::fail(state, "forkpty failed");
+        return;
+    }
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string seen;
+    bool ok = read_until(master, seen, "Exit[F10]", 10000);
+    if (ok && *c.keys) {
+        const ssize_t n = write(master, c.keys, std::strlen(c.keys));
+        ok = n > 0 && read_until(master, seen, c.shows, 10000);
+    }
+    if (!ok) {
+        bench_short::fail(state, (std::string(c.program) + " did not reach its wait").c_str());
+    } else {
+        CaseLimit limit(name);
+        for (auto _ : state) {
+            timespec w0, w1;
+            clock_gettime(CLOCK_MONOTONIC, &w0);
+            const uint64_t cpu0 = process_cpu_ns(pid);
+            // The program's output is read as a terminal reads it (it draws nothing while it waits).
+            std::string more;
+            read_until(master, more, "\x01never\x01", static_cast<int>(kWaitNs / 1000000));
+            const uint64_t cpu = process_cpu_ns(pid) - cpu0;
+            clock_gettime(CLOCK_MONOTONIC, &w1);
+            const double wall = double(w1.tv_sec - w0.tv_sec) * 1e9 + double(w1.tv_nsec - w0.tv_nsec);
+            state.counters["cpu_percent"] = 100.0 * double(cpu) / wall;
+            state.counters["wall_s"] = wall / 1e9;
+            check_sleeps(state, state.counters["cpu_percent"], c.sleeps);
+        }
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(20000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(master);
+}
+
+const TerminalCase kTerminalCases[] = {
+    {"stamper", {"--sim", "W"}, "", "", true},
+    {"stamper", {"--sim=load=bron.hex,date=20040301", "W"}, "\x1bOR", "Wait Rating label...", true},
+    {"stamper", {"--sim=load=basic.hex,date=20040301", "R"}, "\x1bOR", "Standby...", false},
+    {"stamper", {"--sim=load=bron.hex,date=20040301", "R", "P"}, "\x1bOR", "Standby...", false},
+    {"stamper", {"--sim=load=basic.hex,date=20040301", "--com1", "PTY", "R"}, "\x1bOR", "Standby...", false},
+    {"qcstamp", {"--sim", "W"}, "", "", true},
+    {"stamper2", {"--sim", "W"}, "", "", true},
+};
+const char* const kTerminalNames[] = {"main screen",        "label prompt", "standby, bench jig",
+                                      "standby, PQS link",   "standby, pty line", "qcstamp main screen",
+                                      "stamper2 main screen"};
+
+void BM_Terminal(benchmark::State& state) {
+    const auto i = static_cast<size_t>(state.range(0));
+    terminal_case(state, kTerminalNames[i], kTerminalCases[i], state.range(1) ? "STATION_PROGRAMS_BEFORE" : "STATION_PROGRAMS");
+    state.SetLabel(std::string(kTerminalNames[i]) + (state.range(1) ? ", before" : ""));
+}
+
 }  // namespace
 
 #define IDLE_CASE(name) BENCHMARK(name)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -368,4 +502,10 @@ IDLE_CASE(BM_StandbyTtyLine);
 IDLE_CASE(BM_ResetWaitBenchJig);
 IDLE_CASE(BM_ResetWaitTtyLine);
 IDLE_CASE(BM_TimerWakesEvery8ms);
+BENCHMARK(BM_Terminal)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 6, 1),
+                   std::getenv("STATION_PROGRAMS_BEFORE") ? std::vector<int64_t>{1, 0} : std::vector<int64_t>{0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 STATION_BENCHMARK_MAIN()

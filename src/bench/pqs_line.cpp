@@ -74,10 +74,12 @@ uint8_t BenchPqsLine::read_lsr() {
 }
 
 uint64_t BenchPqsLine::next_event_ns() {
-    if (!rx_.empty()) return rx_.front().ready_ns;
-    // The host polls only while the station listens.
-    if (clock_.now_ns() - last_look_ns_ > kWatchGapNs) return platform::kNoDeadline;
-    return host_.next_due(clock_.now_ns());
+    // The host polls only while the station listens; bytes come only then too.
+    const uint64_t now = clock_.now_ns();
+    if (now - last_look_ns_ > kWatchGapNs) return platform::kNoDeadline;
+    for (const Byte& b : rx_)
+        if (b.ready_ns > now) return b.ready_ns;
+    return host_.next_due(now);
 }
 
 void BenchPqsLine::write_mcr(uint8_t v) {

@@ -65,10 +65,15 @@ uint16_t Machine::read_key() {
 }
 
 void Machine::sleep_for_input(uint64_t deadline_ns, WakeSource* line) {
+    // Only events still to come end the sleep: one already due is there for the program to
+    // find when it looks, and a loop that keeps looking elsewhere does not wait for it.
+    const uint64_t start = clock->now_ns();
     uint64_t until = deadline_ns;
     for (WakeSource* w : {static_cast<WakeSource*>(keyboard), static_cast<WakeSource*>(mouse),
-                          static_cast<WakeSource*>(com1), static_cast<WakeSource*>(com2), line})
-        if (w) until = std::min(until, w->next_event_ns());
+                          static_cast<WakeSource*>(com1), static_cast<WakeSource*>(com2), line}) {
+        const uint64_t at = w ? w->next_event_ns() : kNoDeadline;
+        if (at > start) until = std::min(until, at);
+    }
     pollfd fds[3];
     nfds_t n = 0;
     for (WakeSource* w : {static_cast<WakeSource*>(keyboard), static_cast<WakeSource*>(mouse), line}) {

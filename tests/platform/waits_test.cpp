@@ -98,6 +98,22 @@ TEST(Waits, ALoopOnTheKeysSleepsUntilADevicesEvent) {
     EXPECT_LT(loops, 100) << "the loop spun instead of sleeping until the event";
 }
 
+// A device whose event is already due (bytes waiting on a line the loop does not read) must
+// not keep the loop awake: the loop is not waiting for it.
+TEST(Waits, AnEventAlreadyDueDoesNotKeepALoopOnTheKeysAwake) {
+    RealMachine r;
+    r.m.delay_ms(2);
+    r.keys.event_ns = r.clock.now_ns() - 1000000;
+    r.keys.press_later(100, 'b');
+    long loops = 0;
+    for (;;) {
+        ++loops;
+        r.m.idle();
+        if (r.keys.key_waiting()) break;
+    }
+    EXPECT_LT(loops, 100) << "the loop spun on an event that was already due";
+}
+
 TEST(Waits, ALoopPacedByItsOwnDelaysNeverSleepsForInput) {
     RealMachine r;
     r.keys.event_ns = r.clock.now_ns() + 200'000'000;  // ends a sleep that should not be
