@@ -28,15 +28,72 @@ public:
     uint16_t read_key() override { return platform::keys::Enter; }
 };
 
+// The board's port with the time of every write and the bus waits asked for until then: the
+// phases of a transfer as a logic analyser on the lines would see them.
+class PhasePort final : public platform::ParallelPort {
+public:
+    PhasePort(platform::ParallelPort& inner, platform::Clock& c) : inner_(inner), clock_(c) { writes.reserve(1 << 16); }
+    void write_data(uint8_t v) override {
+        note();
+        inner_.write_data(v);
+    }
+    uint8_t read_status() override {
+        ++reads;
+        return inner_.read_status();
+    }
+    void write_control(uint8_t v) override {
+        note();
+        inner_.write_control(v);
+    }
+    uint8_t bios_init() override { return inner_.bios_init(); }
+    // The shortest phase (write to write) against the waits asked for within it.
+    double shortest_phase_ratio() const {
+        double shortest = 1e9;
+        for (size_t i = 1; i < writes.size(); ++i) {
+            const uint64_t asked = writes[i].waits_ns - writes[i - 1].waits_ns;
+            if (asked > 0) shortest = std::min(shortest, double(writes[i].at_ns - writes[i - 1].at_ns) / double(asked));
+        }
+        return shortest;
+    }
+    // Time the phases took beyond their waits, and the phases over by more than 1 us.
+    double over_ms(long& late) const {
+        double over = 0;
+        late = 0;
+        for (size_t i = 1; i < writes.size(); ++i) {
+            const int64_t d = int64_t(writes[i].at_ns - writes[i - 1].at_ns) - int64_t(writes[i].waits_ns - writes[i - 1].waits_ns);
+            if (d > 0) over += double(d);
+            if (d > 1000) ++late;
+        }
+        return over / 1e6;
+    }
+    void clear() {
+        writes.clear();
+        reads = 0;
+    }
+    const uint64_t* waits = nullptr;
+    long reads = 0;
+    struct Write {
+        uint64_t at_ns, waits_ns;
+    };
+    std::vector<Write> writes;
+
+private:
+    void note() { writes.push_back({clock_.now_ns(), waits ? *waits : 0}); }
+    platform::ParallelPort& inner_;
+    platform::Clock& clock_;
+};
+
 struct Rig {
     explicit Rig(platform::Clock& c) {
         std::string error;
         b = bench::Bench::create("", c, error);
-        m.plug(c, keys, mouse, video, b->lpt(), b->com1(), b->com2());
+        port = std::make_unique<PhasePort>(b->lpt(), c);
+        m.plug(c, keys, mouse, video, *port, b->com1(), b->com2());
         s = std::make_unique<station::Station>(m, station::kStamperBuild);
         s->work_method = 1;
         s->EepromSave_FG = 0xA0;
         s->McuSave_FG = 0xAF;
+        port->waits = &s->bus_wait_ns;
         station::GetSpeed(*s);
         static const int header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
         for (int i = 0; i < 128; ++i) s->data[i] = int16_t(i < 8 ? header[i] : (i * 29 + 3) & 0xFF);
@@ -49,6 +106,7 @@ struct Rig {
     platform::FixedVideoBios video;
     platform::Machine m;
     std::unique_ptr<bench::Bench> b;
+    std::unique_ptr<PhasePort> port;
     std::unique_ptr<station::Station> s;
 };
 
@@ -75,14 +133,23 @@ template <class F> void against_nominal(benchmark::State& state, F op, std::func
     platform::RealClock clock;
     Rig rig(clock);
     if (setup) setup(rig);
-    double real = 0, nominal = 0;
+    double real = 0, nominal = 0, shortest = 1e9;
     for (auto _ : state) {
         rig.s->bus_wait_ns = 0;
+        rig.port->clear();
         auto t0 = std::chrono::steady_clock::now();
         if (op(*rig.s) != 1) bench_short::fail(state, "the operation failed");
         real += seconds_since(t0);
         nominal += rig.s->bus_wait_ns / 1e9;
+        shortest = std::min(shortest, rig.port->shortest_phase_ratio());
     }
+    // Every phase at least the waits asked for in it (the I2C minima stand on them).
+    state.counters["shortest_phase"] = shortest;
+    state.counters["reads"] = double(rig.port->reads);
+    long late = 0;
+    state.counters["over_ms"] = rig.port->over_ms(late);
+    state.counters["late_phases"] = double(late);
+    if (shortest < 1.0) bench_short::fail(state, "a phase shorter than its waits");
     state.counters["real_ms"] = real / state.iterations() * 1e3;
     state.counters["nominal_ms"] = nominal / state.iterations() * 1e3;
     state.counters["ratio"] = real / nominal;
