@@ -1,5 +1,6 @@
 #include "bench/bench.h"
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/adapter.h"
 #include "bench/board.h"
 #include "bench/eeprom.h"
 #include "bench/i2c.h"
@@ -15,6 +17,7 @@
 #include "bench/log.h"
 #include "bench/pqs_line.h"
 #include "bench/mcu.h"
+#include "bench/moments.h"
 #include "bench/video_card.h"
 #include "platform/files.h"
 
@@ -108,6 +111,42 @@ bool wall_clock(const std::string& v, std::tm& t) {
     return true;
 }
 
+// The station's side of a bench device, with the bench time looked at on every access, so that
+// verbs armed at a number of milliseconds run as soon as the station next touches the bench.
+class TickingPort final : public platform::ParallelPort {
+public:
+    TickingPort(platform::ParallelPort& inner, Moments& moments) : inner_(inner), moments_(moments) {}
+    void write_data(uint8_t v) override { moments_.tick(); inner_.write_data(v); }
+    uint8_t read_status() override { moments_.tick(); return inner_.read_status(); }
+    void write_control(uint8_t v) override { moments_.tick(); inner_.write_control(v); }
+    uint8_t bios_init() override { moments_.tick(); return inner_.bios_init(); }
+
+private:
+    platform::ParallelPort& inner_;
+    Moments& moments_;
+};
+
+class TickingUart final : public platform::Uart {
+public:
+    TickingUart(platform::Uart& inner, Moments& moments) : inner_(inner), moments_(moments) {}
+    uint16_t bios_init(uint8_t params) override { moments_.tick(); return inner_.bios_init(params); }
+    void write_data(uint8_t v) override { moments_.tick(); inner_.write_data(v); }
+    uint8_t read_data() override { moments_.tick(); return inner_.read_data(); }
+    void write_mcr(uint8_t v) override { moments_.tick(); inner_.write_mcr(v); }
+    uint8_t read_mcr() override { moments_.tick(); return inner_.read_mcr(); }
+    uint8_t read_lsr() override { moments_.tick(); return inner_.read_lsr(); }
+    uint8_t read_msr() override { moments_.tick(); return inner_.read_msr(); }
+
+private:
+    platform::Uart& inner_;
+    Moments& moments_;
+};
+
+// The verbs an "at" line may arm.
+bool armable(const std::string& verb) {
+    return verb == "monitor" || verb == "board" || verb == "jig" || verb == "host";
+}
+
 class BoardBench final : public Bench {
 public:
     BoardBench(platform::Clock& clock, const BenchSetup& setup)
@@ -122,7 +161,12 @@ public:
           board_(clock, bus0_, bus1_, clock.is_virtual() ? 1000 : 0, &log_),
           video_card_(clock, log_, eeprom0_),
           jig_(clock, &log_),
-          pqs_(clock, &log_) {
+          pqs_(clock, &log_),
+          adapter_(clock, log_, bus0_),
+          moments_(clock, log_),
+          lpt_(board_, moments_),
+          com1_(jig_, moments_),
+          com2_(pqs_, moments_) {
         bus0_.attach(&eeprom0_);
         bus0_.attach(&mcu_);
         bus1_.attach(&eeprom1_);
@@ -134,17 +178,37 @@ public:
             log_rows("eeprom1", eeprom1_.memory().data(), eeprom1_.memory().size());
             const std::vector<uint8_t> copy = mcu_.edid_copy();
             log_rows("mcu", copy.data(), copy.size());
+            moments_.seen(Moment::Pulse);
         };
+        for (Eeprom* e : {&eeprom0_, &eeprom1_}) {
+            e->on_page_written = [this] { moments_.seen(Moment::Page); };
+            e->on_read_started = [this] { moments_.seen(Moment::Read); };
+        }
+        mcu_.on_frame_stored = [this] { moments_.seen(Moment::McuFrame); };
+        mcu_.on_reply_sent = [this] { moments_.seen(Moment::McuReply); };
+        pqs_.host().on_frame = [this] { moments_.seen(Moment::PqsFrame); };
+        adapter_.on_byte = [this] { moments_.tick(); };
+        moments_.set_runner([this](const std::string& verb, const std::string& args, std::string& error) {
+            script_verb(verb, args, error, false);
+        });
     }
 
+    ~BoardBench() override { finish(); }
+
     // How the program left the lines: the last line of the log, for whoever checks the way out.
-    ~BoardBench() override {
+    std::vector<std::string> finish() override {
+        if (finished_) return {};
+        finished_ = true;
         auto lines = [](uint8_t mcr) {
             return std::string("DTR ") + ((mcr & platform::mcr::DTR) ? "on" : "off") + ", RTS " +
                    ((mcr & platform::mcr::RTS) ? "on" : "off");
         };
         log_.line("bench", "closed: board data register 0x%02X, control 0x%02X; jig %s; PQS line %s", board_.data(),
                   board_.control(), lines(jig_.mcr()).c_str(), lines(pqs_.read_mcr()).c_str());
+        std::vector<std::string> failed;
+        if (!log_.close()) failed.push_back(log_.failure());
+        if (!board_.trace().close()) failed.push_back(board_.trace().failure());
+        return failed;
     }
 
     void log_rows(const char* who, const uint8_t* mem, size_t size) {
@@ -225,6 +289,14 @@ public:
             bus0_.attach(&mcu_);
             return true;
         }
+        if (key == "bus") {
+            if (value != "board" && value != "i2c") {
+                error = "bus must be board or i2c, not '" + value + "'";
+                return false;
+            }
+            adapter_wanted_ = value == "i2c";
+            return true;
+        }
         if (key == "log") {
             if (!log_.open(value)) {
                 error = "cannot write the bench log " + value + ": " + std::strerror(errno);
@@ -242,15 +314,16 @@ public:
         return true;
     }
 
-    platform::ParallelPort& lpt() override { return board_; }
-    platform::Uart& com1() override { return jig_; }
-    platform::Uart& com2() override { return pqs_; }
+    platform::ParallelPort& lpt() override { return lpt_; }
+    platform::Uart& com1() override { return com1_; }
+    platform::Uart& com2() override { return com2_; }
     platform::DdcSource& video_card() override { return video_card_; }
     BenchJig& jig() override { return jig_; }
     BenchPqsLine& pqs() override { return pqs_; }
     Eeprom& eeprom(int which) override { return which == 0 ? eeprom0_ : eeprom1_; }
     Mcu& mcu() override { return mcu_; }
     InterfaceBoard& board() override { return board_; }
+    platform::I2cAdapterCalls* adapter_calls() override { return adapter_wanted_ ? &adapter_ : nullptr; }
 
     void new_monitor() override {
         ++monitor_no_;
@@ -264,6 +337,7 @@ public:
                      bool check_only) override {
         if (jig_.script_verb(verb, args, error, check_only)) return true;
         if (pqs_.script_verb(verb, args, error, check_only)) return true;
+        if (verb == "at") return at_verb(args, error, check_only);
         std::vector<std::string> a = split(args, ' ');
         if (verb == "monitor") {
             if (a.size() == 1 && a[0] == "new") {
@@ -318,9 +392,56 @@ public:
         return false;
     }
 
+    // "at EVENT N VERB ARGS": VERB ARGS (a bench verb) runs at the Nth EVENT from now.
+    bool at_verb(const std::string& args, std::string& error, bool check_only) {
+        std::istringstream in(args);
+        std::string event, count, verb;
+        in >> event >> count >> verb;
+        std::string rest;
+        std::getline(in, rest);
+        if (size_t a = rest.find_first_not_of(" \t"); a != std::string::npos) rest = rest.substr(a);
+        else rest.clear();
+        Moment m;
+        if (!moment_from_name(event, m)) {
+            error = "at: unknown event '" + event + "' (" + moment_names() + "); at EVENT N VERB ...";
+            return true;
+        }
+        if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(count) < 1 || std::stoul(count) > Moments::kMostCount) {
+            error = "at " + event + ": the count is a whole number from 1 to " + std::to_string(Moments::kMostCount) +
+                    ", not '" + count + "'";
+            return true;
+        }
+        if (!armable(verb)) {
+            error = "at " + event + " " + count + ": the verb is monitor, board, jig or host, not '" + verb + "'";
+            return true;
+        }
+        if (rest.rfind("expect", 0) == 0) {
+            error = "at " + event + " " + count + ": an expectation is a line of its own, not an armed verb";
+            return true;
+        }
+        // The armed line is checked as its own line would be ...
+        if (!script_verb(verb, rest, error, true) || !error.empty()) {
+            if (error.empty()) error = "at: unknown verb '" + verb + "'";
+            return true;
+        }
+        if (check_only) return true;
+        // ... and a file it names is read now, so that it cannot fail at the moment unseen.
+        std::vector<std::string> a = split(rest, ' ');
+        const bool loads = verb == "monitor" && ((a.size() >= 2 && a[0] == "load") ||
+                                                  (a.size() == 3 && a[0] == "mcu" && a[1] == "load"));
+        if (loads) {
+            std::array<uint8_t, 256> scratch{};
+            if (!load_eeprom_file(a[0] == "load" ? a[1] : a[2], scratch, error)) return true;
+        }
+        moments_.arm(m, std::stoul(count), verb, rest);
+        return true;
+    }
+
     bool terminal_key(uint16_t key_word) override {
         if (jig_.terminal_key(key_word)) return true;
-        if ((key_word >> 8) == 0x86 && (key_word & 0xFF) == 0) {  // F12
+        // F12, or Ctrl-N where the terminal keeps F12 for itself.
+        if (((key_word >> 8) == 0x86 && (key_word & 0xFF) == 0) || (key_word & 0xFF) == kCtrlN) {
             new_monitor();
             return true;
         }
@@ -332,8 +453,8 @@ public:
         // that does not fit the width is left out whole.
         const std::string pieces[] = {
             jig_.status_brief(),
-            std::string("board ") + wiring(board_.kind()).name,
-            "monitor " + std::to_string(monitor_no_) + " [F12]",
+            adapter_wanted_ ? std::string("I2C adapter") : std::string("board ") + wiring(board_.kind()).name,
+            "monitor " + std::to_string(monitor_no_) + " [F12/^N]",
             ddc_from_mcu_ ? "DDC from the MCU, " + std::to_string(mcu_.frames_stored()) + " frames"
                           : "EEPROM " + hex2(eeprom0_.address()) + " " + eeprom0_.faults.describe() + ", " +
                                 std::to_string(eeprom0_.pages_written()) + " pages",
@@ -350,6 +471,7 @@ public:
 
 private:
     platform::Clock& clock_;
+    bool finished_ = false;
     BenchLog log_;
     I2cBus bus0_, bus1_;
     Eeprom eeprom0_, eeprom1_;
@@ -360,6 +482,11 @@ private:
     BenchVideoCard video_card_;
     BenchJig jig_;
     BenchPqsLine pqs_;
+    BenchAdapterCalls adapter_;
+    bool adapter_wanted_ = false;
+    Moments moments_;
+    TickingPort lpt_;
+    TickingUart com1_, com2_;
     int monitor_no_ = 1;
 };
 

@@ -3,8 +3,10 @@
 // host, plugged in where the hardware goes.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ddc_source.h"
+#include "platform/i2c_adapter.h"
 #include "platform/machine.h"
 
 namespace bench {
@@ -41,7 +43,8 @@ public:
     // the line is well formed (before the run); nothing happens.
     virtual bool script_verb(const std::string& verb, const std::string& args, std::string& error,
                              bool check_only = false) = 0;
-    // A key the terminal front end offers the bench first (F11 jig start, F12 new monitor).
+    // A key the terminal front end offers the bench first (F11 or Ctrl-T jig start, F12 or
+    // Ctrl-N new monitor).
     virtual bool terminal_key(uint16_t key_word) = 0;
     // One line of bench state for the terminal's status row, at most width characters.
     virtual std::string status_line(int width = 80) = 0;
@@ -51,12 +54,20 @@ public:
     // The monitor's MCU at 0x6E on channel 0.
     virtual Mcu& mcu() = 0;
     virtual InterfaceBoard& board() = 0;
+    // With bus=i2c: the kernel calls of an I2C adapter on the monitor's DDC lines (channel 0),
+    // served by the bench's devices; null when the station is to use the interface board.
+    virtual platform::I2cAdapterCalls* adapter_calls() = 0;
     virtual BenchJig& jig() = 0;
     // COM2 with the PQS host behind it.
     virtual BenchPqsLine& pqs() = 0;
     // The operator connects the next monitor: blank EEPROMs and MCU copy (faults and the MCU's
     // product codes stay).
     virtual void new_monitor() = 0;
+
+    // The run is over: the log's closing line (how the program left the lines), then the log
+    // and the trace closed. Returns the files that could not be written whole, each
+    // "FILE: what: reason". Once; the destructor does it for a bench never finished.
+    virtual std::vector<std::string> finish() = 0;
 };
 
 }  // namespace bench

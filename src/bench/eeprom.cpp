@@ -61,6 +61,7 @@ bool Eeprom::start(bool read) {
         return false;
     }
     if (clock_.now_ns() < busy_until_) return false;
+    if (read && on_read_started) on_read_started();
     // A start in the middle of a write abandons the page that was not yet stopped.
     page_mask_ = 0;
     have_word_ = read;  // a read goes on from the current address
@@ -118,6 +119,7 @@ void Eeprom::stop(uint64_t shortest_high_ns) {
         if (mask & (1u << i)) mem_[page_ + i] = page_data_[i];
     ++pages_written_;
     log_.line(name_, "page %02x written", page_);
+    if (on_page_written) on_page_written();
 }
 
 }  // namespace bench

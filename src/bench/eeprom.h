@@ -4,6 +4,7 @@
 // random and sequential reads with auto-increment (255 wraps to 0). Faults can be injected.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "bench/i2c.h"
@@ -46,6 +47,9 @@ public:
     unsigned long pages_written() const { return pages_written_; }
     unsigned long writes_lost() const { return writes_lost_; }
     const char* name() const { return name_; }
+    // Events for the bench's armed verbs: a page kept after its write cycle began, a read
+    // transfer the device acknowledged (an adapter's one-byte acknowledge poll is one too).
+    std::function<void()> on_page_written, on_read_started;
 
 private:
     const char* name_;

@@ -55,6 +55,7 @@ public:
     I2cBus(const char* name, platform::Clock& clock, BenchLog& log) : name_(name), clock_(clock), log_(log) {}
     void attach(I2cDevice* d) { devices_.push_back(d); }
     void detach_all() { devices_.clear(); }
+    const std::vector<I2cDevice*>& devices() const { return devices_; }
 
     // New line levels (true = high). Changes of both lines at once are taken in the order that
     // makes neither a start nor a stop: a falling clock first, a rising clock last.

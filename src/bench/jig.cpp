@@ -142,7 +142,8 @@ bool BenchJig::script_verb(const std::string& verb, const std::string& args, std
 }
 
 bool BenchJig::terminal_key(uint16_t key_word) {
-    if (key_word != platform::keys::F11) return false;
+    // Ctrl-T for terminals that keep F11 for themselves (full screen).
+    if (key_word != platform::keys::F11 && (key_word & 0xFF) != kCtrlT) return false;
     press("start");
     return true;
 }
@@ -154,7 +155,7 @@ std::string BenchJig::status_brief() const {
         std::snprintf(t, sizeof t, "%s %.0f ms", line_name(pulses_.back().line), pulses_.back().length_ns / 1e6);
         last = t;
     }
-    return std::string("jig [F11] ") + (pressed_ ? "pressed" : "idle") + "  OK " + std::to_string(count(Pulse::OK)) +
+    return std::string("jig [F11/^T] ") + (pressed_ ? "pressed" : "idle") + "  OK " + std::to_string(count(Pulse::OK)) +
            "  NG " + std::to_string(count(Pulse::NG)) + "  last " + last;
 }
 
@@ -167,7 +168,7 @@ std::string BenchJig::status() const {
         std::snprintf(t, sizeof t, "%s %.0f ms", line_name(p.line), p.length_ns / 1e6);
         last = t;
     }
-    std::snprintf(buf, sizeof buf, "jig [F11]: %s  OK %u  NG %u  last pulse %s  DTR%c RTS%c",
+    std::snprintf(buf, sizeof buf, "jig [F11/^T]: %s  OK %u  NG %u  last pulse %s  DTR%c RTS%c",
                   pressed_ ? "button pressed" : "idle", count(Pulse::OK), count(Pulse::NG), last.c_str(),
                   (mcr_ & platform::mcr::DTR) ? '+' : '-', (mcr_ & platform::mcr::RTS) ? '+' : '-');
     std::string s = buf;

@@ -18,6 +18,10 @@
 
 namespace bench {
 
+// The bench's keys besides F11 and F12, which desktop terminals often keep for themselves
+// (full screen): the characters of Ctrl-T (the jig's button) and Ctrl-N (the next monitor).
+constexpr uint8_t kCtrlT = 0x14, kCtrlN = 0x0E;
+
 class BenchJig final : public platform::Uart {
 public:
     struct Pulse {
@@ -41,7 +45,7 @@ public:
     // "jig start", "jig reset", "jig status" (prints the status line), and
     // "jig expect ok|ng COUNT" (the pulses seen so far). False for any other verb.
     bool script_verb(const std::string& verb, const std::string& args, std::string& error, bool check_only = false);
-    // F11 presses the button; true when the key was the jig's.
+    // F11 (or Ctrl-T) presses the button; true when the key was the jig's.
     bool terminal_key(uint16_t key_word);
     // One line of jig state, at most 80 characters.
     std::string status() const;

@@ -274,6 +274,7 @@ void Mcu::frame_done() {
         last_count_ = count;
         ++frames_stored_;
         log_.line("mcu", "frame %02X: %zu bytes stored", addr, count);
+        if (on_frame_stored) on_frame_stored();
         if (faults.no_reply.hits(addr)) {
             log_.line("mcu", "frame %02X: no reply (fault)", addr);
             return;
@@ -408,6 +409,7 @@ void Mcu::step(uint64_t t, bool sda, bool scl) {
         if (++byte_ == reply_.size()) {
             ++replies_sent_;
             begin_stop(t);
+            if (on_reply_sent) on_reply_sent();
             return;
         }
         phase_ = Phase::SetBit;

@@ -13,6 +13,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,8 @@ public:
 
     unsigned long frames_stored() const { return frames_stored_; }
     unsigned long replies_sent() const { return replies_sent_; }
+    // Events for the bench's armed verbs: a frame stored, a reply sent to its end.
+    std::function<void()> on_frame_stored, on_reply_sent;
     // The offset of every capabilities request, in order.
     const std::vector<int>& request_offsets() const { return offsets_; }
 

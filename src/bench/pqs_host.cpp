@@ -194,6 +194,7 @@ void PqsHost::frame_done(uint64_t at_ns) {
         std::snprintf(line, sizeof line, "  bad frame: %s", f.problem.c_str());
     say(line);
     frames_.push_back(f);
+    if (on_frame) on_frame();
 
     if (!f.valid || f.station != set_.station || set_.silent) return;
     uint64_t t = at_ns + set_.ack_ms * kMs;

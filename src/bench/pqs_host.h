@@ -63,6 +63,8 @@ public:
     uint64_t next_due(uint64_t now_ns) const;  // now_ns: for a transport that asks ahead
 
     const std::vector<StationFrame>& frames() const { return frames_; }
+    // Event for the bench's armed verbs: a frame taken off the line (valid or not).
+    std::function<void()> on_frame;
     const Settings& settings() const { return set_; }
     // One line per event: frames received (hex, then decoded), acknowledges, replies, and
     // polls while report_polls is set.

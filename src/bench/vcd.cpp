@@ -7,6 +7,8 @@ namespace bench {
 
 bool VcdTrace::open(const std::string& path, std::string& error) {
     close();
+    error_ = 0;
+    path_ = path;
     f_ = std::fopen(path.c_str(), "w");
     if (!f_) {
         error = "cannot write the trace " + path + ": " + std::strerror(errno);
@@ -20,12 +22,23 @@ bool VcdTrace::open(const std::string& path, std::string& error) {
     return true;
 }
 
-void VcdTrace::close() {
-    if (!f_) return;
+bool VcdTrace::close() {
+    if (!f_) return error_ == 0;
     // A last time stamp so viewers show the final levels for a while.
     std::fprintf(f_, "#%llu\n", static_cast<unsigned long long>(last_ns_ + 10000));
-    std::fclose(f_);
+    if (std::fflush(f_) != 0) check();
+    if (std::fclose(f_) != 0 && !error_) error_ = errno ? errno : EIO;
     f_ = nullptr;
+    return error_ == 0;
+}
+
+void VcdTrace::check() {
+    if (!error_ && std::ferror(f_)) error_ = errno ? errno : EIO;
+}
+
+std::string VcdTrace::failure() const {
+    if (!error_) return {};
+    return path_ + ": the trace is incomplete: " + std::strerror(error_);
 }
 
 void VcdTrace::sample(uint64_t now_ns, bool sda, bool scl0, bool scl1) {
@@ -47,6 +60,7 @@ void VcdTrace::sample(uint64_t now_ns, bool sda, bool scl0, bool scl1) {
     if (scl1 != scl1_) std::fprintf(f_, "%d#\n", scl1);
     sda_ = sda, scl0_ = scl0, scl1_ = scl1;
     last_ns_ = ns;
+    check();
 }
 
 }  // namespace bench

@@ -1,5 +1,6 @@
 // The common entry of the four programs: platform options first, then the machine is put
 // together (terminal or script front end; hardware or the bench), then the program runs.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -37,6 +38,9 @@ const char kPlatformHelp[] =
     "                    with --sim the bench's video card\n"
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
     "  --trace FILE      record the bus lines as a VCD file\n"
+    "  --bus PATH        write and verify through an I2C adapter of the PC instead of the\n"
+    "                    interface board: a display connector (/sys/class/drm/cardN-CONNECTOR,\n"
+    "                    its ddc link) or /dev/i2c-N; EEPROM-only models; with --sim: bus=i2c\n"
     "  --help            this text\n";
 
 // Longest pause between two looks at the PQS line while an exchange runs (they come about
@@ -87,7 +91,12 @@ int program_main(const Build& build, int argc, char** argv) {
     // The real port is claimed before anything else, so that a missing or busy port is
     // reported on a plain console. A run without station arguments only prints its usage.
     std::unique_ptr<platform::PpdevPort> lpt;
-    if (!o.sim && first < argc) {
+    if (!o.bus.empty() && o.sim) {
+        std::fprintf(stderr, "%s: --bus names a real adapter; the bench offers its own with --sim=bus=i2c\n",
+                     build.name);
+        return 1;
+    }
+    if (!o.sim && first < argc && o.bus.empty()) {
         std::string error;
         lpt = platform::PpdevPort::open(o.lpt, error);
         if (!lpt) {
@@ -124,6 +133,23 @@ int program_main(const Build& build, int argc, char** argv) {
             std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
             return 1;
         }
+    }
+
+    // The I2C adapter in place of the board: checked here, before the screen is taken over.
+    std::unique_ptr<platform::I2cAdapter> adapter;
+    platform::I2cAdapterCalls* bench_calls = bench ? bench->adapter_calls() : nullptr;
+    if (first < argc && (!o.bus.empty() || bench_calls)) {
+        std::string error;
+        adapter = open_bus_adapter(o.bus, build, bench_calls, error);
+        if (!adapter) {
+            std::fprintf(stderr,
+                         "%s: I2C adapter: %s\n"
+                         "  (name the monitor's connector with --bus /sys/class/drm/cardN-CONNECTOR, or use the\n"
+                         "  interface board without --bus)\n",
+                         build.name, error.c_str());
+            return 1;
+        }
+        m.i2c = adapter.get();
     }
 
     // The video card's EDID source: with --sim the bench's card unless --ddc names a real one.
@@ -210,6 +236,14 @@ int program_main(const Build& build, int argc, char** argv) {
         headless.script = script.get();
     }
 
+    // A terminal that cannot show the station (no cursor addressing, no function keys) is
+    // refused before the screen is taken over, as a small one is; the usage text needs neither.
+    if (terminal && first < argc)
+        if (std::string why = terminal->unusable(); !why.empty()) {
+            std::fprintf(stderr, "%s: %s\n", build.name, why.c_str());
+            return 1;
+        }
+
     Station* sp = nullptr;
     auto st = std::make_unique<Station>(m, build);
     sp = st.get();
@@ -251,9 +285,25 @@ int program_main(const Build& build, int argc, char** argv) {
     // The board's lines let go (data register 0x00) on every way out, whatever the port is: the
     // ppdev port does it again when it is given back.
     if (m.lpt) m.lpt->write_data(0x00);
+    // The bench's log and trace are diagnostics: one that is not whole fails the run.
+    bool diagnostic_lost = false;
+    if (bench)
+        for (std::string& f : bench->finish()) {
+            m.write_failed(std::move(f));
+            diagnostic_lost = true;
+        }
     if (terminal) terminal->restore();
-    std::fflush(stdout);
+    // Standard output carries the script's dumps and the usage text: output lost there (a
+    // full disk, a closed pipe) fails the run as a lost diagnostic file does.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        m.write_failed(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+        diagnostic_lost = true;
+    }
+    if (terminal)
+        if (std::string note = terminal->refusal(); !note.empty()) std::fprintf(stderr, "%s: %s\n", build.name, note.c_str());
+    for (const std::string& f : m.write_failures) std::fprintf(stderr, "%s: %s\n", build.name, f.c_str());
     if (!failure.empty()) std::fprintf(stderr, "%s: stopped by an internal error: %s\n", build.name, failure.c_str());
+    if (diagnostic_lost && code == 0) code = 1;
     return code;
 }
 

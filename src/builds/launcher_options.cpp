@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/loaddata.h"
+#include "platform/linux/i2c_adapter_open.h"
 
 namespace station {
 
@@ -50,6 +51,8 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
             o.has_script = true;
         } else if (opt == "--trace") {
             if (!take(o.trace)) return -1;
+        } else if (opt == "--bus") {
+            if (!take(o.bus)) return -1;
         } else if (opt == "--help") {
             o.help = true;
         } else {
@@ -85,6 +88,40 @@ void preset_load(Station& s, const bench::Preload& p) {
     l.month = p.dated ? p.month : today.tm_mon + 1;
     l.day = p.dated ? p.day : today.tm_mday;
     l.armed = true;
+}
+
+std::unique_ptr<platform::I2cAdapter> open_bus_adapter(const std::string& given, const Build& build,
+                                                      platform::I2cAdapterCalls* bench_calls, std::string& error) {
+    // The EDID 2.0 build's EEPROM answers at 0xA2, every other build's at 0xA0; nothing else is
+    // ever addressed through the adapter.
+    const bool edid2 = build.program == Program::Stamper2;
+    const uint16_t eeprom = edid2 ? 0x51 : 0x50;
+    std::unique_ptr<platform::I2cAdapter> a;
+    if (bench_calls) {
+        a = std::make_unique<platform::I2cAdapter>("bench", "of the bench", *bench_calls, std::vector<uint16_t>{eeprom});
+    } else {
+        platform::AdapterPath p = platform::resolve_adapter_path(given);
+        if (!p.error.empty()) {
+            error = p.error;
+            return nullptr;
+        }
+        a = std::make_unique<platform::I2cAdapter>(p.node, p.shown, platform::linux_i2c_adapter_calls(),
+                                                   std::vector<uint16_t>{eeprom});
+    }
+    if (std::string why = a->open(); !why.empty()) {
+        error = why;
+        return nullptr;
+    }
+    if (edid2) {
+        uint8_t b = 0;
+        platform::I2cMessage probe{eeprom, true, &b, 1};
+        if (a->transfer(&probe, 1) != 0) {
+            error = a->shown() + ": no EEPROM answers at 0xA2 (" + a->last_error() +
+                    "); this build writes the monitor's EDID 2.0 EEPROM there";
+            return nullptr;
+        }
+    }
+    return a;
 }
 
 }  // namespace station

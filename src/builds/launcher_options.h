@@ -2,9 +2,11 @@
 // The programs' platform options (given before the station's own) and the bench's preload,
 // apart from the terminal so that the fuzz targets reach them as the programs do.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "bench/preload.h"
+#include "platform/i2c_adapter.h"
 #include "station/station.h"
 
 namespace station {
@@ -20,12 +22,19 @@ struct PlatformOptions {
     std::string script;
     bool has_script = false;
     std::string trace;
+    std::string bus;  // --bus: the I2C adapter of the monitor's DDC lines (empty: the board)
     bool help = false;
 };
 
 // Takes the leading "--" options; returns the index of the first station argument, or -1
 // after printing a message for a wrong option on err.
 int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const char* prog, std::FILE* err = stderr);
+
+// The I2C adapter named by --bus (node or connector), or the bench's (adapter calls given),
+// opened and checked for the program: plain I2C, not the board's SMBus, and for the EDID 2.0
+// build an EEPROM answering at 0xA2. Null, with the reason in error, when it cannot serve.
+std::unique_ptr<platform::I2cAdapter> open_bus_adapter(const std::string& given, const Build& build,
+                                                      platform::I2cAdapterCalls* bench_calls, std::string& error);
 
 // Takes the preload settings (load=, date=) out of the --sim settings and checks the date;
 // false with the reason in error. name_max: the longest file name the program takes.

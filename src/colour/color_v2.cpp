@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,6 +136,20 @@ std::string cms_file_name(const std::tm& date) {
     return name;
 }
 
+namespace {
+
+// The record could not be written: the operator is told at once on the message row, the
+// result picture of the cycle repeats it, and standard error names it at the end.
+int record_lost(Station& s, const std::string& name, int error) {
+    const std::string reason = std::strerror(error);
+    s.record_notice = "CMS record of " + std::string(s.barbuff) + " not written: " + name + ": " + reason;
+    show_record_notice(s);
+    s.m.write_failed(name + ": the CMS record of " + std::string(s.barbuff) + " was not written: " + reason);
+    return 0;
+}
+
+}  // namespace
+
 int Save_File_Colordata(Station& s, int OK_NG) {
     char line[256];
     const int n = std::snprintf(
@@ -141,26 +157,40 @@ int Save_File_Colordata(Station& s, int OK_NG) {
         s.barbuff, s.red[0] / 100.0, s.red[1] / 100.0, s.red[2] / 100.0, s.green[0] / 100.0, s.green[1] / 100.0,
         s.green[2] / 100.0, s.blue[0] / 100.0, s.blue[1] / 100.0, s.blue[2] / 100.0, s.RGBcolor[0], s.RGBcolor[1],
         s.RGBcolor[2], s.RGBcolor[3], s.RGBcolor[4], s.RGBcolor[5], OK_NG == 1 ? "  OK" : "  NG");
-    if (n < 0 || static_cast<size_t>(n) >= sizeof line) return 0;
     const std::string name = cms_file_name(s.m.clock->local_time());
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return 0;
-    // One write of the whole line; a write that stops short (a full disk) is taken back, so
-    // that the file never holds half a record.
+    if (n < 0 || static_cast<size_t>(n) >= sizeof line) return record_lost(s, name, EOVERFLOW);
+    // A file made here and left empty by a failed write is taken away again.
+    bool created = false;
+    int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        created = fd >= 0;
+    }
+    if (fd < 0) return record_lost(s, name, errno);
+    // The whole line in one write; a write that stops short (a full disk, the file size
+    // limit) is taken back, so that the file never holds half a record.
     struct stat before{};
     const bool sized = ::fstat(fd, &before) == 0;
-    ssize_t w;
-    do {
-        w = ::write(fd, line, static_cast<size_t>(n));
-    } while (w < 0 && errno == EINTR);
-    const bool whole = w == n;
-    if (!whole && w > 0 && sized) {
-        if (::ftruncate(fd, before.st_size) != 0) {
-            // Nothing more can be done: the record stays as far as it got.
+    size_t done = 0;
+    int error = 0;
+    while (done < static_cast<size_t>(n)) {
+        const ssize_t w = ::write(fd, line + done, static_cast<size_t>(n) - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            error = w < 0 ? errno : EIO;
+            break;
         }
+        done += static_cast<size_t>(w);
     }
-    ::close(fd);
-    return whole ? 1 : 0;
+    if (error && done > 0 && sized && ::ftruncate(fd, before.st_size) != 0) {
+        // Nothing more can be done: the record stays as far as it got.
+    }
+    if (error && created) ::unlink(name.c_str());
+    // A close that fails loses what the system had not yet stored.
+    if (::close(fd) != 0 && !error) error = errno;
+    if (error) return record_lost(s, name, error);
+    s.record_notice.clear();
+    return 1;
 }
 
 }  // namespace station

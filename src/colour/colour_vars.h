@@ -1,6 +1,7 @@
 #pragma once
 // Program-wide variables owned by the colour modules (part of the Station context).
 #include <cstdint>
+#include <string>
 
 namespace station {
 
@@ -10,6 +11,9 @@ struct ColourVars {
     // Model luminance of each primary: entry 0 the base, entries 1 to 7 the seven test levels.
     // Single precision, as the limits were set for.
     float RY[8] = {}, GY[8] = {}, BY[8] = {};
+    // The last monitor's CMS record that could not be written, as the operator is told it
+    // (empty once a record is written again); the result pictures show it on their row 24.
+    std::string record_notice;
 };
 
 }  // namespace station

@@ -4,6 +4,7 @@
 #include "colour/color_v2.h"
 
 #include "serial_no/buyer_table.h"
+#include "viewer/decoding.h"
 
 namespace station {
 
@@ -38,8 +39,10 @@ void Change_EDID_Data_For_QC(Station& s, int nJigPortNo, int max_byte) {
         for (int i = 84; i <= 89; ++i) s.data[i] = 0x20;
         copy_into(s.data, s, 96, 107);
     } else {
+        // The monitor's serial-number descriptor: a detailed timing whose byte 3 happens to be
+        // 0xFF is not one, and its bytes stay to be compared as loaded.
         for (int start = 54; start <= 108; start += 18) {
-            if (s.data1[start + 3] != 0xFF) continue;
+            if (!is_serial_number_descriptor(s.data1 + start)) continue;
             copy_into(R, s, start + 5, start + 17);
             break;
         }

@@ -9,6 +9,7 @@
 
 #include "data/modelinf.h"
 #include "data/param.h"
+#include "link/adapter_bus.h"
 #include "platform/files.h"
 #include "serial_no/analysers.h"
 #include "station/video.h"
@@ -254,10 +255,10 @@ void Store_Data_File(Station& s, const DataFileReading& r, int dual) {
     EdidBuffer& target = dual ? s.data2 : s.data;
     for (int i = 0; i < bytes; ++i) target[i] = r.assembled[i];
     (dual ? s.max_byte2 : s.max_byte1) = bytes;
-    if (bytes == 128) {
-        s.nWhiteLowBit = s.data[0x1A] & 0x0F;
-        s.iVeltrinus_Option = r.assembled[128];
-    }
+    // Every load takes the white-point low bits of the analog EDID it leaves (a 256-byte file's
+    // own, not those of the last 128-byte file), for the colour step's byte 26.
+    s.nWhiteLowBit = s.data[0x1A] & 0x0F;
+    if (bytes == 128) s.iVeltrinus_Option = r.assembled[128];
 }
 
 bool Read_Data_File(const char* name, DataFileReading& reading) {
@@ -383,6 +384,7 @@ int Load_File(Station& s) {
     s.tno = 1;
     if (R_file(s, s.szDataFileName, 0) == -1) return load_failed(s);
     R_Model_Info(s);
+    if (!Adapter_Serves_Model(s)) return load_failed(s);
     if (Week_Input(s) == 0) return load_failed(s);
 
     if (offers_port_choice(s)) {
@@ -390,7 +392,8 @@ int Load_File(Station& s) {
         cprintf(s, "Ex) 1: Analog(port1) / 2: Digi(port2) / 3: Dual");
         gotoxy(s, 21, 15);
         cprintf(s, "What do you want?( 1, 2 or 3 ): ");
-        const int port = choice(s, '3');
+        int port = choice(s, '3');
+        while (!Adapter_Serves_Port(s, port)) port = choice(s, '3');
         if (port == 3) {
             if (!load_digital(s)) return load_failed(s);
         } else {
@@ -413,10 +416,11 @@ int Load_Files_Direct(Station& s, const char* analog_path, const char* analog_na
     s.tno = 1;
     if (!Valid_Production_Date(year, month, day) || R_file(s, analog_path, 0) == -1) return load_failed(s);
     R_Model_Info(s);
+    if (!Adapter_Serves_Model(s)) return load_failed(s);
     store_date(s, year, month, day);
     date_accepted(s);
     if (digital_path && *digital_path) {
-        if (!offers_port_choice(s)) return load_failed(s);
+        if (!offers_port_choice(s) || !Adapter_Serves_Port(s, 3)) return load_failed(s);
         copy_name(s.szDataFileName2, digital_name);
         if (R_file(s, digital_path, 1) == -1) return load_failed(s);
         s.nUseJigPortNo = 3;

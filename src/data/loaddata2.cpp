@@ -8,6 +8,7 @@
 #include "data/loaddata.h"
 #include "data/modelinf2.h"
 #include "data/param2.h"
+#include "link/adapter_bus.h"
 #include "station/video.h"
 
 namespace station {
@@ -142,7 +143,7 @@ int Load_File_edid2(Station& s) {
         bioskey_read(s);
     }
     if (read != 1) return load_failed(s);
-    if (R_Model_Info_edid2(s) == -1) {
+    if (R_Model_Info_edid2(s) == -1 || !Adapter_Serves_Model(s)) {
         blank_buffers(s);
         return load_failed(s);
     }
@@ -158,7 +159,7 @@ int Load_Files_Direct_edid2(Station& s, const char* path, const char* name, cons
     if ((digital_path && *digital_path) || !Valid_Production_Date(year, month, day) ||
         R_file_edid2(s, path) != 1)
         return load_failed(s);
-    if (R_Model_Info_edid2(s) == -1) {
+    if (R_Model_Info_edid2(s) == -1 || !Adapter_Serves_Model(s)) {
         blank_buffers(s);
         return load_failed(s);
     }

@@ -211,6 +211,7 @@ void result_picture(Station& s, const char* title, int title_attr, const char* c
         for (char& c : cells) c = (c == '#') ? '\xDB' : ' ';
         WriteString(s, 17, 6 + r, cells.c_str(), banner_attr);
     }
+    show_record_notice(s);
 }
 
 // The serial-number text of descriptor d (a display descriptor tagged 0xFF): from its byte 5,
@@ -225,10 +226,6 @@ std::string descriptor_serial(const int16_t* d) {
     return t;
 }
 
-// A serial-number descriptor: display-descriptor form with the tag 0xFF. The form is asked
-// as well as the tag so that a detailed timing whose byte 3 happens to be 0xFF is not read
-// as text.
-bool is_serial_descriptor(const int16_t* d) { return is_display_descriptor(d) && (d[3] & 0xFF) == 0xFF; }
 
 void OK_qc(Station& s, bool pulse) {
     delay(s, 500);
@@ -236,7 +233,7 @@ void OK_qc(Station& s, bool pulse) {
     std::string line = " SERIAL NO : ";
     for (int n = 0; n < 4; ++n) {
         const int16_t* d = s.data + 54 + 18 * n;
-        if (is_serial_descriptor(d)) line += descriptor_serial(d) + " ";
+        if (is_serial_number_descriptor(d)) line += descriptor_serial(d) + " ";
     }
     GetSerialNo(s);
     gotoxy(s, 39, 21);
@@ -355,6 +352,13 @@ void Display_data(Station& s, int digital_data) {
     if (count == 256) cprintf(s, ", %Xh", s.tmp_data[255] & 0xFF);
 }
 
+void show_record_notice(Station& s) {
+    if (s.record_notice.empty()) return;
+    std::string row = " " + s.record_notice;
+    row.resize(kWidth, ' ');
+    WriteString(s, 0, 23, row.c_str(), 0x47);
+}
+
 void OK_MSG(Station& s, const char* msg_title) { result_picture(s, msg_title, 0x2E, kOkBanner, 0x27); }
 
 void ERROR(Station& s, const char* msg_title) {
@@ -397,7 +401,7 @@ void OK(Station& s) {
         } else {
             const int16_t* serial = nullptr;
             for (int n = 0; n < 4 && !serial; ++n)
-                if (is_serial_descriptor(s.data + 54 + 18 * n)) serial = s.data + 54 + 18 * n;
+                if (is_serial_number_descriptor(s.data + 54 + 18 * n)) serial = s.data + 54 + 18 * n;
             if (serial) {
                 std::string t = descriptor_serial(serial);
                 std::snprintf(s.szSerial, sizeof s.szSerial, "%s", t.c_str());

@@ -14,5 +14,7 @@ void ERROR(Station& s, const char* msg_title);  // also pulses the jig's NG line
 void Error_Picture(Station& s, const char* msg_title);
 void WARNING(Station& s, const char* msg_title);
 void OK(Station& s);
+// A CMS record that could not be written, on row 24 (every result picture repeats it).
+void show_record_notice(Station& s);
 
 }  // namespace station

@@ -8,6 +8,7 @@
 #include "colour/color_v2.h"
 #include "data/param.h"
 #include "data/param2.h"
+#include "link/adapter_bus.h"
 #include "link/mcu.h"
 #include "link/mcu2.h"
 #include "link/pciic.h"
@@ -82,8 +83,9 @@ int write_ladder(Station& s, const WriterForm& f) {
             }
             return 1;
         }
-        // Slow the bus down and start the channel again from page 0.
-        if (++s.T < 5) continue;
+        // Slow the bus down and start the channel again from page 0 (an I2C adapter has its
+        // own clock: one level only).
+        if (!Adapter_Bus(s) && ++s.T < 5) continue;
         s.T = 1;
         return ch == 3 ? -2 : -1;
     }
@@ -171,7 +173,7 @@ int Write_Eeprom_edid2(Station& s) {
             level_ok = (sum & 0xFF) == 0;
         }
         if (level_ok) return 1;
-        if (extra_level_used) {
+        if (extra_level_used || Adapter_Bus(s)) {
             s.T = 1;
             return -1;
         }

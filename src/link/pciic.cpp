@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "link/adapter_bus.h"
 #include "station/video.h"
 
 namespace station {
@@ -272,6 +273,7 @@ int Send_One(Station& s, int byte, int ch) {
 
 void send_iic(Station& s, int addr, int ch) {
     const int16_t* src = expected(s, ch);
+    if (Adapter_Bus(s)) return Adapter_Write_Page(s, ch, 0xA0, addr, src);
     Iic_Start(s, ch);
     Send_One(s, 0xA0, ch);
     Send_One(s, addr, ch);
@@ -351,16 +353,19 @@ void read_block(Station& s, int addr, int count, int ch, const ReadTiming& rt) {
 
 void receive_iic(Station& s, int addr, int count, int ch) {
     if (addr < 0 || count <= 0 || addr + count > 256) return;
+    if (Adapter_Bus(s)) return Adapter_Read(s, ch, 0xA0, addr, count, s.data1, s.tmp_data);
     read_block(s, addr, count, ch, kReadStamper);
 }
 
 void receive_iic(Station& s, int addr, int ch) {
     if (addr < 0 || addr + 8 > 256) return;
+    if (Adapter_Bus(s)) return Adapter_Read(s, ch, 0xA0, addr, 8, s.data1, s.tmp_data);
     read_block(s, addr, 8, ch, kReadPage440);
 }
 
 void receive_iic_128(Station& s, int ch, int count) {
     if (count <= 0 || count > 256) return;
+    if (Adapter_Bus(s)) return Adapter_Read(s, ch, 0xA0, 0, count, s.data1, s.tmp_data);
     read_block(s, 0, count, ch, kReadBlock440);
 }
 
@@ -432,6 +437,7 @@ int find_board_edid2(Station& s) {
 }  // namespace
 
 int Find_InterfaceBoard_Type(Station& s) {
+    if (Adapter_Bus(s)) return Adapter_Check(s);
     if (s.build.program == Program::Stamper2) return find_board_edid2(s);
     if (s.nFirstCheck == 0) {
         Line_Chk(s);
@@ -479,6 +485,13 @@ int Send_One(Station& s, int byte) {
 }
 
 void send_iic(Station& s, int addr) {
+    if (Adapter_Bus(s)) {
+        // The same fixed 10 ms after the page as on the board; the polling ends at once then.
+        Adapter_Write_Page(s, 0, 0xA2, addr, s.data);
+        s.bus_wait_ns += 10'000'000;
+        delay(s, 10);
+        return;
+    }
     Iic_Start(s, 0);
     Send_One(s, 0xA2, 0);
     Send_One(s, addr, 0);
@@ -521,6 +534,7 @@ int read_byte_edid2(Station& s, int low) {
 
 void receive_iic8(Station& s, int addr) {
     if (addr < 0 || addr + 8 > 256) return;
+    if (Adapter_Bus(s)) return Adapter_Read(s, 0, 0xA2, addr, 8, s.data1);
     address_phase_edid2(s, addr);
     dT(s, 10);
     for (int i = 0; i < 8; ++i) {
@@ -541,6 +555,7 @@ void receive_iic8(Station& s, int addr) {
 
 void receive_iic(Station& s, int addr) {
     if (addr < 0 || addr > 255) return;
+    if (Adapter_Bus(s)) return Adapter_Read(s, 0, 0xA2, addr, 1, s.data1);
     address_phase_edid2(s, addr);
     out(s, kLow);
     dT(s, 10);

@@ -22,6 +22,12 @@ constexpr uint16_t F1 = 0x3B00, F2 = 0x3C00, F3 = 0x3D00, F4 = 0x3E00, F5 = 0x3F
 constexpr uint16_t Home = 0x4700, Up = 0x4800, PgUp = 0x4900, Left = 0x4B00, Right = 0x4D00,
                    End = 0x4F00, Down = 0x5000, PgDn = 0x5100, Ins = 0x5200, Del = 0x5300;
 constexpr uint16_t Enter = 0x1C0D, Esc = 0x011B, Backspace = 0x0E08, Tab = 0x0F09, Space = 0x3920;
+// A key word that carries a character: not a function, cursor or editing key (character 0),
+// nor one of the enhanced keyboard's grey keys (character 0xE0 with a scan code).
+constexpr bool is_character(uint16_t w) {
+    const int c = w & 0xFF;
+    return c != 0 && !(c == 0xE0 && (w >> 8) != 0);
+}
 }  // namespace keys
 
 // The key word a US keyboard gives for a printable character (main keyboard scan codes);

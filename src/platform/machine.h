@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/i2c_adapter.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/parallel_port.h"
@@ -64,6 +66,9 @@ struct Machine {
     Uart* com2 = nullptr;
     VideoBios* video = nullptr;
     FrontEnd* front = nullptr;
+    // The monitor's DDC bus through an I2C adapter of the PC in place of the interface board
+    // (--bus); null: the bus is bit-banged through the board on the parallel port.
+    I2cAdapter* i2c = nullptr;
 
     // Plugs every device in at once (tests, benchmarks and tools that assemble their own machine).
     void plug(Clock& c, Keyboard& k, Mouse& mo, VideoBios& v, ParallelPort& p, Uart& u1, Uart& u2,
@@ -94,6 +99,11 @@ struct Machine {
     uint16_t read_key();
     void console(std::string_view text) { if (front) front->console_write(text); }
     void clear_console() { if (front) front->clear_console(); }
+
+    // Writes that failed ("FILE: what was lost: reason"), told on standard error once the
+    // terminal is given back; the step that wrote tells the operator on the screen as well.
+    std::vector<std::string> write_failures;
+    void write_failed(std::string text) { write_failures.push_back(std::move(text)); }
 
     // Devices the machine owns (whatever the backends made), released in reverse order.
     std::vector<std::shared_ptr<void>> owned;

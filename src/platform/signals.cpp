@@ -25,6 +25,9 @@ void install_exit_signals() {
     sa.sa_handler = on_exit_signal;
     sigemptyset(&sa.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+    // A file that reaches the size limit (ulimit -f) fails its write with EFBIG, which the
+    // writer reports, instead of killing the program before its shut-down.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void check_signals() {

@@ -13,9 +13,13 @@ using namespace labels;
 
 int Analysis_Barcode_ARVELO(Station& s, int n) {
     const Label L = label_of(s, n);
+    const bool jx_form = release_rules(s).arvelo_hands_to_jx && (n == 10 || (n == 11 && L[0] == 'S'));
+    // A colour-data model: the rules of the other forms run no colour step, so the monitor's own
+    // colour data would be overwritten with the data file's nominal values and no CMS line
+    // written. Such a label is refused, and shown.
+    if (s.flag_CMS && (n == 14 || jx_form)) return refuse_showing_label(s, msg::COLOUR_MODEL_LABEL, n);
     if (n == 14) return handed_over(s, Analysis_Barcode_ORBANEX(s, n), Buyer::ARVELO_K);
-    if (release_rules(s).arvelo_hands_to_jx && (n == 10 || (n == 11 && L[0] == 'S')))
-        return Analysis_Barcode_JX(s, n);
+    if (jx_form) return Analysis_Barcode_JX(s, n);
     if (n != 12) return refuse(s, msg::LABEL);
     if (!week_ok(s, L, 1) || !year_digit_ok(s, L, 0)) return refuse(s, msg::YEAR_WEEK);
     if (is_buyer(s, Buyer::NEW_ARVEL)) {

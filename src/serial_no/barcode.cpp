@@ -207,15 +207,7 @@ int Check_NUM_ALPABET(Station& s, int bar_len) {
         if (c >= 'a' && c <= 'z') s.barcode[k] = c = c - 32;
         s.barbuff[k] = static_cast<char>(c);
         const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '-';
-        if (!ok) {
-            ERROR(s, "  .......... CHECK : BARCODE DATA ......!!!!   ");
-            char label[kLabelMax + 1] = {};
-            for (int j = 0; j < bar_len; ++j) label[j] = static_cast<char>(s.barcode[j]);
-            char line[64];
-            std::snprintf(line, sizeof line, " BARCODE DATA : %s ", label);
-            WriteString(s, 30, 19, line, 0x70);
-            return labels::release_rules(s).refusal_pauses ? Error_Return(s) : 0;
-        }
+        if (!ok) return labels::refuse_showing_label(s, "  .......... CHECK : BARCODE DATA ......!!!!   ", bar_len);
     }
     return 1;
 }

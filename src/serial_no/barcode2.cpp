@@ -60,6 +60,8 @@ int Read_Label_edid2(Station& s, bool& too_long) {
             if (n < kLabelMax) s.barcode[n] = kEnter;
             return n;
         }
+        // A key without a character (F1, an arrow) is no part of the label.
+        if (!platform::keys::is_character(w)) continue;
         // No label has more than 30 characters: the rest of such a line is read and dropped.
         if (n == kLabelMax) {
             too_long = true;

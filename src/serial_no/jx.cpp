@@ -26,6 +26,9 @@ int Analysis_Barcode_JX(Station& s, int n) {
     const ReleaseRules& rules = release_rules(s);
     const Label L = label_of(s, n);
     const bool jx_form = rules.jx_s_prefix ? (n == 10 || n == 11 || L[0] == 'S') : n == 10;
+    // An 11-character label is the 10-character form led by "S": read without it, its last
+    // character would be dropped unseen.
+    if (rules.jx_s_prefix && n == 11 && L[0] != 'S') return refuse(s, msg::LABEL);
     if (!jx_form) {
         if (n == 12 && is_buyer(s, Buyer::JX_ARVELO)) return Analysis_Barcode_ARVELO(s, n);
         if (n == 14) return handed_over(s, Analysis_Barcode_ORBANEX(s, n), Buyer::JX_Korea);

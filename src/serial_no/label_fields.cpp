@@ -1,7 +1,10 @@
 #include "serial_no/label_fields.h"
 
+#include <cstdio>
+
 #include "data/param.h"
 #include "serial_no/barcode.h"
+#include "station/video.h"
 #include "viewer/decoding.h"
 
 namespace station::labels {
@@ -60,12 +63,10 @@ void put_number(Station& s, const Label& L, int a, int b) {
 int descriptor_base(int number) { return 54 + 18 * (number - 1); }
 
 int serial_descriptor(const Station& s) {
-    // A display descriptor (pixel-clock bytes and byte 2 zero) with the tag: a detailed
-    // timing whose byte 3 happens to be 0xFF is never taken for the serial number.
-    for (int d = 1; d <= 4; ++d) {
-        const int16_t* p = s.data + descriptor_base(d);
-        if (is_display_descriptor(p) && (p[3] & 0xFF) == 0xFF) return d;
-    }
+    // No pixel clock, and the tag: a detailed timing whose byte 3 happens to be 0xFF is never
+    // taken for the serial number.
+    for (int d = 1; d <= 4; ++d)
+        if (is_serial_number_descriptor(s.data + descriptor_base(d))) return d;
     return 0;
 }
 
@@ -88,6 +89,16 @@ void SerialText::end(bool lf) {
 
 int refuse(Station& s, const char* message) {
     ERROR(s, message);
+    return release_rules(s).refusal_pauses ? Error_Return(s) : 0;
+}
+
+int refuse_showing_label(Station& s, const char* message, int n) {
+    ERROR(s, message);
+    char label[kLabelMax + 1] = {};
+    for (int j = 0; j < n && j < kLabelMax; ++j) label[j] = static_cast<char>(s.barcode[j]);
+    char line[64];
+    std::snprintf(line, sizeof line, " BARCODE DATA : %s ", label);
+    WriteString(s, 30, 19, line, 0x70);
     return release_rules(s).refusal_pauses ? Error_Return(s) : 0;
 }
 

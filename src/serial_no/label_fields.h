@@ -77,10 +77,15 @@ inline constexpr char ELEVENTH_DIGIT[] = "  .. Checking Barcode: 11 digit was Wr
 inline constexpr char YEAR[] = "  .............. YEAR CHECK  ...........!!!!   ";
 inline constexpr char MONTH[] = "  .............  MONTH CHECK  ..........!!!!   ";
 inline constexpr char NEW_ARVELO_TENTH_DIGIT[] = "  ....... Barcode 10th digi. Error......!!!!   ";
+// A colour-data model takes only the label that runs its colour step.
+inline constexpr char COLOUR_MODEL_LABEL[] = " .. Colour-data model: its 12-character label only !! ";
 }  // namespace msg
 int refuse(Station& s, const char* message);          // error box, pause until the reset (if the
                                                       // release pauses)
 int refuse_at_once(Station& s, const char* message);  // error box only
+// The error box with the first n characters of the label shown at column 30, row 19, then the
+// pause (if the release pauses) and 0.
+int refuse_showing_label(Station& s, const char* message, int n);
 
 // --- buyers by name, so that both tables' numbering give the same rules ---
 Buyer buyer(const Station& s);                 // the buyer of WhatModel

@@ -23,16 +23,18 @@ constexpr int kRetries = 3;  // wrong readings that get another try
 bool is_enter(uint16_t w) { return w == platform::keys::Enter || w == 0xE00D; }
 
 // One reading of the second label into barcode, up to Enter, each key word cut to its low
-// byte and passed through upper(). The buffer holds 30 characters: a longer reading keeps its
-// first 30 and the rest of it, up to its Enter, is read and dropped, so that none of it is
-// taken for the next reading. Returns the number of characters kept.
+// byte and passed through upper(). A key that carries no character (F1, an arrow) is no part
+// of the label: it is dropped, so that no NUL can end the reading early. The buffer holds 30
+// characters: a longer reading keeps its first 30 and the rest of it, up to its Enter, is read
+// and dropped, so that none of it is taken for the next reading. Returns the number of
+// characters kept.
 template <typename Upper> int read_second_label(Station& s, Upper upper) {
     WriteString(s, 56, 24, "BARCODE", 0x70);
     int n = 0;
     for (;;) {
         const uint16_t w = bioskey_read(s);
         if (is_enter(w)) break;
-        if (n < kLabelMax) s.barcode[n++] = upper(w & 0xFF);
+        if (n < kLabelMax && platform::keys::is_character(w)) s.barcode[n++] = upper(w & 0xFF);
     }
     return n;
 }
@@ -86,7 +88,7 @@ int compare_with(Station& s, const char* reference, const Against& a, const Form
         if (a.length && n != a.length) {
             WARNING(s, "  Mismatch checked : No format of Arvelo S/No.  ");
             WriteString(s, 20, 21, "  Retry : Read label ...!!! ", 0x47);
-        } else if (std::strcmp(s.barbuff, reference) == 0) {
+        } else if (static_cast<size_t>(n) == std::strlen(reference) && std::memcmp(s.barbuff, reference, n) == 0) {
             return 1;
         } else {
             WARNING(s, kMismatch);
@@ -99,8 +101,14 @@ int compare_with(Station& s, const char* reference, const Against& a, const Form
     }
 }
 
+// No label was taken for this monitor (a model without serial numbers, whose label is not
+// read, or a cycle the right button started): there is nothing the second label could be
+// compared with, and an empty reference must never let an empty reading pass. The check does
+// not apply; the label prompt empties barbuff before every reading.
+bool no_label_taken(const Station& s) { return s.barbuff[0] == '\0'; }
+
 int else_buyer_check(Station& s, const Form& f) {
-    if (s.MISMATCH_CHECK != 1) return 1;
+    if (s.MISMATCH_CHECK != 1 || no_label_taken(s)) return 1;
     char reference[kLabelMax + 1];
     std::memcpy(reference, s.barbuff, sizeof reference);
     reference[kLabelMax] = '\0';
@@ -151,7 +159,7 @@ int zel_check(Station& s, const Form& f) {
             wrong_label();
         } else {
             const int16_t* written = s.data + descriptor_base(s.nSerialIndex);
-            if (!is_display_descriptor(written) || (written[3] & 0xFF) != 0xFF) return 1;
+            if (!is_serial_number_descriptor(written)) return 1;
             const int code = after_set ? 9 : 0;
             const int p = after_set ? 11 : (without_hyphen ? 2 : 3);
             const int first = without_hyphen ? 7 : 8;  // the number's first text byte
@@ -178,6 +186,7 @@ int ARVELO_mismatch_check(Station& s) {
     // that took the text there is nothing read back to compare with: the label scanned before.
     char reference[kLabelMax + 1] = {};
     if (s.flag_CMS || s.nSerialIndex < 1 || s.nSerialIndex > 4) {
+        if (no_label_taken(s)) return 1;
         std::memcpy(reference, s.barbuff, kLabelMax);
     } else {
         const int16_t* R = s.data1 + descriptor_base(s.nSerialIndex);

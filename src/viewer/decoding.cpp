@@ -278,6 +278,9 @@ DetailedTiming decode_detailed_timing(const int16_t* e) {
 }
 
 bool is_display_descriptor(const int16_t* d) { return (d[0] & 0xFF) == 0 && (d[1] & 0xFF) == 0 && (d[2] & 0xFF) == 0; }
+bool is_serial_number_descriptor(const int16_t* d) {
+    return (d[0] & 0xFF) == 0 && (d[1] & 0xFF) == 0 && (d[3] & 0xFF) == 0xFF;
+}
 
 std::string descriptor_title(const int16_t* d, int tno) {
     const char* form = "Detailed timing #%d";

@@ -60,6 +60,9 @@ DetailedTiming decode_detailed_timing(const int16_t* d);
 
 // Descriptor kinds by the display-descriptor rule (d[0..2] zero, then the tag d[3]).
 bool is_display_descriptor(const int16_t* d);
+// The serial-number descriptor: no pixel clock (d[0], d[1] zero, so no detailed timing) and
+// the tag 0xFF; d[2] is not asked, a label's text goes in whatever that byte holds.
+bool is_serial_number_descriptor(const int16_t* d);
 // The row-18 title of descriptor tno ("Detailed timing #%d", "Monitor  Name   #%d", ...).
 std::string descriptor_title(const int16_t* d, int tno);
 

@@ -8,9 +8,16 @@
 #include <iterator>
 
 #include "../link/bench_station.h"
+#include "bench/eeprom.h"
 #include "bench/mcu.h"
 #include "bench/jig.h"
+#include "link/mcu.h"
 #include "link/pciic.h"
+#include "bench/pqs_host.h"
+#include "bench/pqs_line.h"
+#include "pqs/pqs.h"
+#include "pqs/serial.h"
+#include "serial_no/buyer_table.h"
 
 using linktest::BenchStation;
 
@@ -59,6 +66,34 @@ TEST(BenchEeprom, StuckBitAndAbsentDevice) {
     station::Iic_Start(s, 1);
     EXPECT_EQ(station::Send_One(s, 0xA0, 1), 0);
     station::Iic_Stop(s, 1);
+}
+
+// slow:US loses a page only when its shortest clock-high phase was shorter than US: a phase of
+// exactly US is written.
+TEST(BenchEeprom, SlowFaultLosesOnlyPagesWithAShorterClockHighPhase) {
+    struct Case {
+        const char* fault;
+        uint64_t shortest_high_ns;
+        bool written;
+    } cases[] = {
+        {"slow:20", 19'999, false}, {"slow:20", 20'000, true}, {"slow:20", 20'001, true},
+        {"slow:1", 999, false},     {"slow:1", 1'000, true},   {"none", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + " at " + std::to_string(c.shortest_high_ns) + " ns");
+        platform::VirtualClock clock;
+        bench::BenchLog log(clock);
+        bench::Eeprom e("eeprom0", 0xA0, clock, log);
+        ASSERT_TRUE(e.faults.apply(c.fault));
+        ASSERT_TRUE(e.start(false));
+        e.send(0x10);
+        for (int i = 0; i < 8; ++i) e.send(uint8_t(0x30 + i));
+        e.stop(c.shortest_high_ns);
+        EXPECT_EQ(e.pages_written(), c.written ? 1u : 0u);
+        EXPECT_EQ(e.writes_lost(), c.written ? 0u : 1u);
+        EXPECT_EQ(e.memory()[0x10], c.written ? 0x30 : 0xFF);
+        EXPECT_EQ(e.memory()[0x17], c.written ? 0x37 : 0xFF);
+    }
 }
 
 TEST(BenchSettings, WrongSettingsAreRefusedWithAReason) {
@@ -193,6 +228,185 @@ TEST(BenchVerbs, MonitorMcuVerbsSetItsCopyFaultsAndCodes) {
     std::remove(copy.c_str());
 }
 
+// "at EVENT N VERB ...": checked before the run as its verb would be, and nothing is armed by
+// the check.
+TEST(BenchVerbs, AtLinesAreCheckedLikeTheVerbsTheyArm) {
+    struct Case {
+        const char* args;
+        const char* error;  // part of the message; "" well formed
+    } cases[] = {
+        {"page 8 monitor fault stuck:5:1", ""},
+        {"read 1 monitor load examples/basic.hex", ""},
+        {"mcu-frame 4 monitor mcu fault noreply", ""},
+        {"mcu-reply 2 board none", ""},
+        {"pqs-frame 1 host silent on", ""},
+        {"pulse 1 jig start", ""},
+        {"ms 100000000 monitor new", ""},
+        {"pages 8 monitor new", "unknown event 'pages'"},
+        {"Page 8 monitor new", "unknown event 'Page'"},
+        {"page 0 monitor new", "whole number from 1"},
+        {"page 8x monitor new", "whole number from 1"},
+        {"page -1 monitor new", "whole number from 1"},
+        {"ms 100000001 monitor new", "whole number from 1"},
+        {"page", "whole number from 1"},
+        {"page 8", "monitor, board, jig or host, not ''"},
+        {"page 8 wait 10", "monitor, board, jig or host, not 'wait'"},
+        {"page 8 at page 1 monitor new", "monitor, board, jig or host, not 'at'"},
+        {"page 8 monitor fault bogus", "unknown fault 'bogus'"},
+        {"page 8 monitor mcu fault bogus", "unknown MCU fault 'bogus'"},
+        {"page 8 monitor eject", "monitor: new | load FILE"},
+        {"page 8 board purple", "board: 2bi"},
+        {"page 8 jig expect ok 1", "an expectation is a line of its own"},
+        {"page 8 host expect frames 1", "an expectation is a line of its own"},
+    };
+    const std::string log = testing::TempDir() + "bench_at_check.log";
+    {
+        BenchStation b(station::kStamperBuild, "log=" + log);
+        for (const auto& c : cases) {
+            std::string error;
+            EXPECT_TRUE(b.b->script_verb("at", c.args, error, true)) << c.args;
+            if (*c.error) EXPECT_NE(error.find(c.error), std::string::npos) << c.args << ": " << error;
+            else EXPECT_EQ(error, "") << c.args;
+        }
+        // Events after the check run nothing.
+        auto& s = *b.s;
+        for (int p = 0; p < 80; p += 8) station::send_iic(s, p, 0);
+        EXPECT_EQ(b.eeprom(0).pages_written(), 10u);
+        EXPECT_EQ(b.eeprom(0).faults.stuck_bit, -1);
+    }
+    std::ifstream in(log);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all.find("bench: a"), std::string::npos) << all;
+    std::remove(log.c_str());
+}
+
+// Several verbs armed at once: each runs once, at the station's first access of the bench
+// after its moment, in the order they were armed, and the log names the moment.
+TEST(BenchVerbs, ArmedVerbsRunOnceEachAtTheirMoment) {
+    const std::string log = testing::TempDir() + "bench_at_run.log";
+    {
+        BenchStation b(station::kStamperBuild, "log=" + log);
+        auto& s = *b.s;
+        for (int i = 0; i < 256; ++i) s.data[i] = int16_t(i);
+        std::string error;
+        for (const char* args : {"page 2 monitor fault wp", "page 2 monitor fault stuck:0:1", "page 3 monitor new",
+                                 "pulse 1 monitor fault none"}) {
+            ASSERT_TRUE(b.b->script_verb("at", args, error));
+            ASSERT_EQ(error, "") << args;
+        }
+        station::send_iic(s, 0, 0);
+        station::send_iic(s, 8, 0);   // its acknowledge polling is the next access
+        station::send_iic(s, 16, 0);  // the third page is lost: write-protected from the second on
+        EXPECT_EQ(b.eeprom(0).pages_written(), 2u);
+        EXPECT_EQ(b.eeprom(0).writes_lost(), 1u);
+        EXPECT_EQ(b.eeprom(0).faults.stuck_bit, 0);
+        for (int p = 24; p < 80; p += 8) station::send_iic(s, p, 0);
+        EXPECT_EQ(b.eeprom(0).writes_lost(), 8u) << "a lost page is no page written: page 3 never came";
+        EXPECT_EQ(b.eeprom(0).memory()[0], 0x00);
+        // The jig's first pulse clears the faults at the next access of the bench.
+        b.b->com1().write_mcr(platform::mcr::DTR);
+        b.clock.delay_ms(10);
+        b.b->com1().write_mcr(0);
+        EXPECT_TRUE(b.eeprom(0).faults.write_protected);
+        b.b->com1().read_lsr();
+        EXPECT_FALSE(b.eeprom(0).faults.any());
+        // 50 ms after its line: the next page is lost once more, then pages are written again;
+        // page 3 comes now and connects a blank monitor.
+        ASSERT_TRUE(b.b->script_verb("at", "ms 50 monitor fault lose:1", error));
+        b.clock.delay_ms(49);
+        b.b->com1().read_lsr();
+        EXPECT_EQ(b.eeprom(0).faults.lose_pages, 0);
+        b.clock.delay_ms(1);
+        station::send_iic(s, 80, 0);
+        EXPECT_EQ(b.eeprom(0).writes_lost(), 9u);
+        station::send_iic(s, 80, 0);
+        EXPECT_EQ(b.eeprom(0).pages_written(), 3u);
+        station::send_iic(s, 88, 0);
+        EXPECT_EQ(b.eeprom(0).memory()[80], 0xFF) << "monitor new after the third page";
+        EXPECT_EQ(b.eeprom(0).memory()[88], 88);
+    }
+    std::ifstream in(log);
+    std::vector<std::string> moments;
+    for (std::string line; std::getline(in, line);)
+        if (const size_t at = line.find("bench: at "); at != std::string::npos) moments.push_back(line.substr(at + 7));
+    std::remove(log.c_str());
+    const std::vector<std::string> want = {"at page 2: monitor fault wp", "at page 2: monitor fault stuck:0:1",
+                                           "at pulse 1: monitor fault none", "at ms 50: monitor fault lose:1",
+                                           "at page 3: monitor new"};
+    EXPECT_EQ(moments, want);
+}
+
+// The MCU's replies and the PQS host's frames are moments too.
+TEST(BenchVerbs, ArmedAtAnMcuReplyAndAtAPqsFrame) {
+    const std::string log = testing::TempDir() + "bench_at_mcu_pqs.log";
+    {
+        BenchStation b(station::kStamperBuild, "log=" + log);
+        auto& s = *b.s;
+        linktest::make_edid(s.data, 128, 2);
+        for (int k = 0; k < 16; ++k) s.Startaddr[k] = 0x40 + 8 * k;
+        s.McuSave_FG = 0xA0;
+        std::string error;
+        // From the first reply on the MCU confirms nothing: the second chunk is refused.
+        ASSERT_TRUE(b.b->script_verb("at", "mcu-reply 1 monitor mcu fault noreply", error));
+        EXPECT_EQ(station::SaveEDIDtoMCU(s), -8);
+        EXPECT_EQ(b.b->mcu().replies_sent(), 1u);
+        EXPECT_EQ(b.b->mcu().frames_stored(), 4u) << "the second chunk and its two retries";
+
+        // The host goes silent once it has taken the first report, before it answers: the
+        // report is not acknowledged, and nothing more is taken. (Unarmed, the host takes the
+        // report and the exchange ends with 98.)
+        station::Initial_Serial_Port(s, 0);
+        station::Initial_Serial_Port(s, 1);
+        station::Write_MCR(s, 1, 1);
+        s.Use_PQS_Count = 1;
+        s.flag_SN = 1;
+        s.WhatModel = station::buyer_index(s.build.program, station::Buyer::BRON);
+        b.clock.delay_ms(100);
+        ASSERT_TRUE(b.b->script_verb("at", "pqs-frame 1 host silent on", error));
+        EXPECT_NE(station::PQS_Token_Process(s, 24, "12345678", 2), 98);
+        EXPECT_EQ(b.b->pqs().host().frames().size(), 1u);
+        station::PQS_Token_Process(s, 24, "12345679", 2);
+        EXPECT_EQ(b.b->pqs().host().frames().size(), 1u);
+    }
+    std::ifstream in(log);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(log.c_str());
+    EXPECT_NE(all.find("bench: at mcu-reply 1: monitor mcu fault noreply"), std::string::npos) << all;
+    EXPECT_NE(all.find("bench: at pqs-frame 1: host silent on"), std::string::npos) << all;
+}
+
+// Desktop terminals keep F11 (full screen) and often F12 for themselves: Ctrl-T and Ctrl-N do
+// the same; the keys a label or the station needs stay the station's.
+TEST(BenchKeys, CtrlTAndCtrlNStandForF11AndF12) {
+    using platform::key_word_for_char;
+    struct Case {
+        const char* name;
+        uint16_t word;
+        bool presses, new_monitor;
+    } const cases[] = {
+        {"F11", platform::keys::F11, true, false},
+        {"Ctrl-T", key_word_for_char(0x14), true, false},
+        {"F12", platform::keys::F12, false, true},
+        {"Ctrl-N", key_word_for_char(0x0E), false, true},
+        {"t", key_word_for_char('t'), false, false},
+        {"N", key_word_for_char('N'), false, false},
+        {"Ctrl-B", key_word_for_char(0x02), false, false},
+        {"F10", platform::keys::F10, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BenchStation b;
+        b.eeprom(0).memory()[3] = 0x12;
+        EXPECT_EQ(b.b->terminal_key(c.word), c.presses || c.new_monitor);
+        EXPECT_EQ(b.b->jig().pressed(), c.presses);
+        EXPECT_EQ(b.eeprom(0).memory()[3], c.new_monitor ? 0xFF : 0x12);
+    }
+    // The status row names both keys.
+    BenchStation b;
+    EXPECT_NE(b.b->status_line(200).find("jig [F11/^T]"), std::string::npos) << b.b->status_line(200);
+    EXPECT_NE(b.b->status_line(200).find("monitor 1 [F12/^N]"), std::string::npos) << b.b->status_line(200);
+}
+
 TEST(BenchStatusRow, JigCountsFirstThenBoardAndMonitorWithinTheWidth) {
     BenchStation b;
     auto pulse = [&](uint8_t bit, int n) {
@@ -208,10 +422,15 @@ TEST(BenchStatusRow, JigCountsFirstThenBoardAndMonitorWithinTheWidth) {
     for (int i = 0; i < 20; ++i) b.b->new_monitor();
     const std::string row = b.b->status_line(80);
     EXPECT_LE(row.size(), 80u) << row;
-    EXPECT_EQ(row.rfind("jig [F11] pressed  OK 123  NG 45  last NG 500 ms", 0), 0u) << row;
-    EXPECT_NE(row.find("| board 2bi | monitor 21 [F12]"), std::string::npos) << row;
+    EXPECT_EQ(row.rfind("jig [F11/^T] pressed  OK 123  NG 45  last NG 500 ms", 0), 0u) << row;
+    // With three-digit counts the monitor's piece no longer fits 80 columns: it is left out
+    // whole, and stands after the board's on a wider terminal.
+    EXPECT_EQ(row.find("monitor"), std::string::npos) << row;
+    EXPECT_NE(row.find("| board 2bi"), std::string::npos) << row;
+    EXPECT_NE(b.b->status_line(90).find("| board 2bi | monitor 21 [F12/^N]"), std::string::npos)
+        << b.b->status_line(90);
     // A narrow terminal keeps the jig; a wide one shows everything.
-    EXPECT_EQ(b.b->status_line(50), "jig [F11] pressed  OK 123  NG 45  last NG 500 ms");
+    EXPECT_EQ(b.b->status_line(52), "jig [F11/^T] pressed  OK 123  NG 45  last NG 500 ms");
     EXPECT_NE(b.b->status_line(200).find("| EEPROM A0 healthy, 0 pages"), std::string::npos) << b.b->status_line(200);
 }
 

@@ -1,14 +1,23 @@
 // The colour data of colour-data monitors: the coefficients' places, the luminance check and
 // its order, the "SPEC OVER" screens, what is carried into the EDID, and the daily CMS file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <vector>
 
 #include "bench/jig.h"
 #include "colour/color_v2.h"
+#include "data/param.h"
 #include "colour_station.h"
 
 using colourtest::ColourStation;
@@ -290,3 +299,112 @@ TEST(CmsFile, ALineIsWrittenWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+// --- a record that cannot be written ---
+
+// A small tmpfs as the station's current directory, full or read-only (root in CI can mount
+// one; elsewhere the cases that need it are skipped).
+class ScratchMount {
+public:
+    ScratchMount(const std::filesystem::path& at, bool read_only, std::string& why) : at_(at) {
+        std::filesystem::create_directory(at);
+        if (::mount("tmpfs", at.c_str(), "tmpfs", read_only ? MS_RDONLY : 0, "size=64k") != 0) {
+            why = std::string("cannot mount a tmpfs here (root can): ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+        std::filesystem::current_path(at);
+    }
+    ~ScratchMount() {
+        if (!mounted_) return;
+        std::filesystem::current_path(at_.parent_path());
+        ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    // Fills the file system up to the last byte.
+    void fill() const {
+        const int fd = ::open("filler", O_WRONLY | O_CREAT, 0644);
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, block.data(), 1) > 0) {
+        }
+        ::close(fd);
+    }
+
+private:
+    std::filesystem::path at_;
+    bool mounted_ = false;
+};
+
+TEST(CmsFile, ARecordThatCannotBeWrittenIsToldOnTheScreenAndAtTheEnd) {
+    enum Way { FullDisk, ReadOnlyFolder, DevFull, SizeLimit };
+    struct Case {
+        const char* name;
+        Way way;
+        const char* reason;
+    } const cases[] = {
+        {"a full disk", FullDisk, "No space left on device"},
+        {"a read-only folder", ReadOnlyFolder, "Read-only file system"},
+        {"a file on /dev/full", DevFull, "No space left on device"},
+        {"the file size limit", SizeLimit, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColourStation cs;
+        cs.load("cms.hex");
+        cs.monitor("cms_mon.hex");
+        std::strcpy(cs.s->barbuff, "403A12345678");
+        std::string why;
+        std::unique_ptr<ScratchMount> mount;
+        if (c.way == FullDisk || c.way == ReadOnlyFolder) {
+            mount = std::make_unique<ScratchMount>(cs.dir / "mnt", c.way == ReadOnlyFolder, why);
+            if (!mount->mounted()) {
+                std::cout << "[  SKIPPED ] " << c.name << ": " << why << "\n";
+                continue;
+            }
+            if (c.way == FullDisk) mount->fill();
+        }
+        if (c.way == DevFull) std::filesystem::create_symlink("/dev/full", cs.dir / "CMS_0307.dat");
+        struct rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.way == SizeLimit) {
+            std::ofstream(cs.dir / "CMS_0307.dat") << std::string(100, 'x');
+            struct rlimit small = old;
+            small.rlim_cur = 100;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        // GetColorData records the monitor itself in write mode; a second record the same way.
+        const int r = station::GetColorData(*cs.s);
+        const int saved = station::Save_File_Colordata(*cs.s, 1);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, old_handler);
+
+        // The check's result stands; the record is said lost where the operator looks, again
+        // on the cycle's result picture, and once per record for standard error at the end.
+        EXPECT_EQ(r, 1);
+        EXPECT_EQ(saved, 0);
+        const std::string notice =
+            " CMS record of 403A12345678 not written: CMS_0307.dat: " + std::string(c.reason);
+        EXPECT_EQ(cs.row(24).rfind(notice, 0), 0u) << cs.screen();
+        station::OK_MSG(*cs.s, "  EDID data Write and Verify ... Good...!!!    ");
+        EXPECT_EQ(cs.row(24).rfind(notice, 0), 0u) << cs.screen();
+        const std::string told = "CMS_0307.dat: the CMS record of 403A12345678 was not written: " + std::string(c.reason);
+        EXPECT_EQ(cs.m.write_failures, std::vector<std::string>({told, told}));
+        // A file made for the record and left empty is taken away again.
+        if (c.way == FullDisk) {
+            EXPECT_FALSE(std::filesystem::exists("CMS_0307.dat"));
+        }
+        if (c.way == SizeLimit) {
+            EXPECT_EQ(cs.file_text("CMS_0307.dat"), std::string(100, 'x'));
+        }
+
+        // The next record that is written clears the notice.
+        mount.reset();
+        std::filesystem::remove(cs.dir / "CMS_0307.dat");
+        EXPECT_EQ(station::Save_File_Colordata(*cs.s, 1), 1);
+        station::OK_MSG(*cs.s, "  EDID data Write and Verify ... Good...!!!    ");
+        EXPECT_EQ(cs.row(24), "") << cs.screen();
+    }
+}

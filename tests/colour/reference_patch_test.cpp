@@ -41,12 +41,17 @@ struct PatchCase {
     // new checksum. Ranges not named stay as loaded.
     struct Range { int from, to; char what; };
     std::vector<Range> data, data2;
+    // The tagged descriptors keep a pixel clock in bytes 0 and 1: detailed timings, not
+    // serial-number descriptors.
+    bool timings = false;
 };
 
 const PatchCase kPatches[] = {
     {"serial descriptor in the second slot", TIBRA, 0, 0, {72, 108},
      {{12, 15, 'm'}, {77, 89, 'm'}, {127, 127, 'c'}}, {}},
     {"no serial descriptor", TIBRA, 0, 0, {}, {{12, 15, 'm'}, {127, 127, 'c'}}, {}},
+    {"a detailed timing whose byte 3 is 0xFF is no serial descriptor", TIBRA, 0, 0, {54},
+     {{12, 15, 'm'}, {127, 127, 'c'}}, {}, true},
     {"serial descriptor read on the digital channel", TIBRA, 0, 3, {90},
      {}, {{12, 15, 'm'}, {95, 107, 'm'}, {127, 127, 'c'}}},
     {"colour-data model: colour, not the serial text", ARVELO, 1, 0, {54},
@@ -67,7 +72,10 @@ TEST_P(ChangeEdidDataForQc, CopiesExactlyWhatIsMeantToDiffer) {
     file_and_monitor(s, 128);
     s.WhatModel = c.buyer;
     s.flag_CMS = c.flag_cms;
-    for (int start : c.serial_tags) s.data1[start + 3] = 0xFF;
+    for (int start : c.serial_tags) {
+        s.data1[start + 3] = 0xFF;
+        if (!c.timings) s.data1[start] = s.data1[start + 1] = 0;  // no pixel clock
+    }
     int16_t data[256], data2[256];
     std::copy(std::begin(s.data), std::end(s.data), data);
     std::copy(std::begin(s.data2), std::end(s.data2), data2);

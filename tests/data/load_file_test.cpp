@@ -265,6 +265,7 @@ TEST_F(Dated, EchoSlashesAndOrdinalForms) {
         {"20040322", "YEAR/MONTH/DAY : 2004/03/22 (13th OF 2004)", 13},
         {"20040520", "YEAR/MONTH/DAY : 2004/05/20 (21st OF 2004)", 21},
         {"20040527", "YEAR/MONTH/DAY : 2004/05/27 (22nd OF 2004)", 22},
+        {"20030228", "YEAR/MONTH/DAY : 2003/02/28 (9th OF 2003)", 9},  // the last day of a common February
         {"20001231", "YEAR/MONTH/DAY : 2000/12/31 (53rd OF 2000)", 53},
     };
     for (const Case& c : cases) {

@@ -124,15 +124,18 @@ TEST(RFileValues, WhitePointBitsComeFromTheAnalogBufferAlsoForTheDigitalFile) {
     EXPECT_EQ(h.s->data2[0x1A], pattern(0x1A));
 }
 
-TEST(RFileValues, A256ByteFileLeavesTheOptionAndWhiteBitsAlone) {
+// The option byte comes with 128-byte files only; the white-point low bits come with every
+// file, a 256-byte one's from its own byte 0x1A (not those of the last 128-byte file).
+TEST(RFileValues, A256ByteFileLeavesTheOptionAloneAndGivesItsOwnWhiteBits) {
     datatest::ScratchDir dir;
     dir.write("big.hex", digits(512));
     datatest::Harness h;
     h.s->iVeltrinus_Option = 0xFF;
-    h.s->nWhiteLowBit = 9;
+    h.s->nWhiteLowBit = 3;
+    ASSERT_NE(pattern(0x1A) & 0x0F, 3);
     ASSERT_EQ(station::R_file(*h.s, "big.hex", 0), 1);
     EXPECT_EQ(h.s->iVeltrinus_Option, 0xFF);
-    EXPECT_EQ(h.s->nWhiteLowBit, 9);
+    EXPECT_EQ(h.s->nWhiteLowBit, pattern(0x1A) & 0x0F);
 }
 
 TEST(RFileUnreadable, MissingFileOrDirectoryShowsCanNotFindAndKeepsTheBuffer) {

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -37,6 +38,10 @@ enum class Stage {
     BeforeReadBack,    // the write step done, before the read-back
     DuringReadBack,    // in the middle of the EEPROM read
     DuringMcuReadBack, // in the middle of the read of the MCU copy that follows the EEPROM's
+    // Armed by the script's own "at" line before the load, as a test engineer would:
+    AtPage8,           // at the eighth EEPROM page written
+    AtFirstReadBack,   // at the first EEPROM read after the write's page checks (the read-back's)
+    AtMcuFrame4,       // at the fourth MCU frame stored
 };
 
 const char* stage_name(Stage s) {
@@ -51,6 +56,9 @@ const char* stage_name(Stage s) {
     case Stage::BeforeReadBack: return "before_the_read_back";
     case Stage::DuringReadBack: return "during_the_read_back";
     case Stage::DuringMcuReadBack: return "during_the_MCU_read_back";
+    case Stage::AtPage8: return "at_page_8";
+    case Stage::AtFirstReadBack: return "at_the_first_read_of_the_read_back";
+    case Stage::AtMcuFrame4: return "at_MCU_frame_4";
     }
     return "?";
 }
@@ -136,7 +144,7 @@ Model model_of(const std::string& name);
 
 Model model_of(const std::string& name, const Program& p) {
     Model m = model_of(name);
-    const bool eeprom_alone = name == "eeprom" || name == "serial" || name == "dual";
+    const bool eeprom_alone = name == "eeprom" || name == "eeprom_i2c" || name == "serial" || name == "dual";
     if (p.build->program != station::Program::Stamper && p.loop != Loop::Edid2 && eeprom_alone)
         m.load = with_readback_wait(m.load);
     return m;
@@ -148,6 +156,8 @@ Model model_of(const std::string& name) {
     // The EDID 2.0 build's right button at its label prompt, for a model of buyer BASIC.
     const std::vector<std::string> right_button = {"wait 50", "click 300 100 right"};
     if (name == "eeprom") return {load_lines("eeprom.hex"), empty_label, "", {}, false};
+    // The same model written and read through the PC's I2C adapter instead of the board.
+    if (name == "eeprom_i2c") return {load_lines("eeprom.hex"), empty_label, "bus=i2c", {}, false};
     // A model with serial numbers of a buyer that reports to the PQS host.
     if (name == "serial")
         return {load_lines("orbanex.hex"), orbanex_label, "", {"wait 50", "type ABCDEFGX1234", "enter"}};
@@ -354,6 +364,8 @@ public:
         if (!struck && row_.stage == Stage::AfterStartSignal && b_.bench->jig().loopbacks() >= 1) strike();
     }
     void console_write(std::string_view) override {}
+    // A transaction of the I2C adapter, where the station uses one in place of the board.
+    void bus_transfer() { access(); }
 
     void strike() {
         struck = true;
@@ -364,18 +376,23 @@ public:
         }
     }
 
+    // A fault of the matrix's words as a bench verb and its arguments (verb empty: none).
+    static std::pair<std::string, std::string> bench_verb(const std::string& f) {
+        if (f.rfind("fault2 ", 0) == 0) return {"monitor", "fault " + f.substr(7) + " 2"};
+        if (f.rfind("fault ", 0) == 0 || f.rfind("mcu ", 0) == 0) return {"monitor", f};
+        if (f == "swap") return {"monitor", "new"};
+        if (f.rfind("host ", 0) == 0) return {"host", f.substr(5)};
+        if (f == "jig silent") return {"", ""};  // the script leaves the jig alone
+        throw std::runtime_error("unknown fault " + f);
+    }
+
     bool struck = false;
     bool showed_good = false, showed_error = false;
 
 private:
     void apply(const std::string& f) {
-        std::string verb = "monitor", args;
-        if (f.rfind("fault2 ", 0) == 0) args = "fault " + f.substr(7) + " 2";
-        else if (f.rfind("fault ", 0) == 0 || f.rfind("mcu ", 0) == 0) args = f;
-        else if (f == "swap") args = "new";
-        else if (f.rfind("host ", 0) == 0) verb = "host", args = f.substr(5);
-        else if (f == "jig silent") return;  // the script leaves the jig alone
-        else throw std::runtime_error("unknown fault " + f);
+        const auto [verb, args] = bench_verb(f);
+        if (verb.empty()) return;
         std::string error;
         if (!b_.bench->script_verb(verb, args, error) || !error.empty())
             throw std::runtime_error("bench refused '" + verb + " " + args + "': " + error);
@@ -444,11 +461,80 @@ private:
     long counted_ = 0;
 };
 
+// The bench's adapter calls with the watch looking at each transaction before it runs.
+class WatchedAdapterCalls final : public platform::I2cAdapterCalls {
+public:
+    WatchedAdapterCalls(platform::I2cAdapterCalls& inner, Watch& watch) : inner_(inner), watch_(watch) {}
+    int open(const std::string& path) override { return inner_.open(path); }
+    int functionality(int fd, unsigned long& funcs) override { return inner_.functionality(fd, funcs); }
+    int transfer(int fd, platform::I2cMessage* m, size_t n) override {
+        watch_.bus_transfer();
+        return inner_.transfer(fd, m, n);
+    }
+    void close(int fd) override { inner_.close(fd); }
+
+private:
+    platform::I2cAdapterCalls& inner_;
+    Watch& watch_;
+};
+
 // The pulse the production station gives at the start of a read-only cycle with the PQS link,
 // before the label is read: the jig's cue, not a result (it stands with "Wait Rating label...").
 bool is_pqs_start_cue(station::Station& s, const std::string& screen) {
     return s.work_method == 0 && s.Use_PQS_Count == 1 && screen.find("Wait Rating label...") != std::string::npos &&
            s.key == 33;
+}
+
+bool armed_by_script(Stage s) { return s == Stage::AtPage8 || s == Stage::AtFirstReadBack || s == Stage::AtMcuFrame4; }
+
+// The EEPROM pages of a good write; each is read back once as it is written.
+int pages_of(const Program& p) { return p.loop == Loop::Edid2 ? 32 : 16; }
+
+// The EEPROM reads of a good write: the page checks, and through the I2C adapter also its
+// acknowledge polls, one-byte reads.
+int write_reads_of(const Program& p, const Row& row) {
+    return pages_of(p) * (has(row.model, "_i2c") ? 2 : 1);
+}
+
+// The script line that arms the row's fault at its moment.
+std::string at_line(const Row& row, const Program& p) {
+    const auto [verb, args] = Watch::bench_verb(row.fault);
+    const std::string when = row.stage == Stage::AtPage8       ? "page 8"
+                             : row.stage == Stage::AtMcuFrame4 ? "mcu-frame 4"
+                                                               : "read " + std::to_string(write_reads_of(p, row) + 1);
+    return "at " + when + " " + verb + " " + args;
+}
+
+// The bench log names the moment once, right after as many events of its kind as it counts.
+void expect_struck_at_its_moment(const std::string& log, const Row& row, const Program& p) {
+    std::ifstream in(log);
+    int pages = 0, reads = 0, frames = 0, ran = 0;
+    int pages_then = -1, reads_then = -1, frames_then = -1;
+    const std::string read_address = p.loop == Loop::Edid2 ? "bus0: address a3 ack" : "bus0: address a1 ack";
+    auto ends_with = [](const std::string& l, const std::string& end) {
+        return l.size() >= end.size() && l.compare(l.size() - end.size(), end.size(), end) == 0;
+    };
+    for (std::string line; std::getline(in, line);) {
+        if (has(line, "bench: at ")) {
+            ++ran;
+            pages_then = pages, reads_then = reads, frames_then = frames;
+        }
+        if (has(line, "eeprom") && ends_with(line, " written") && !has(line, "not written")) ++pages;
+        // Reads on the lines, or the adapter's reads from a word address (its polls go unlogged).
+        if (has(line, read_address.c_str()) || has(line, "adapter: read ")) ++reads;
+        if (has(line, "mcu: frame ") && ends_with(line, " bytes stored")) ++frames;
+    }
+    ASSERT_EQ(ran, 1) << "the armed verb ran " << ran << " times";
+    switch (row.stage) {
+    case Stage::AtPage8: EXPECT_EQ(pages_then, 8); break;
+    case Stage::AtMcuFrame4: EXPECT_EQ(frames_then, 4); break;
+    default:
+        EXPECT_EQ(pages_then, pages_of(p)) << "not after the write";
+        // (The adapter logs a read at its end, after the moment that struck inside it.)
+        EXPECT_EQ(reads_then, pages_of(p) + (has(row.model, "_i2c") ? 0 : 1))
+            << "not the first read after the write's page checks";
+        break;
+    }
 }
 
 class FaultMatrix : public ::testing::TestWithParam<Row> {};
@@ -469,10 +555,22 @@ TEST_P(FaultMatrix, NoFalseGoodResultAndBackToTheWaitingCommand) {
     lines.push_back("wait 3000");
 
     std::string settings = writes ? model.settings : written_monitor(program, row.model);
+    const std::string log = scratch(row_name(row) + ".log");
+    if (armed_by_script(row.stage)) {
+        lines.insert(lines.begin(), at_line(row, program));
+        settings += (settings.empty() ? "log=" : ",log=") + log;
+    }
     BenchStation b(lines, settings, *program.build);
     Watch watch(b, row);
     b.m.lpt = &watch;
     b.m.front = &watch;
+    if (b.adapter) {
+        b.adapter_calls = std::make_unique<WatchedAdapterCalls>(*b.bench->adapter_calls(), watch);
+        b.adapter = std::make_unique<platform::I2cAdapter>("bench", "of the bench", *b.adapter_calls,
+                                                           std::vector<uint16_t>{0x50});
+        ASSERT_EQ(b.adapter->open(), "");
+        b.m.i2c = b.adapter.get();
+    }
 
     // "matrix held": the station still waits for the reset of its refusal (a cycle step pending).
     std::vector<int> held_keys;
@@ -501,7 +599,11 @@ TEST_P(FaultMatrix, NoFalseGoodResultAndBackToTheWaitingCommand) {
         FAIL() << h.what() << "\n" << b.screen();
     }
 
-    EXPECT_TRUE(watch.struck) << "the stage never came";
+    if (armed_by_script(row.stage)) expect_struck_at_its_moment(log, row, program);
+    else EXPECT_TRUE(watch.struck) << "the stage never came";
+    if (b.adapter) {
+        EXPECT_GT(b.adapter->transfers(), 0u) << "the adapter was never used";
+    }
     for (const std::string& screen : false_good) ADD_FAILURE() << "OK for a monitor that does not hold its EDID:\n" << screen;
     const unsigned ngs = jig.count(bench::BenchJig::Pulse::NG);
     switch (row.expect) {
@@ -568,6 +670,8 @@ const Row kRows[] = {
     {"stamper", "W", "eeprom", "swap", Stage::BeforeReadBack, Result::Refused},
     {"stamper", "W", "eeprom", "swap", Stage::DuringReadBack, Result::Refused},
     {"stamper", "W", "eeprom", "fault wp + jig silent", Stage::FromTheStart, Result::Refused},
+    // Five lost writes of a page: the board recovers at its next bus speed (the adapter has one).
+    {"stamper", "W", "eeprom", "fault lose:5", Stage::FromTheStart, Result::Good},
     // ---- stamper, write mode, a model kept in the EEPROM and the MCU --------------------------
     {"stamper", "W", "both", "fault none", Stage::FromTheStart, Result::Good},
     {"stamper", "W", "both", "mcu codes 44A120", Stage::FromTheStart, Result::Refused},
@@ -734,6 +838,64 @@ const Row kRows[] = {
     {"stamp440", "Q", "both", "swap", Stage::DuringMcuReadBack, Result::Refused},
     {"stamp440", "Q P", "serial", "host silent on", Stage::FromTheStart, Result::Good},
     {"stamp440", "Q P", "serial", "fault absent + host noise 8", Stage::FromTheStart, Result::Refused},
+    // ---- stamper through the PC's I2C adapter: the board's verdicts, with one bus speed (a page
+    // lost five times, or an EEPROM slower than the adapter's 5 us clock-high phase, is refused) --
+    {"stamper", "W", "eeprom_i2c", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamper", "W", "eeprom_i2c", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault absent", Stage::DuringWrite, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault absent", Stage::BeforeReadBack, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault wp", Stage::FromTheStart, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault wp", Stage::DuringWrite, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault stuck:0:1", Stage::BeforeReadBack, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault stuck:7:0", Stage::DuringWrite, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"stamper", "W", "eeprom_i2c", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault nack:100000", Stage::BeforeReadBack, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault lose:2", Stage::FromTheStart, Result::Good},
+    {"stamper", "W", "eeprom_i2c", "fault lose:4", Stage::FromTheStart, Result::Good},
+    {"stamper", "W", "eeprom_i2c", "fault lose:5", Stage::FromTheStart, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault lose:100000", Stage::DuringWrite, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault slow:5", Stage::FromTheStart, Result::Good},
+    {"stamper", "W", "eeprom_i2c", "fault slow:6", Stage::FromTheStart, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "swap", Stage::DuringWrite, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "swap", Stage::BeforeReadBack, Result::Refused},
+    {"stamper", "R", "eeprom_i2c", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamper", "R", "eeprom_i2c", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamper", "R", "eeprom_i2c", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamper", "R", "eeprom_i2c", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"stamper", "R", "eeprom_i2c", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"stamper", "R", "eeprom_i2c", "swap", Stage::AfterStartSignal, Result::Refused},
+    {"stamper", "R", "eeprom_i2c", "fault absent + jig silent", Stage::AfterStartSignal, Result::Refused},
+    // ---- stamp440 through the PC's I2C adapter: the board's verdicts, with one bus speed (a page
+    // lost five times, or an EEPROM slower than the adapter's 5 us clock-high phase, is refused) --
+    {"stamp440", "W", "eeprom_i2c", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom_i2c", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault absent", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault absent", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault wp", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault wp", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault stuck:0:1", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault stuck:7:0", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom_i2c", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault nack:100000", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault lose:2", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom_i2c", "fault lose:4", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom_i2c", "fault lose:5", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault lose:100000", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "fault slow:5", Stage::FromTheStart, Result::Good},
+    {"stamp440", "W", "eeprom_i2c", "fault slow:6", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "swap", Stage::DuringWrite, Result::Refused},
+    {"stamp440", "W", "eeprom_i2c", "swap", Stage::BeforeReadBack, Result::Refused},
+    {"stamp440", "R", "eeprom_i2c", "fault none", Stage::FromTheStart, Result::Good},
+    {"stamp440", "R", "eeprom_i2c", "fault absent", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "R", "eeprom_i2c", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "R", "eeprom_i2c", "fault nack:1", Stage::FromTheStart, Result::Good},
+    {"stamp440", "R", "eeprom_i2c", "fault nack:100000", Stage::FromTheStart, Result::Refused},
+    {"stamp440", "R", "eeprom_i2c", "swap", Stage::AfterStartSignal, Result::Refused},
+    {"stamp440", "R", "eeprom_i2c", "fault absent + jig silent", Stage::AfterStartSignal, Result::Refused},
     // ---- qcstamp, write mode: the write step reads back inside; failures wait for Esc -------------
     {"qcstamp", "W", "eeprom", "fault none", Stage::FromTheStart, Result::Good},
     {"qcstamp", "W", "eeprom", "fault absent", Stage::FromTheStart, Result::Refused},
@@ -846,6 +1008,40 @@ const Row kRows[] = {
     {"stamper2", "V", "edid2", "fault absent", Stage::FromTheStart, Result::Refused},
     {"stamper2", "V", "edid2", "fault stuck:0:1", Stage::FromTheStart, Result::Refused},
     {"stamper2", "V", "edid2", "swap", Stage::FromTheStart, Result::Refused},
+    // ---- every program's write mode, faults armed by the script's "at" lines -----------------------
+    {"stamper", "W", "eeprom", "fault stuck:5:1", Stage::AtPage8, Result::Refused},
+    {"stamper", "W", "eeprom", "fault stuck:5:1", Stage::AtFirstReadBack, Result::Refused},
+    {"stamper", "W", "eeprom", "fault lose:3", Stage::AtPage8, Result::Good},
+    {"stamper", "W", "eeprom_i2c", "fault stuck:5:1", Stage::AtPage8, Result::Refused},
+    {"stamper", "W", "eeprom_i2c", "fault stuck:5:1", Stage::AtFirstReadBack, Result::Refused},
+    {"stamper", "W", "both", "fault stuck:5:1", Stage::AtPage8, Result::Refused},
+    {"stamper", "W", "both", "fault stuck:5:1", Stage::AtFirstReadBack, Result::Refused},
+    {"stamper", "W", "both", "mcu fault noreply", Stage::AtMcuFrame4, Result::Refused},
+    {"stamper", "W", "both", "mcu fault noreply:2", Stage::AtMcuFrame4, Result::Good},
+    {"stamper", "W", "mcu", "mcu fault noreply", Stage::AtMcuFrame4, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault stuck:5:1", Stage::AtPage8, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault stuck:5:1", Stage::AtFirstReadBack, Result::Refused},
+    {"stamp440", "W", "eeprom", "fault lose:3", Stage::AtPage8, Result::Good},
+    {"stamp440", "W", "both", "fault stuck:5:1", Stage::AtPage8, Result::Refused},
+    {"stamp440", "W", "both", "fault stuck:5:1", Stage::AtFirstReadBack, Result::Refused},
+    {"stamp440", "W", "both", "mcu fault noreply", Stage::AtMcuFrame4, Result::Refused},
+    {"stamp440", "W", "both", "mcu fault noreply:2", Stage::AtMcuFrame4, Result::Good},
+    {"stamp440", "W", "mcu", "mcu fault noreply", Stage::AtMcuFrame4, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault stuck:5:1", Stage::AtPage8, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault stuck:5:1", Stage::AtFirstReadBack, Result::Refused},
+    {"qcstamp", "W", "eeprom", "fault lose:3", Stage::AtPage8, Result::Good},
+    {"qcstamp", "W", "both", "fault stuck:5:1", Stage::AtPage8, Result::Refused},
+    {"qcstamp", "W", "both", "fault stuck:5:1", Stage::AtFirstReadBack, Result::Refused},
+    {"qcstamp", "W", "both", "mcu fault noreply", Stage::AtMcuFrame4, Result::Refused},
+    {"qcstamp", "W", "both", "mcu fault noreply:2", Stage::AtMcuFrame4, Result::Good},
+    {"qcstamp", "W", "mcunosn", "mcu fault noreply", Stage::AtMcuFrame4, Result::Refused},
+    {"stamper2", "W", "edid2", "fault stuck:5:1", Stage::AtPage8, Result::Refused},
+    {"stamper2", "W", "edid2", "fault stuck:5:1", Stage::AtFirstReadBack, Result::Refused},
+    {"stamper2", "W", "edid2", "fault lose:3", Stage::AtPage8, Result::Good},
+    {"stamper2", "W", "edid2both", "fault stuck:5:1", Stage::AtPage8, Result::Refused},
+    {"stamper2", "W", "edid2both", "fault stuck:5:1", Stage::AtFirstReadBack, Result::Refused},
+    {"stamper2", "W", "edid2both", "mcu fault noreply", Stage::AtMcuFrame4, Result::Refused},
+    {"stamper2", "W", "edid2both", "mcu fault noreply:2", Stage::AtMcuFrame4, Result::Good},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(kRows),

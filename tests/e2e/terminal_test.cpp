@@ -63,6 +63,96 @@ std::string read_file(const std::string& path) {
     return ss.str();
 }
 
+// Standard error of the program in the terminal goes to a file: what it says there, apart
+// from the screen.
+std::string stderr_file(const char* name) { return std::string(STATION_BINARY_DIR) + "/terminal_" + name + ".err"; }
+
+TEST(Terminal, SmallTerminalsAreToldTheSizeFoundAndTheSizeNeeded) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        int cols, rows;
+    } const cases[] = {{80, 24}, {79, 30}, {60, 20}};
+    for (const Case& c : cases) {
+        const std::string size = std::to_string(c.cols) + " x " + std::to_string(c.rows);
+        SCOPED_TRACE(size);
+        const std::string err = stderr_file("small");
+        std::remove(err.c_str());
+        TmuxSession t(stamper() + " --sim W 2>" + err, c.cols, c.rows);
+        ASSERT_TRUE(t.wait_for("rc=")) << t.screen();
+        const std::string screen = t.screen();
+        EXPECT_NE(screen.find("Video must be in 80 colum text mode."), std::string::npos) << screen;
+        EXPECT_NE(screen.find("rc=1"), std::string::npos) << screen;
+        EXPECT_EQ(read_file(err), "stamper: the terminal is " + size +
+                                      " (columns x rows); the station needs at least 80 x 25, and 80 x 26 to show "
+                                      "the bench's status row as well\n");
+    }
+}
+
+TEST(Terminal, TerminalsWithoutCursorAddressingOrFunctionKeysAreRefusedBeforeTheScreen) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        const char* term;
+        const char* message;
+    } const cases[] = {
+        {"dumb", "stamper: the terminal TERM=dumb has no cursor addressing and no function keys (F1 to F10), which "
+                 "the station needs; run it in a terminal that has them (xterm-256color, linux, screen)\n"},
+        {"ansi", "stamper: the terminal TERM=ansi has no function keys (F1 to F10), which the station needs; run it "
+                 "in a terminal that has them (xterm-256color, linux, screen)\n"},
+        {"no-such-terminal", "stamper: the terminal TERM=no-such-terminal is unknown to terminfo\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        const std::string err = stderr_file("caps");
+        std::remove(err.c_str());
+        TmuxSession t(stamper() + " --sim W 2>" + err, 80, 25, c.term);
+        ASSERT_TRUE(t.wait_for("rc=", 10000)) << t.screen();
+        const std::string screen = t.screen();
+        EXPECT_NE(screen.find("rc=1"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("DDC PROGRAM"), std::string::npos) << "the screen was taken over:\n" << screen;
+        EXPECT_EQ(read_file(err), c.message);
+    }
+    // The usage text needs neither.
+    TmuxSession t(stamper(), 80, 25, "dumb");
+    ASSERT_TRUE(t.wait_for("rc=")) << t.screen();
+    EXPECT_NE(t.screen().find("Usage : DDC"), std::string::npos) << t.screen();
+}
+
+// Desktop terminals keep F11 (full screen) and often F10 and F12 for themselves: Ctrl-T and
+// Ctrl-N work the bench's jig button and next monitor, and the status row names them.
+TEST(Terminal, CtrlTAndCtrlNWorkTheBenchWhereTheTerminalKeepsF11AndF12) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession t(stamper() + " --sim R", 80, 26);
+    ASSERT_TRUE(t.wait_for("jig [F11/^T] idle")) << t.screen();
+    ASSERT_TRUE(t.wait_for("monitor 1 [F12/^N]")) << t.screen();
+    t.send_keys("C-t");
+    EXPECT_TRUE(t.wait_for("jig [F11/^T] pressed")) << t.screen();
+    t.send_keys("C-n");
+    EXPECT_TRUE(t.wait_for("monitor 2 [F12/^N]")) << t.screen();
+    t.send_keys("F10");
+    expect_restored(t);
+}
+
+// The bench log reaching the file size limit (ulimit -f) while the station has the screen:
+// the program goes on and leaves through its shut-down (terminal restored, exit code 1), and
+// names the log once the terminal is back.
+TEST(Terminal, TheFileSizeLimitFailsTheWriteInsteadOfKillingTheStation) {
+    SKIP_WITHOUT_TMUX();
+    const std::string log = std::string(STATION_BINARY_DIR) + "/terminal_size_limit.log";
+    const std::string err = stderr_file("size_limit");
+    std::remove(log.c_str());
+    std::remove(err.c_str());
+    TmuxSession t("ulimit -f 1; " + stamper() + " --sim=log=" + log + " W 2>" + err, 80, 26);
+    ASSERT_TRUE(t.wait_for("Exit[F10]")) << t.screen();
+    // Each next monitor is a line of the log: enough of them pass the limit.
+    for (int i = 0; i < 30; ++i) t.send_keys("F12");
+    ASSERT_TRUE(t.wait_for("monitor 31 [F12/^N]")) << t.screen();
+    t.send_keys("F10");
+    expect_restored(t);
+    EXPECT_NE(read_file(err).find("stamper: " + log + ": the bench log is incomplete: File too large\n"),
+              std::string::npos)
+        << read_file(err);
+}
+
 TEST(Terminal, SignalsRunTheWholeShutDownAndRestoreTheTerminal) {
     SKIP_WITHOUT_TMUX();
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {

@@ -13,11 +13,15 @@
 #include "data/loaddata.h"
 #include "link/iic_com.h"
 #include "link/pciic.h"
+#include "support/recording_port.h"
 
 using linktest::BenchStation;
 using linktest::make_edid;
+using testing_support::RecordingPort;
 
 namespace {
+
+constexpr double kPortAccessNs = 1000;  // a register access on the bench's virtual clock
 
 void expect_eeprom_holds(bench::Eeprom& e, const int16_t* edid, int n) {
     for (int i = 0; i < n; ++i) ASSERT_EQ(e.memory()[i], edid[i] & 0xFF) << "byte " << i;
@@ -194,6 +198,31 @@ TEST(SendIic, AcknowledgePollingWaitsOutTheWriteCycle) {
     const std::vector<std::string> rest = {"start", "address a0 ack", "stop", "start", "address a0 ack", "byte 10 ack",
                                            "repeated start", "address a1 ack"};
     for (size_t k = 0; k < rest.size(); ++k) ASSERT_EQ(bus.at(i + k), rest[k]) << "event " << i + k << "\n" << all;
+}
+
+// The acknowledge clock of a byte the station sends ends with the clock low and a pause of the
+// build's length before the next bit: 45 delay units in the production builds and the QC build,
+// one in the EDID 2.0 build (which does not read the acknowledge).
+TEST(SendOne, AcknowledgeClockEndsWithThePauseOfItsBuild) {
+    struct Case {
+        const station::Build* build;
+        int units;
+    } cases[] = {{&station::kStamperBuild, 45}, {&station::kStamp440Build, 45}, {&station::kQcStampBuild, 45},
+                 {&station::kStamper2Build, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.build->name);
+        BenchStation b(*c.build);
+        RecordingPort port(b.b->lpt(), b.clock);
+        b.m.lpt = &port;
+        station::Send_One(*b.s, 0xA0, 0);
+        ASSERT_FALSE(port.writes.empty());
+        EXPECT_EQ(port.writes.back().value, 0x7F) << "both clocks low, SDA released, through the pause";
+        const double unit = station::nominal_delay_unit_ns(*c.build);
+        // From the last register write to the end of the byte, less that write's own bus time.
+        const double pause = double(b.clock.now_ns() - port.writes.back().at_ns) - kPortAccessNs;
+        EXPECT_GE(pause, c.units * unit);
+        EXPECT_LT(pause, (c.units + 1) * unit);
+    }
 }
 
 // The speed ladder: writes lost below a bus speed, never taken, taken only by the second.

@@ -11,6 +11,7 @@
 #include "bench/mcu.h"
 #include "bench_station.h"
 #include "link/mcu.h"
+#include "link/mcu2.h"
 #include "link/pciic.h"
 
 using linktest::BenchStation;
@@ -137,6 +138,54 @@ TEST(SaveEdidToMcu, RefusedBytesAndRepliesAndTheirCountersOverTheTransfer) {
         if (c.result != 1) continue;
         const auto& mem = b.mcu().memory();
         for (int i = 0; i < 128; ++i) ASSERT_EQ(mem[0x40 + i], b.s->data[i]) << "byte " << i;
+    }
+}
+
+// A refused EDID data byte sends its chunk again; the fourth refusal of the transfer ends it
+// with -6, in every build that writes 128-byte copies.
+TEST(SaveEdidToMcu, TheFourthRefusedDataByteOfTheTransferEndsIt) {
+    struct Case {
+        int refusals;
+        int result;
+    } const cases[] = {{1, 1}, {3, 1}, {4, -6}, {5, -6}};
+    for (const station::Build* build : {&station::kStamperBuild, &station::kStamp440Build, &station::kQcStampBuild}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(build->name) + " nackdata:" + std::to_string(c.refusals));
+            McuBench b("mcufault=nackdata:" + std::to_string(c.refusals), *build);
+            EXPECT_EQ(station::SaveEDIDtoMCU(*b.s), c.result);
+            EXPECT_EQ(b.mcu().replies_sent(), c.result == 1 ? 8u : 3u);
+        }
+    }
+}
+
+// The EDID 2.0 build's transfer of 32 frames: a chunk is tried again after each of the first two
+// refused replies of the transfer; the third refused reply ends it with -8. A refused data byte
+// ends it at once.
+TEST(SaveEdidToMcu, EdidTwoBuildEndsAtTheThirdRefusedReply) {
+    struct Case {
+        const char* fault;
+        int result;
+        const char* retry;  // the retry text at (40, 11), "" none (the write message's end shows there)
+    } cases[] = {
+        {"none", 1, ""},
+        {"noreply:1", 1, "Retry(1)...  Wait...     "},
+        {"noreply:2", 1, "Retry(2)...  Wait...     "},
+        {"noreply:3", -8, "Retry(2)...  Wait...     "},
+        {"badcheck:2", 1, "Retry(2)...  Wait...     "},
+        {"badcheck", -8, "Retry(2)...  Wait...     "},
+        {"nackdata:1", -6, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        McuBench b(std::string("mcufault=") + c.fault, station::kStamper2Build);
+        make_edid(b.s->data, 256, 5);
+        EXPECT_EQ(station::SaveEDIDtoMCU_edid2(*b.s), c.result);
+        EXPECT_EQ(b.at(10, 20, 19), "Write EDID to MCU..");
+        EXPECT_EQ(b.at(10, 39, 25), *c.retry ? c.retry : ".  Wait... !!!           ");
+        if (c.result != 1) continue;
+        const std::vector<uint8_t> copy = b.mcu().edid_copy();
+        ASSERT_EQ(copy.size(), 256u);
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(copy[i], b.s->data[i]) << "byte " << i;
     }
 }
 

@@ -281,6 +281,75 @@ TEST(PqsExchange, NoAcknowledgeEndsTheExchange) {
     }
 }
 
+// A host that never acknowledges: it polls once at the start and again a fixed time after
+// each frame the station sends (the frame ends when RTS drops).
+class NeverAcknowledges final : public platform::Uart {
+public:
+    NeverAcknowledges(platform::Clock& c, uint64_t poll_after_ms) : clock_(c), after_ns_(poll_after_ms * 1000000u) {
+        poll();
+    }
+    uint16_t bios_init(uint8_t) override { return 0; }
+    void write_data(uint8_t) override {}
+    uint8_t read_data() override {
+        due();
+        if (rx_.empty()) return 0;
+        const uint8_t b = rx_.front();
+        rx_.pop_front();
+        return b;
+    }
+    void write_mcr(uint8_t v) override {
+        if ((mcr_ & platform::mcr::RTS) && !(v & platform::mcr::RTS)) {
+            ++frames;
+            poll_at_ = clock_.now_ns() + after_ns_;
+        }
+        mcr_ = v;
+    }
+    uint8_t read_mcr() override { return mcr_; }
+    uint8_t read_lsr() override {
+        clock_.spend_ns(1000);
+        due();
+        return uint8_t((rx_.empty() ? 0 : platform::lsr::DataReady) | platform::lsr::ThrEmpty);
+    }
+    uint8_t read_msr() override { return 0; }
+    int frames = 0;
+
+private:
+    void poll() {
+        const std::vector<uint8_t> f = host_frame({0x7E, 0x7E}, 24, 0x09);
+        rx_.insert(rx_.end(), f.begin(), f.end());
+    }
+    void due() {
+        if (poll_at_ && clock_.now_ns() >= poll_at_) {
+            poll_at_ = 0;
+            poll();
+        }
+    }
+    platform::Clock& clock_;
+    uint64_t after_ns_, poll_at_ = 0;
+    std::deque<uint8_t> rx_;
+    uint8_t mcr_ = 0;
+};
+
+// How many times the station sends a frame the host never acknowledges: while every failed
+// send is followed by the next poll at once, eight; once a receive fails after the fourth
+// failed send, that receive ends the exchange.
+TEST(PqsExchange, SendFailuresThatEndTheExchange) {
+    struct Case {
+        uint64_t poll_after_ms;
+        int frames;
+    } const cases[] = {{50, 8}, {60, 4}, {70, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.poll_after_ms);
+        HostStation b;
+        NeverAcknowledges line(b.clock, c.poll_after_ms);
+        b.m.com2 = &line;
+        station::PQS_Token_Process(*b.s, 24, "A2345678", 1);
+        EXPECT_EQ(line.frames, c.frames);
+        EXPECT_STREQ(b.s->Dis_Buff2, "PQS not Connect.");
+        EXPECT_GE(b.s->S_Buff[0].len, 2) << "the frame waits for the next exchange";
+    }
+}
+
 // A host that sends only replies (no poll) does not hold the station either.
 TEST(PqsExchange, EndlessRepliesWithoutAPollEndTheExchange) {
     LineStation b;

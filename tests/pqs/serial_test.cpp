@@ -230,6 +230,17 @@ private:
     std::vector<std::string>& events_;
 };
 
+// A station whose two ports record what the station does with them, in one list.
+struct RecordedLines {
+    explicit RecordedLines(const station::Build& build = station::kStamperBuild) : b(build) {
+        b.m.com1 = &com1;
+        b.m.com2 = &com2;
+    }
+    JigStation b;
+    std::vector<std::string> events;
+    RecordingUart com1{"com1", events}, com2{"com2", events};
+};
+
 TEST(SerialLines, InitialSerialPortSetsUpPortsZeroAndOneAndRefusesTheRest) {
     struct Case {
         int port, result;
@@ -237,13 +248,31 @@ TEST(SerialLines, InitialSerialPortSetsUpPortsZeroAndOneAndRefusesTheRest) {
     } const cases[] = {{0, 1, {"com1 init E3"}}, {1, 1, {"com2 init E3"}}, {2, 0, {}}, {-1, 0, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);
-        JigStation b;
-        std::vector<std::string> events;
-        RecordingUart com1("com1", events), com2("com2", events);
-        b.m.com1 = &com1;
-        b.m.com2 = &com2;
-        EXPECT_EQ(station::Initial_Serial_Port(*b.s, c.port), c.result);
-        EXPECT_EQ(events, c.events);
+        RecordedLines r;
+        EXPECT_EQ(station::Initial_Serial_Port(*r.b.s, c.port), c.result);
+        EXPECT_EQ(r.events, c.events);
+    }
+}
+
+// Both ports of a program take its line setting: 9600 8N1, but 7E1 in the QC build.
+TEST(SerialLines, EachProgramsLineSetting) {
+    struct Case {
+        const station::Build* build;
+        const char* init;  // the BIOS parameter byte as the recording shows it
+        platform::LineSettings line;
+    } const cases[] = {
+        {&station::kStamperBuild, "E3", {9600, 8, 'N', 1}},
+        {&station::kStamp440Build, "E3", {9600, 8, 'N', 1}},
+        {&station::kQcStampBuild, "FA", {9600, 7, 'E', 1}},
+        {&station::kStamper2Build, "E3", {9600, 8, 'N', 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.build->name);
+        RecordedLines r(*c.build);
+        EXPECT_EQ(station::Initial_Serial_Port(*r.b.s, 0), 1);
+        EXPECT_EQ(station::Initial_Serial_Port(*r.b.s, 1), 1);
+        EXPECT_EQ(r.events, (std::vector<std::string>{std::string("com1 init ") + c.init, std::string("com2 init ") + c.init}));
+        EXPECT_EQ(platform::decode_bios_params(c.build->serial_params), c.line);
     }
 }
 
@@ -259,16 +288,12 @@ TEST(SerialLines, StartUpAndShutDownOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.build->name);
-        JigStation b(*c.build);
-        std::vector<std::string> events;
-        RecordingUart com1("com1", events), com2("com2", events);
-        b.m.com1 = &com1;
-        b.m.com2 = &com2;
-        station::Station_Startup(*b.s);
-        EXPECT_EQ(events, c.start);
-        events.clear();
-        station::Station_Shutdown(*b.s);
-        EXPECT_EQ(events, (std::vector<std::string>{"com1 mcr 0", "com2 mcr 0"}));
+        RecordedLines r(*c.build);
+        station::Station_Startup(*r.b.s);
+        EXPECT_EQ(r.events, c.start);
+        r.events.clear();
+        station::Station_Shutdown(*r.b.s);
+        EXPECT_EQ(r.events, (std::vector<std::string>{"com1 mcr 0", "com2 mcr 0"}));
     }
 }
 

@@ -252,4 +252,22 @@ TEST(Edid2ZelCheck, ThreeWrongReadingsAreRetriedTheFourthFails) {
     EXPECT_EQ(peeks, 3);
 }
 
+// The same wrong reading over and over: the fourth reading is the last, and a right one there
+// still passes.
+TEST(Edid2ZelCheck, TheFourthReadingIsTheLast) {
+    struct Case {
+        int wrong;   // wrong readings before the right one
+        int result;
+    } const cases[] = {{0, 1}, {1, 1}, {3, 1}, {4, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wrong);
+        std::vector<std::string> lines;
+        for (int i = 0; i < c.wrong; ++i) lines.insert(lines.end(), {"type 1SABCDEFG5512399", "enter"});
+        lines.insert(lines.end(), {"type 1SABCDEFG5512345", "enter", "wait 10", "enter"});
+        ZelCheck z(lines, "55-12345", 2);
+        EXPECT_EQ(station::ZEL_mismatch_check_edid2(z.s), c.result);
+        EXPECT_EQ(shows(z.h, 20, "       Mismatch checked...!!!        "), c.result == -1) << z.h.screen();
+    }
+}
+
 }  // namespace

@@ -25,6 +25,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 const Case kCases[] = {
     {"BronCarry", station::Bron_IncreaseSerial, "CN0F3A000Z52", 12, "CN0F3A001052"},
     {"BronSkipsIAndO", station::Bron_IncreaseSerial, "CN0F3A00HN52", 12, "CN0F3A00HP52"},
+    {"BronYToZWithoutCarry", station::Bron_IncreaseSerial, "CN0F3A00AY52", 12, "CN0F3A00AZ52"},
     {"BronCarryThroughThree", station::Bron_IncreaseSerial, "CN0F3A0ZZZ52", 12, "CN0F3A100052"},
     {"BronZZZZStays", station::Bron_IncreaseSerial, "CN0F3AZZZZ52", 12, "CN0F3AZZZZ52"},
     {"BronLetterOutsideTheAlphabet", station::Bron_IncreaseSerial, "CN0F3A00I952", 12, ""},

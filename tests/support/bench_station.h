@@ -30,6 +30,8 @@ struct BenchStation {
     platform::HeadlessFrontEnd front;
     std::unique_ptr<bench::Bench> bench;
     std::unique_ptr<platform::ScriptRunner> script;
+    std::unique_ptr<platform::I2cAdapterCalls> adapter_calls;  // a test's calls in place of the bench's
+    std::unique_ptr<platform::I2cAdapter> adapter;  // with bus=i2c: the bench's adapter in place of the board
     std::unique_ptr<station::Station> s;
     std::filesystem::path old_dir;
 
@@ -49,6 +51,13 @@ struct BenchStation {
         });
         ddc = std::make_unique<platform::DdcVideoBios>(video, bench->video_card());
         m.plug(clock, script->keyboard(), script->mouse(), *ddc, bench->lpt(), bench->com1(), bench->com2(), &front);
+        if (platform::I2cAdapterCalls* calls = bench->adapter_calls()) {
+            const uint16_t eeprom = build.program == station::Program::Stamper2 ? 0x51 : 0x50;
+            adapter = std::make_unique<platform::I2cAdapter>("bench", "of the bench", *calls,
+                                                             std::vector<uint16_t>{eeprom});
+            if (std::string why = adapter->open(); !why.empty()) throw std::runtime_error(why);
+            m.i2c = adapter.get();
+        }
         s = std::make_unique<station::Station>(m, build);
     }
     ~BenchStation() { std::filesystem::current_path(old_dir); }

@@ -78,6 +78,27 @@ TEST_F(Edid2Screen, IdentificationBlock) {
     EXPECT_EQ(id.serial, "SN007");
 }
 
+// The second letter takes its two high bits from byte 1 and its three low bits from byte 2.
+TEST_F(Edid2Screen, ManufacturerLettersOverBothIdBytes) {
+    struct Case {
+        int high, low;
+        const char* letters;
+    } cases[] = {
+        {0x04, 0x43, "ABC"},
+        {0x05, 0x1A, "AHZ"},  // H: high bits 01, low bits 000
+        {0x37, 0x10, "MXP"},  // X: high bits 11, low bits 000
+        {0x6B, 0x5A, "ZZZ"},  // Z: high bits 11, low bits 010
+        {0x21, 0xE1, "HOA"},  // O: high bits 01, low bits 111
+    };
+    for (const Case& c : cases) {
+        clrscr(s);
+        set(1, {c.high, c.low});
+        Dco_MfrID_edid2(s);
+        EXPECT_EQ(cells(s, 6, 3, 3), c.letters) << std::hex << c.high << " " << c.low;
+        EXPECT_STREQ(edid2::decode_identification(s.data).mfr, c.letters) << std::hex << c.high << " " << c.low;
+    }
+}
+
 TEST_F(Edid2Screen, WeekForms) {
     const std::pair<int, const char*> cases[] = {
         {1, "1st OF 2004"},   {2, "2nd OF 2004"},   {3, "3rd OF 2004"},   {4, "4th OF 2004"},

@@ -1,6 +1,7 @@
 #include "edidview/edidview.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -429,6 +430,12 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
         } else {
             print(viewer.main_screen(tno));
         }
+    }
+    // Output that did not arrive whole (a full disk, a closed pipe, the size limit) fails the run.
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        const int error = errno ? errno : EIO;
+        std::fprintf(err, "edidview: cannot write the output: %s\n", std::strerror(error));
+        status = 1;
     }
     return status;
 }

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -14,7 +15,8 @@
 
 namespace platform {
 
-int terminfo_colors(int fd);  // terminal_caps.cpp
+int terminfo_colors(int fd);            // terminal_caps.cpp
+std::string terminfo_missing(int fd);  // terminal_caps.cpp
 
 namespace {
 Terminal* g_terminal = nullptr;
@@ -105,15 +107,46 @@ Terminal::~Terminal() {
 }
 
 int Terminal::video_mode() {
-    if (!isatty(STDOUT_FILENO) || !isatty(STDIN_FILENO)) return 0x12;
+    refusal_.clear();
+    if (!isatty(STDOUT_FILENO) || !isatty(STDIN_FILENO)) {
+        refusal_ = "standard input and output must be a terminal of at least 80 x 25 "
+                   "(a run without one takes --script FILE)";
+        return 0x12;
+    }
     winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col < 80 || ws.ws_row < 25) return 0x12;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) {
+        refusal_ = "the terminal's size cannot be read; the station needs at least 80 x 25";
+        return 0x12;
+    }
+    if (ws.ws_col < 80 || ws.ws_row < 25) {
+        refusal_ = "the terminal is " + std::to_string(ws.ws_col) + " x " + std::to_string(ws.ws_row) +
+                   " (columns x rows); the station needs at least 80 x 25";
+        if (status_line) refusal_ += ", and 80 x 26 to show the bench's status row as well";
+        return 0x12;
+    }
     if (!started_) {
         int colors = terminfo_colors(STDOUT_FILENO);
-        if (colors == -2) return 0x12;
+        if (colors == -2) {
+            refusal_ = "the terminal " + term_name() + " is unknown to terminfo";
+            return 0x12;
+        }
         return colors >= 8 ? 3 : 7;
     }
     return colors_ >= 8 ? 3 : 7;
+}
+
+std::string Terminal::term_name() {
+    const char* term = std::getenv("TERM");
+    return std::string("TERM=") + (term && *term ? term : "(not set)");
+}
+
+std::string Terminal::unusable() const {
+    if (!isatty(STDOUT_FILENO) || !isatty(STDIN_FILENO)) return {};
+    const std::string missing = terminfo_missing(STDOUT_FILENO);
+    if (missing.empty()) return {};
+    if (missing == "unknown") return "the terminal " + term_name() + " is unknown to terminfo";
+    return "the terminal " + term_name() + " has no " + missing +
+           ", which the station needs; run it in a terminal that has them (xterm-256color, linux, screen)";
 }
 
 void Terminal::start() {

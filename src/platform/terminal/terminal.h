@@ -58,6 +58,13 @@ public:
     // The video BIOS view of this terminal: 3 on a colour terminal of at least 80 x 25,
     // 7 on a monochrome one, 0x12 (a graphics mode) when it is smaller.
     int video_mode();
+    // Why video_mode() found no text mode (the size found and the size needed), for standard
+    // error once the terminal is given back; empty when it found one.
+    const std::string& refusal() const { return refusal_; }
+    // Before the screen is taken over: why this terminal cannot run the station (it lacks
+    // cursor addressing or function keys, or terminfo does not know it); empty when it can
+    // or when standard input and output are not a terminal (the video-mode check tells that).
+    std::string unusable() const;
 
     Keyboard& keyboard() { return keyboard_; }
     EventMouse& mouse() { return mouse_; }
@@ -78,6 +85,7 @@ public:
 
 private:
     bool read_pending();  // true when anything arrived or keys are queued
+    static std::string term_name();  // "TERM=..." as the environment has it
     void start();
     void render();
     struct Pair { short index, fg, bg; };
@@ -89,6 +97,7 @@ private:
     int pairs_ = 0;
     uint64_t drawn_version_ = 0;
     std::string drawn_status_;
+    std::string refusal_;
     const TextScreen* screen_ = nullptr;
     std::string pending_console_;
     std::deque<uint16_t> queue_;
