@@ -31,8 +31,8 @@ constexpr long kPolls = 65536;
 
 uint8_t status(Station& s) { return s.m.lpt->read_status(); }
 void out(Station& s, uint8_t v) {
-    Bus_Edge(s);
     s.m.lpt->write_data(v);
+    Bus_Edge(s);
 }
 void dT(Station& s, int n) { Delay(s, n * s.T); }
 bool sda(uint8_t st) { return st & 0x80; }

@@ -61,12 +61,12 @@ const BusTiming& timing(const Station& s) {
 }
 
 void out(Station& s, uint8_t v) {
-    Bus_Edge(s);
     s.m.lpt->write_data(v);
+    Bus_Edge(s);
 }
 void out_control(Station& s, uint8_t v) {
-    Bus_Edge(s);
     s.m.lpt->write_control(v);
+    Bus_Edge(s);
 }
 uint8_t in(Station& s) { return s.m.lpt->read_status(); }
 // n x T delay units.
@@ -172,16 +172,17 @@ void Delay(Station& s, int count) {
     Bus_Wait(s, static_cast<uint64_t>(std::ceil(count * unit)));
 }
 
+// The lines may change anywhere inside the write, so the phase after it counts from its end.
 void Bus_Edge(Station& s) { s.bus_edge_ns = s.m.clock->now_ns(); }
 
 void Bus_Wait(Station& s, uint64_t ns) {
     s.bus_wait_ns += ns;
     // A deadline on the monotonic clock, not a count of passes: a loop gets faster when the
     // processor raises its clock, and a clock phase shorter than the unit breaks EEPROMs.
-    // The deadline counts from the previous one, or from the start of the port write since,
-    // so the time the port accesses take is inside the phases instead of adding up over a
-    // transfer, and from one write to the next at least the waits asked for between them pass.
-    // After a pause off the bus the chain starts again from now.
+    // The deadline counts from the previous one, or from the end of the port write since: the
+    // reads of the lines and the waits' own time fall inside the phases instead of adding up
+    // over a transfer, and from one write to the next at least the waits asked for between
+    // them pass. After a pause off the bus the chain starts again from now.
     constexpr uint64_t kChainGapNs = 100000;
     platform::Clock& clock = *s.m.clock;
     const uint64_t now = clock.now_ns();

@@ -1,5 +1,6 @@
-// The bus waits run to deadlines: the port's own time is inside each phase, never added to it,
-// and from one port write to the next at least the waits asked for between them pass.
+// The bus waits run to deadlines: the reads of the lines and the waits' own time fall inside the
+// phases instead of adding to them, and from one port write to the next at least the waits
+// asked for between them pass.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,7 +14,7 @@ using linktest::make_edid;
 
 namespace {
 
-TEST(BusWait, CountsFromThePreviousDeadlineOrThePortWrite) {
+TEST(BusWait, CountsFromThePreviousDeadlineOrTheEndOfThePortWrite) {
     struct Step {
         long access_ns;  // > 0: a write taking that long; < 0: time spent without a write
         uint64_t wait_ns;
@@ -23,13 +24,13 @@ TEST(BusWait, CountsFromThePreviousDeadlineOrThePortWrite) {
         std::vector<Step> steps;
         uint64_t end_ns;  // the clock when the last wait returns, from the first step
     } cases[] = {
-        {"a write's time is inside its phase", {{2000, 5000}}, 5000},
-        {"a write longer than its phase", {{7000, 5000}}, 7000},
-        {"a read between two waits", {{1000, 5000}, {-1000, 5000}}, 10000},
+        {"a phase counts from the end of its write", {{2000, 5000}}, 7000},
+        {"a read between two waits is inside the phase", {{1000, 5000}, {-1000, 5000}}, 11000},
+        {"a read longer than the rest of its phase", {{1000, 5000}, {-6000, 0}, {1000, 5000}}, 18000},
         {"writes and reads over a byte",
          {{1000, 3750}, {1000, 7500}, {-1000, 3750}, {1000, 3750}, {-1000, 0}, {1000, 22500}},
-         42250},
-        {"a pause off the bus starts the chain again", {{1000, 5000}, {-1000000, 5000}}, 1010000},
+         46250},
+        {"a pause off the bus starts the chain again", {{1000, 5000}, {-1000000, 5000}}, 1011000},
     };
     for (const auto& c : cases) {
         BenchStation b;
@@ -37,8 +38,8 @@ TEST(BusWait, CountsFromThePreviousDeadlineOrThePortWrite) {
         b.clock.spend_ns(10'000'000);
         const uint64_t t0 = b.clock.now_ns();
         for (const Step& st : c.steps) {
-            if (st.access_ns > 0) station::Bus_Edge(*b.s);
             b.clock.spend_ns(uint64_t(st.access_ns > 0 ? st.access_ns : -st.access_ns));
+            if (st.access_ns > 0) station::Bus_Edge(*b.s);
             station::Bus_Wait(*b.s, st.wait_ns);
         }
         EXPECT_EQ(b.clock.now_ns() - t0, c.end_ns) << c.name;
@@ -90,13 +91,14 @@ TEST(BusWait, EveryPhaseOfAWriteAndReadIsAtLeastItsWaitsAndTheWholeNoMore) {
     EXPECT_EQ(shorter, 0u) << "phases shorter than the waits asked for between their writes";
 
     // The read of 128 bytes has no pauses of its own: on the bench's clock, where every port
-    // access takes 1 us, it lasts its waits and not the 1 us of each of its accesses on top.
+    // access takes 1 us, it lasts its waits and the 1 us of each write, but the reads of the
+    // lines (one a bit, and the acknowledges) add nothing.
     b.s->bus_wait_ns = 0;
+    port.writes.clear();
     const uint64_t t0 = b.clock.now_ns();
     station::receive_iic(*b.s, 0, 128, 0);
-    const double ratio = double(b.clock.now_ns() - t0) / double(b.s->bus_wait_ns);
-    EXPECT_GE(ratio, 1.0);
-    EXPECT_LT(ratio, 1.01);
+    const uint64_t took = b.clock.now_ns() - t0;
+    EXPECT_EQ(took, b.s->bus_wait_ns + 1000 * port.writes.size());
 }
 
 // The calibration on a virtual clock runs its blocks in bulk; it must find what running them

@@ -21,6 +21,7 @@ using testing_support::RecordingPort;
 
 namespace {
 
+constexpr double kPortAccessNs = 1000;  // a register access on the bench's virtual clock
 
 void expect_eeprom_holds(bench::Eeprom& e, const int16_t* edid, int n) {
     for (int i = 0; i < n; ++i) ASSERT_EQ(e.memory()[i], edid[i] & 0xFF) << "byte " << i;
@@ -217,9 +218,8 @@ TEST(SendOne, AcknowledgeClockEndsWithThePauseOfItsBuild) {
         ASSERT_FALSE(port.writes.empty());
         EXPECT_EQ(port.writes.back().value, 0x7F) << "both clocks low, SDA released, through the pause";
         const double unit = station::nominal_delay_unit_ns(*c.build);
-        // From the start of the last register write to the end of the byte: the bus waits count
-        // from there, so the write's own bus time is inside the pause.
-        const double pause = double(b.clock.now_ns() - port.writes.back().at_ns);
+        // From the last register write to the end of the byte, less that write's own bus time.
+        const double pause = double(b.clock.now_ns() - port.writes.back().at_ns) - kPortAccessNs;
         EXPECT_GE(pause, c.units * unit);
         EXPECT_LT(pause, (c.units + 1) * unit);
     }
