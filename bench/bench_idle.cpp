@@ -242,38 +242,33 @@ void BM_LabelPrompt(benchmark::State& state) {
     }, true);
 }
 
-// stamper2's prompt, left with the right button (a model without labels).
-void BM_LabelPromptStamper2(benchmark::State& state) {
-    const char* name = "BM_LabelPromptStamper2";
-    IdleStation st(station::kStamper2Build);
-    st.s->work_method = 1;
+// A prompt that the right button leaves, in a build and mode.
+template <class Prompt>
+void right_button_prompt(benchmark::State& state, const char* name, const station::Build& build, int work_method,
+                         Prompt prompt) {
+    IdleStation st(build);
+    st.s->work_method = work_method;
     st.s->EepromSave_FG = 0xA0;
     measure(state, name, st.clock, [&] {
         st.mouse.click_at(st.end_of_wait(), 2);
-        station::Read_Barcode_edid2(*st.s, 0);
+        prompt(*st.s);
     }, true);
+}
+
+// stamper2's label prompt (a model without labels).
+void BM_LabelPromptStamper2(benchmark::State& state) {
+    right_button_prompt(state, "BM_LabelPromptStamper2", station::kStamper2Build, 1,
+                        [](station::Station& s) { station::Read_Barcode_edid2(s, 0); });
 }
 
 // --- the QC prompts (check the serial number, then a button) ---
 
 void BM_QcPrompt(benchmark::State& state) {
-    const char* name = "BM_QcPrompt";
-    IdleStation st(station::kQcStampBuild);
-    st.s->work_method = 3;
-    measure(state, name, st.clock, [&] {
-        st.mouse.click_at(st.end_of_wait(), 2);
-        station::Display_Serial_No_For_QC_qc(*st.s);
-    }, true);
+    right_button_prompt(state, "BM_QcPrompt", station::kQcStampBuild, 3, station::Display_Serial_No_For_QC_qc);
 }
-
 void BM_QcPromptStamper2(benchmark::State& state) {
-    const char* name = "BM_QcPromptStamper2";
-    IdleStation st(station::kStamper2Build);
-    st.s->work_method = 3;
-    measure(state, name, st.clock, [&] {
-        st.mouse.click_at(st.end_of_wait(), 2);
-        station::Display_Serial_No_For_QC_edid2(*st.s);
-    }, true);
+    right_button_prompt(state, "BM_QcPromptStamper2", station::kStamper2Build, 3,
+                        station::Display_Serial_No_For_QC_edid2);
 }
 
 // --- the jig's waits on the bench jig: its button at the end ---
