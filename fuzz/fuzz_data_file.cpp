@@ -9,10 +9,12 @@
 //   byte 0  bits 0-1 the program (stamper, stamp440, qcstamp, stamper2); bit 2 a digital file
 //   byte 1  the year from 1980 (so also years the station refuses); byte 2 the month (0-15);
 //   byte 3  the day (0-31)
-// Checked: a file that lacks more than its checksum pair, or a date the date entry refuses,
-// is refused and leaves the EDID as it was; a load that is taken holds bytes of 8 bits only,
+// Checked: a file that lacks more than its checksum pair, that holds a character other than a
+// hex digit (either case) before its last digit, or a date the date entry refuses, is refused
+// and leaves the EDID as it was; a load that is taken holds bytes of 8 bits only,
 // the week and year of its date, and checksums that make each block of the EDID sum to 0;
 // the EDID 2.0 build changes nothing else of the block it read.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +48,22 @@ bool cut_short(const uint8_t* p, size_t n, bool edid2) {
     }
     const int bytes = edid2 || count > 258 ? 256 : 128;
     return count - trailing < 2 * bytes - 2;
+}
+
+// A character other than a hex digit, in either case, before the last digit of what the
+// station reads (carriage returns dropped, Ctrl-Z ends it, at most 514 characters).
+bool stray_character(const uint8_t* p, size_t n) {
+    int count = 0;
+    bool other = false;
+    for (size_t i = 0; i < n && count < 514; ++i) {
+        if (p[i] == 0x1A) break;
+        if (p[i] == '\r') continue;
+        ++count;
+        const bool hex = std::isxdigit(p[i]);
+        if (hex && other) return true;
+        if (!hex) other = true;
+    }
+    return false;
 }
 
 // The production programs: bytes of 8 bits, each block of the EDID summing to 0, the week
@@ -114,13 +132,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         : Load_Files_Direct(s, analog.path().c_str(), "analog.hex", digital_path, "digital.hex", year,
                                             month, day);
     // A load refused leaves the EDID as it was (the screen's refresh remakes its checksums).
-    if (!Valid_Production_Date(year, month, day) || cut_short(data, analog_size, edid2)) {
+    if (!Valid_Production_Date(year, month, day) || cut_short(data, analog_size, edid2) ||
+        stray_character(data, analog_size)) {
         if (r != -1) std::abort();
         for (int k = 0; k < 256; ++k)
             if (k != 127 && k != 255 && s.data[k] != before[k]) std::abort();
         return 0;
     }
-    if (dual && (edid2 || cut_short(data + analog_size, size - analog_size, false)) && r != -1) std::abort();
+    if (dual &&
+        (edid2 || cut_short(data + analog_size, size - analog_size, false) ||
+         stray_character(data + analog_size, size - analog_size)) &&
+        r != -1)
+        std::abort();
     if (r != 1) return 0;
     if (edid2) check_load_edid2(s, data, analog_size, year, month, day);
     else check_load(s, year, month, day);

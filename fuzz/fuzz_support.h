@@ -235,7 +235,7 @@ template <class... Groups> struct StationGroups {
 using AllStationGroups =
     StationGroups<station::OptionVars, station::ControlVars, station::LotVars, station::BufferVars, station::BusVars,
                   station::LinkVars, station::DataVars, station::ViewerVars, station::SerialNoVars, station::PqsVars,
-                  station::ColourVars>;
+                  station::ColourVars, station::RecordVars>;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (int i = 1; i < *argc; ++i)

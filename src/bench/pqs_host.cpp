@@ -1,5 +1,6 @@
 #include "bench/pqs_host.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -84,6 +85,7 @@ const char* PqsHost::verbs_help() {
            "  verdict T1[|T2]    texts of the second reply\n"
            "  po START END       PO range in the second reply to a PO query\n"
            "  noise N            N noise bytes before each frame\n"
+           "  drip MS            a noise byte every MS ms on the line, even when silent (0: none)\n"
            "  marks N            start marks of each frame (default 2)\n"
            "  poll MS            time between polls (default 30)\n";
 }
@@ -121,6 +123,9 @@ bool PqsHost::parse_setting(const std::string& line, Settings& set_, std::string
     } else if (v == "noise") {
         ok = w2.empty() && number(w1, 0, 1000, n);
         if (ok) set_.noise = unsigned(n);
+    } else if (v == "drip") {
+        ok = w2.empty() && number(w1, 0, 60000, n);
+        if (ok) set_.drip_ms = unsigned(n);
     } else if (v == "marks") {
         ok = w2.empty() && number(w1, 1, 20, n);
         if (ok) set_.marks = unsigned(n);
@@ -238,6 +243,12 @@ void PqsHost::drop_broken_frame(uint64_t now_ns) {
 
 bool PqsHost::next_frame(uint64_t now_ns, bool may_poll, std::vector<uint8_t>& out) {
     drop_broken_frame(now_ns);
+    // A line that picks up interference: a byte now and then, between the host's frames.
+    if (set_.drip_ms && now_ns >= next_drip_ns_) {
+        next_drip_ns_ = now_ns + set_.drip_ms * kMs;
+        out.assign(1, kNoise[drips_++ % sizeof kNoise]);
+        return true;
+    }
     if (set_.silent) {
         pending_.clear();
         return false;
@@ -256,11 +267,12 @@ bool PqsHost::next_frame(uint64_t now_ns, bool may_poll, std::vector<uint8_t>& o
     return true;
 }
 
-uint64_t PqsHost::next_due(uint64_t) const {
-    if (set_.silent) return UINT64_MAX;
-    if (!pending_.empty()) return pending_.front().at_ns;
-    if (!rx_.empty()) return last_byte_ns_ + kFrameGapNs + 1;
-    return next_poll_ns_;
+uint64_t PqsHost::next_due(uint64_t now_ns) const {
+    const uint64_t drip = set_.drip_ms ? std::max(next_drip_ns_, now_ns) : UINT64_MAX;
+    if (set_.silent) return drip;
+    if (!pending_.empty()) return std::min(drip, pending_.front().at_ns);
+    if (!rx_.empty()) return std::min(drip, last_byte_ns_ + kFrameGapNs + 1);
+    return std::min(drip, next_poll_ns_);
 }
 
 }  // namespace bench

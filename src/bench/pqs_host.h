@@ -35,6 +35,7 @@ public:
         bool ack = true;               // acknowledges the station's frames
         int replies = -1;              // replies to each frame; -1: one for a monitor label, else two
         unsigned noise = 0;            // noise bytes before each frame
+        unsigned drip_ms = 0;          // a noise byte this often on the line, also when silent (0: none)
         unsigned marks = 2;            // start marks of each frame
         unsigned poll_ms = 30;         // between polls
         unsigned ack_ms = 2;           // from the station's end mark to the acknowledge
@@ -47,7 +48,7 @@ public:
     PqsHost();
 
     // A setting as a script line: "id 24", "as 25", "silent on|off", "ack on|off",
-    // "replies N|auto", "noise N", "marks N", "poll MS", "reply TEXT1[|TEXT2]",
+    // "replies N|auto", "noise N", "drip MS", "marks N", "poll MS", "reply TEXT1[|TEXT2]",
     // "verdict TEXT1[|TEXT2]", "po START END". False with error for a wrong line.
     // check_only: only whether the line is right; nothing changes.
     bool verb(const std::string& line, std::string& error, bool check_only = false);
@@ -84,6 +85,8 @@ private:
     uint64_t last_byte_ns_ = 0;
     std::vector<Pending> pending_;    // answers waiting for their time
     uint64_t next_poll_ns_ = 0;
+    uint64_t next_drip_ns_ = 0;
+    unsigned drips_ = 0;
     std::vector<StationFrame> frames_;
 };
 

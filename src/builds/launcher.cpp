@@ -2,6 +2,7 @@
 // together (terminal or script front end; hardware or the bench), then the program runs.
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "platform/linux/ppdev.h"
 #include "platform/linux/video_card.h"
 #include "platform/linux/tty.h"
+#include "platform/sqlite/record_store.h"
 #include "platform/terminal/terminal.h"
 #include "station/station.h"
 
@@ -38,6 +40,8 @@ const char kPlatformHelp[] =
     "                    with --sim the bench's video card\n"
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
     "  --trace FILE      record the bus lines as a VCD file\n"
+    "  --record FILE     keep every cycle in this database (default station.db; off: none)\n"
+    "  --junit FILE      with --script: write the script's checks as a JUnit XML report\n"
     "  --bus PATH        write and verify through an I2C adapter of the PC instead of the\n"
     "                    interface board: a display connector (/sys/class/drm/cardN-CONNECTOR,\n"
     "                    its ddc link) or /dev/i2c-N; EEPROM-only models; with --sim: bus=i2c\n"
@@ -73,6 +77,22 @@ bool open_serial_line(platform::Machine& m, const char* prog, const char* option
     return true;
 }
 
+// The script's checks as a JUnit report; a file that cannot be written is told on stderr.
+void write_junit(const platform::ScriptRunner& script, const char* prog, const PlatformOptions& o, std::time_t started,
+                 uint64_t run_ns) {
+    char stamp[32] = "1970-01-01T00:00:00";
+    std::tm t{};
+    if (localtime_r(&started, &t)) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &t);
+    const std::string name = o.script == "-" ? "stdin" : o.script.substr(o.script.find_last_of('/') + 1);
+    const std::string xml = platform::junit_report(script, prog, name, stamp, static_cast<double>(run_ns) / 1e9);
+    std::FILE* f = std::fopen(o.junit.c_str(), "w");
+    const bool written = f && std::fwrite(xml.data(), 1, xml.size(), f) == xml.size();
+    const int saved = errno;
+    const bool closed = f && std::fclose(f) == 0;
+    if (!written || !closed)
+        std::fprintf(stderr, "%s: --junit %s: %s\n", prog, o.junit.c_str(), std::strerror(f && written ? errno : saved));
+}
+
 }  // namespace
 
 int program_main(const Build& build, int argc, char** argv) {
@@ -84,6 +104,10 @@ int program_main(const Build& build, int argc, char** argv) {
         return 1;
     }
 
+    if (!o.junit.empty() && !o.has_script) {
+        std::fprintf(stderr, "%s: --junit reports the checks of a script; use it with --script\n", build.name);
+        return 1;
+    }
     if (!o.trace.empty() && !o.sim) {
         std::fprintf(stderr, "%s: --trace records the bench's bus lines; use it with --sim\n", build.name);
         return 1;
@@ -150,6 +174,17 @@ int program_main(const Build& build, int argc, char** argv) {
             return 1;
         }
         m.i2c = adapter.get();
+    }
+
+    // The production record: a database that cannot be opened is told here and the station
+    // goes on (each cycle tries it again and says so where its row is not kept).
+    std::unique_ptr<platform::RecordStore> record;
+    if (o.record != "off" && first < argc) {
+        record = platform::RecordStore::open(o.record);
+        if (!record->trouble().empty())
+            std::fprintf(stderr, "%s: record %s: %s; cycles are not kept until it can be written\n", build.name,
+                         o.record.c_str(), record->trouble().c_str());
+        m.record = record.get();
     }
 
     // The video card's EDID source: with --sim the bench's card unless --ddc names a real one.
@@ -254,9 +289,14 @@ int program_main(const Build& build, int argc, char** argv) {
         m.keyboard = preload_keyboard.get();
     }
     std::vector<const char*> args;
-    for (int i = first; i < argc; ++i) args.push_back(argv[i]);
+    for (int i = first; i < argc; ++i) {
+        args.push_back(argv[i]);
+        sp->record_options += (i > first ? " " : "") + std::string(argv[i]);
+    }
     int code = 1;
     std::string failure;
+    const std::time_t started = std::time(nullptr);
+    const uint64_t started_ns = m.clock->now_ns();
     try {
         build.run(*sp, static_cast<int>(args.size()), args.data());
     } catch (const platform::ProgramExit& e) {
@@ -293,6 +333,7 @@ int program_main(const Build& build, int argc, char** argv) {
             diagnostic_lost = true;
         }
     if (terminal) terminal->restore();
+    if (script && !o.junit.empty()) write_junit(*script, build.name, o, started, m.clock->now_ns() - started_ns);
     // Standard output carries the script's dumps and the usage text: output lost there (a
     // full disk, a closed pipe) fails the run as a lost diagnostic file does.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

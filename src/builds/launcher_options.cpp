@@ -51,6 +51,10 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
             o.has_script = true;
         } else if (opt == "--trace") {
             if (!take(o.trace)) return -1;
+        } else if (opt == "--record") {
+            if (!take(o.record)) return -1;
+        } else if (opt == "--junit") {
+            if (!take(o.junit)) return -1;
         } else if (opt == "--bus") {
             if (!take(o.bus)) return -1;
         } else if (opt == "--help") {

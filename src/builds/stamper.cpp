@@ -2,6 +2,7 @@
 #include "builds/builds.h"
 #include "station/ddc.h"
 #include "station/station.h"
+#include "station/record.h"
 #include "station/video.h"
 
 namespace station {
@@ -44,6 +45,8 @@ void shut_down_once(Station& s) {
     if (!s.shutdown_armed) return;
     s.shutdown_armed = false;
     platform::hold_exit_signals();
+    // A monitor in the middle of its cycle is kept as cancelled.
+    Record_End(s);
     s.build.shutdown(s);
 }
 

@@ -16,6 +16,7 @@
 #include "link/iic_com.h"
 #include "link/pciic.h"
 #include "serial_no/buyer_table.h"
+#include "station/record.h"
 #include "station/video.h"
 #include "viewer/decoding.h"
 
@@ -126,7 +127,7 @@ int GetColorData(Station& s) {
     cprintf(s, "Check Color Coefficient......  !!!");
     const int r = Chk_CMS_Data(s);
     if (r != 1) show_spec_over(s, r);
-    if (s.work_method == 1) Save_File_Colordata(s, r);
+    if (s.work_method == 1) Record_Cms(s, Save_File_Colordata(s, r) == 1);
     return r;
 }
 

@@ -12,6 +12,7 @@
 #include "link/adapter_bus.h"
 #include "platform/files.h"
 #include "serial_no/analysers.h"
+#include "station/record.h"
 #include "station/video.h"
 
 namespace station {
@@ -240,8 +241,12 @@ bool DataFileReading::take(int c) {
     }
     if (c == '\r') return true;  // text mode drops carriage returns
     trailing_line_ends_ = c == '\n' ? trailing_line_ends_ + 1 : 0;
-    // Digits are 0-9 and A-F; other characters enter the same arithmetic.
-    const int value = c < ':' ? c - '0' : c - 55;
+    const bool lower = c >= 'a' && c <= 'f';
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || lower) last_digit_ = count + 1;
+    else if (first_other_ == 0) first_other_ = count + 1;
+    // Digits are 0-9 and A-F (a-f alike); other characters, after the last digit, enter the
+    // same arithmetic as ever.
+    const int value = c < ':' ? c - '0' : lower ? c - 'a' + 10 : c - 55;
     if (count % 2 == 0)
         high_ = static_cast<int16_t>((static_cast<unsigned>(value) << 4) & 0xF0);
     else
@@ -277,6 +282,24 @@ bool Read_Data_File(const char* name, DataFileReading& reading) {
     return readable;
 }
 
+std::string Not_Hex_Message(const char* name, int at) {
+    std::string base = name ? name : "";
+    base = base.substr(base.find_last_of('/') + 1);
+    const std::string what = ": Not a hex digit at character " + std::to_string(at);
+    // The row holds 80 columns: a long name keeps its end.
+    if (base.size() + what.size() > 80) base = base.substr(base.size() + what.size() - 80);
+    return base + what;
+}
+
+void Flash_Refusal(Station& s, const std::string& text) {
+    const int len = static_cast<int>(text.size() > 80 ? 80 : text.size());
+    const int column = len <= 30 ? 51 : 81 - len;
+    gotoxy(s, column, 23);
+    cprintf(s, "%.*s", len, text.c_str());
+    delay(s, 1500);
+    blank(s, column, 23, len);
+}
+
 int R_file(Station& s, const char* name, int dual) {
     DataFileReading reading;
     if (!Read_Data_File(name, reading)) {
@@ -284,6 +307,11 @@ int R_file(Station& s, const char* name, int dual) {
         cprintf(s, "Can not find!");
         delay(s, 1500);
         blank(s, 51, 23, 13);
+        return -1;
+    }
+    // A line end or another character inside the digits would shift every later byte.
+    if (const int at = reading.not_hex_at()) {
+        Flash_Refusal(s, Not_Hex_Message(name, at));
         return -1;
     }
     // Only the last pair, the checksum, may be missing (it is made again); a file that lacks
@@ -296,6 +324,7 @@ int R_file(Station& s, const char* name, int dual) {
         return -1;
     }
     Store_Data_File(s, reading, dual);
+    Record_Data_File(s, name, dual);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // The EDID data file and the production week.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "station/station.h"
 
@@ -16,13 +17,15 @@ int Week_Input(Station& s);  // 1 when a date was accepted; 0 no file loaded or 
 
 namespace station {
 
-// Reads a data file into data (dual 0) or data2 (dual non-zero); -1 when it cannot be opened
-// or is cut short (more than the checksum pair missing), with nothing read into the buffer.
+// Reads a data file into data (dual 0) or data2 (dual non-zero); -1 when it cannot be opened,
+// holds a character other than a hex digit before its last digit, or is cut short (more than
+// the checksum pair missing), with nothing read into the buffer.
 int R_file(Station& s, const char* name, int dual);
 
 // The reader's arithmetic over a data file's characters as they are read: carriage returns
 // dropped, Ctrl-Z ends the file, byte k from characters 2k and 2k+1, at most 514 characters
-// (later ones are ignored). R_file reads through it, and so does edidview.
+// (later ones are ignored); digits in either case. R_file reads through it, and so does
+// edidview.
 struct DataFileReading {
     static constexpr int kWorkChars = 514;
     int16_t assembled[kWorkChars] = {};
@@ -32,11 +35,23 @@ struct DataFileReading {
     bool take(int c);
     // Characters counted, less the line ends after the last other character (not data).
     int digits() const { return count - trailing_line_ends_; }
+    // The position (from 1, as counted) of the first character that is not a hex digit when a
+    // digit follows it: a line end or any other character inside the digits would shift every
+    // later byte. 0 when there is none (what follows the last digit is read as always).
+    int not_hex_at() const { return first_other_ != 0 && first_other_ < last_digit_ ? first_other_ : 0; }
 
 private:
     int16_t high_ = 0;
     int trailing_line_ends_ = 0;
+    int first_other_ = 0;  // position of the first character that is no hex digit
+    int last_digit_ = 0;   // position of the last hex digit
 };
+// The refusal of a data file with a character other than a hex digit inside its digits,
+// naming the file: "NAME: Not a hex digit at character N".
+std::string Not_Hex_Message(const char* name, int at);
+// Shows a refusal of the reader on row 23 (from column 51, or so that it ends at column 80)
+// for 1.5 s and takes it away again.
+void Flash_Refusal(Station& s, const std::string& text);
 // Opens a regular file and reads it through the reading; false when it cannot be read.
 bool Read_Data_File(const char* name, DataFileReading& reading);
 // What R_file does with a reading: 256 bytes for more than 258 characters, else 128 (with the

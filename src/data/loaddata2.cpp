@@ -9,6 +9,7 @@
 #include "data/modelinf2.h"
 #include "data/param2.h"
 #include "link/adapter_bus.h"
+#include "station/record.h"
 #include "station/video.h"
 
 namespace station {
@@ -49,6 +50,10 @@ int load_failed(Station& s) {
 int R_file_edid2(Station& s, const char* name) {
     DataFileReading reading;
     if (!Read_Data_File(name, reading)) return -1;
+    if (const int at = reading.not_hex_at()) {
+        Flash_Refusal(s, Not_Hex_Message(name, at));
+        return -2;
+    }
     // As in the production station: only the checksum pair may be missing (the screen makes
     // it again); a file cut shorter would reach the monitor with zeros.
     if (reading.digits() < 2 * 256 - 2) {
@@ -59,6 +64,7 @@ int R_file_edid2(Station& s, const char* name) {
     }
     for (int i = 0; i < 256; ++i) s.data[i] = reading.assembled[i];
     s.max_byte1 = 256;
+    Record_Data_File(s, name, 0);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "pqs/pqs.h"
 #include "pqs/serial.h"
 #include "serial_no/buyer_table.h"
+#include "station/record.h"
 #include "station/video.h"
 #include "viewer/decoding.h"
 
@@ -362,6 +363,7 @@ void show_record_notice(Station& s) {
 void OK_MSG(Station& s, const char* msg_title) { result_picture(s, msg_title, 0x2E, kOkBanner, 0x27); }
 
 void ERROR(Station& s, const char* msg_title) {
+    Record_Ng(s, msg_title);
     delay(s, 500);
     OutSignal_Ok_Error(s, 0, 2);
     Error_Picture(s, msg_title);
@@ -375,6 +377,7 @@ void WARNING(Station& s, const char* msg_title) { result_picture(s, msg_title, 0
 void OK(Station& s) {
     // After a write step the read-back follows: its verified result gives the jig the OK.
     const bool pulse = s.key != 27 || !s.build.readback_follows_write;
+    if (pulse) Record_Ok(s);
     if (screen_rules(s).short_ok) {
         OK_qc(s, pulse);
         return;

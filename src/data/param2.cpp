@@ -8,6 +8,7 @@
 #include "data/param.h"
 #include "pqs/serial.h"
 #include "serial_no/buyer_table.h"
+#include "station/record.h"
 #include "station/video.h"
 #include "viewer/decoding2.h"
 
@@ -110,6 +111,7 @@ void Display_Tno(Station& s, int tno) {
 }
 
 void OK_edid2(Station& s) {
+    Record_Ok(s);
     delay(s, 500);
     OK_MSG(s, "");
     // The verify modes show the monitor's own serial number at their prompt instead.
@@ -122,6 +124,7 @@ void OK_edid2(Station& s) {
 }
 
 void ERROR_edid2(Station& s) {
+    Record_Ng(s, "");
     delay(s, 500);
     Error_Picture(s, "");
     delay(s, 30);

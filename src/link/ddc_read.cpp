@@ -18,7 +18,16 @@ void R_DDC1(Station& s, uint8_t (&buffer)[128]) {
     uint8_t level = 0, seconds = 0;
     s.m.video->ddc_capabilities(level, seconds);
     std::array<uint8_t, 128> block{};
+    s.ddc_read_error.clear();
     if (s.m.video->ddc_read_edid(block)) std::memcpy(buffer, block.data(), sizeof buffer);
+    else s.ddc_read_error = s.m.video->ddc_error();
+}
+
+void Show_Ddc_Read_Error(Station& s) {
+    if (s.ddc_read_error.empty()) return;
+    std::string line = "DDC read failed: " + s.ddc_read_error;
+    if (line.size() > 80) line.resize(80);
+    WriteString(s, 0, 19, line.c_str(), 0x07);
 }
 
 int Read_ddc1_2b(Station& s) {
@@ -45,6 +54,9 @@ int read_and_verify(Station& s, int n) {
     std::memset(&s.edid, 0, sizeof s.edid);
     R_DDC1(s, s.edid.DDC1);
     for (int i = 0; i < n; ++i) s.data1[i] = i < 128 ? s.edid.DDC1[i] : 0;
+    // As every read of the monitor does: the screens (and the result's serial number) decode
+    // what was just read, not a previous monitor's bytes.
+    for (int i = 0; i < n; ++i) s.tmp_data[i] = s.data1[i];
 
     clrscr(s);
     Change_EDID_Data_For_QC(s, 0, n);
@@ -63,6 +75,7 @@ int Read_ddc1_2b_stamper(Station& s) {
         return 1;
     }
     WriteString(s, 17, 4, "            ERROR :  Read from EEPROM          ", 0x2E);
+    Show_Ddc_Read_Error(s);
     WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
     Unchange_EDID_Data_For_QC(s, 0, n);
     s.nFirstCheck = 0;
@@ -83,6 +96,7 @@ int Read_ddc1_2b_qc(Station& s) {
         return 1;
     }
     WriteString(s, 30, 18, "    Read EEPROM error.......", 0x07);
+    Show_Ddc_Read_Error(s);
     WriteString(s, 30, 24, "    Any Hit key.......", 0x07);
     bioskey_read(s);
     Unchange_EDID_Data_For_QC(s, 0, n);

@@ -15,7 +15,9 @@ void R_DDC2(Station& s, uint8_t (&buffer)[256]) {
     uint8_t level = 0, seconds = 0;
     s.m.video->ddc_capabilities(level, seconds);
     std::array<uint8_t, 256> block{};
+    s.ddc_read_error.clear();
     if (s.m.video->ddc_read_edid2(block)) std::memcpy(buffer, block.data(), sizeof buffer);
+    else s.ddc_read_error = s.m.video->ddc_error();
 }
 
 int Read_ddc1_2b_edid2(Station& s) {
@@ -24,11 +26,12 @@ int Read_ddc1_2b_edid2(Station& s) {
     cprintf(s, "Read EDID from EEPROM...  Wait...!!!");
     std::memset(&s.edid, 0, sizeof s.edid);
     R_DDC2(s, s.edid.DDC2);
-    for (int i = 0; i < 256; ++i) s.data1[i] = s.edid.DDC2[i];
+    for (int i = 0; i < 256; ++i) s.tmp_data[i] = s.data1[i] = s.edid.DDC2[i];
     clrscr(s);
     Change_EDID_Data_For_QC(s);
     if (Check_DDC_Data(s) != 1) {
         WriteString(s, 30, 23, "    Read EEPROM error.......", 0x07);
+        Show_Ddc_Read_Error(s);
         WriteString(s, 30, 24, "    Any Hit key.......", 0x07);
         bioskey_read(s);
         Unchange_EDID_Data_For_QC(s);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "colour/color_v2.h"
 #include "data/param.h"
@@ -13,10 +14,12 @@
 #include "link/mcu2.h"
 #include "link/pciic.h"
 #include "link/verify.h"
+#include "pqs/pqs.h"
 #include "serial_no/barcode2.h"
 #include "serial_no/buyer_table.h"
 #include "serial_no/mismatch.h"
 #include "station/ddc_qc.h"
+#include "station/record.h"
 #include "station/video.h"
 
 namespace station {
@@ -193,8 +196,12 @@ int Check_Eeprom_Block_edid2(Station& s) {
     for (int p = 0; p < 256; p += 8) {
         bool ok = false;
         for (int attempt = 0; attempt < 10 && !ok; ++attempt) ok = page_reads_back_edid2(s, p);
-        if (!ok) return -1;
+        if (!ok) {
+            Record_Read_Back(s, 0, p + 8);
+            return -1;
+        }
     }
+    Record_Read_Back(s, 0, 256);
     return 1;
 }
 
@@ -205,25 +212,41 @@ struct ReaderForm {
     int retries;
     bool retries_per_eeprom;   // the retry counter starts again for the second EEPROM
     bool qc_build;             // board check in every mode, its messages, waits for keys
-    void (*finish)(Station& s);
+    int (*finish)(Station& s);  // the read-back's result once the EDID is verified
 };
 
-void finish_stamper(Station& s) {
+// A monitor whose report to the PQS host would drop its label or serial number (too long for
+// a frame) is refused before its OK: -4, with the text on the error screen.
+int refused_for_pqs(Station& s) {
+    std::string too_long;
+    if (PQS_Report_Fits(s, too_long)) return 0;
+    ERROR(s, "      Too long for PQS : not reported.       ");
+    char line[96];
+    std::snprintf(line, sizeof line, "%.30s: %zu characters, a PQS frame holds %d", too_long.c_str(), too_long.size(),
+                  kPqsTextMax);
+    WriteString(s, 17, 19, line, 0x74);
+    return -4;
+}
+
+int finish_stamper(Station& s) {
     switch (s.work_method) {
     case 3:
         if (s.flag_CMS) Dco_ColorCoef(s);
         Display_Serial_No_For_QC(s);
+        if (const int r = refused_for_pqs(s)) return r;
         OK(s);
         break;
     case 1:
         if (Label_Check_After_Write(s) == 1) OK(s);
         break;
     default:
+        if (const int r = refused_for_pqs(s)) return r;
         OK(s);
         break;
     }
+    return 1;
 }
-void finish_qc(Station& s) {
+int finish_qc(Station& s) {
     switch (s.work_method) {
     case 3:
         if (s.flag_CMS) Dco_ColorCoef(s);
@@ -237,6 +260,7 @@ void finish_qc(Station& s) {
         if (Label_Check_After_Read_qc(s) == 1) OK(s);
         break;
     }
+    return 1;
 }
 
 int read_eeprom_4x(Station& s, const ReaderForm& f) {
@@ -310,8 +334,7 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
         }
         break;
     }
-    f.finish(s);
-    return 1;
+    return f.finish(s);
 }
 
 }  // namespace
@@ -336,11 +359,11 @@ int Label_Check_After_Read_qc(Station& s) {
 void Receive_Block(Station& s, int ch, int n) {
     switch (s.build.program) {
     case Program::Stamp440:
-    case Program::QcStamp: receive_iic_128(s, ch, n); return;
+    case Program::QcStamp: receive_iic_128(s, ch, n); break;
     case Program::Stamper:
-    case Program::Stamper2: break;
+    case Program::Stamper2: receive_iic(s, 0, n, ch); break;
     }
-    receive_iic(s, 0, n, ch);
+    Record_Read_Back(s, ch, n);
 }
 
 int Read_eeprom(Station& s) {

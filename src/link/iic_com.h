@@ -5,9 +5,12 @@
 namespace station {
 
 int Write_Eeprom(Station& s);  // 1 written; -1 first EEPROM failed, -2 second
-int Read_eeprom(Station& s);   // 1 good; negative when the read-back failed (shown)
+int Read_eeprom(Station& s);   // 1 good; negative when the read-back failed or was refused (shown)
 int Read_ddc1_2b(Station& s);  // video-card read and verify; negative when it failed (shown)
 void R_DDC1(Station& s, uint8_t (&buffer)[128]);  // EDID block 0 through the video card
+// After a failed verification through the video card: why its read failed, on row 20, when
+// the card could say.
+void Show_Ddc_Read_Error(Station& s);
 int Display_Serial_No_For_QC(Station& s);
 // The first n bytes of the EEPROM on a channel into data1 and tmp_data, with the running
 // program's whole-block reader (release 4.40's receive_iic_128, else the sequential read).

@@ -1,6 +1,7 @@
 #pragma once
 // Program-wide variables owned by the link modules (part of the Station context).
 #include <cstdint>
+#include <string>
 
 namespace station {
 
@@ -22,6 +23,7 @@ struct LinkVars {
     // the next bus wait runs to a deadline counted from the later of them.
     uint64_t bus_deadline_ns = 0, bus_edge_ns = 0;
     EdidRecord edid = {};        // filled by the video-card read (R_DDC1)
+    std::string ddc_read_error;  // why the last video-card read failed, when the card says
 
     // The MCU protocol.
     unsigned char cBuff[25] = {};    // the MCU's last reply frame, as received

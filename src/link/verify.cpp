@@ -7,6 +7,7 @@
 
 #include "data/param.h"
 #include "data/param2.h"
+#include "station/record.h"
 #include "station/video.h"
 
 namespace station {
@@ -41,6 +42,7 @@ int DataCompare(Station& s, int index, int ch) {
 
 int Check_DDC_Data(Station& s, int ch, int count) {
     if (count != 256) count = 128;
+    Record_Read_Back(s, ch, count);
     const int16_t* exp = expected(s, ch);
     const int16_t* rd = s.data1;
 
@@ -119,6 +121,7 @@ int Check_DDC_Data(Station& s, int ch, int count) {
 }
 
 int Check_DDC_Data(Station& s) {
+    Record_Read_Back(s, 0, 256);
     for (int i = 0; i <= 254; ++i) {
         if (s.data[i] == s.data1[i]) continue;
         ERROR_edid2(s);

@@ -4,6 +4,7 @@
 // so that any front end's modes pair with any source.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/video_bios.h"
 
@@ -19,6 +20,8 @@ public:
     // The 256-byte EDID 2.0 block of the monitor; false, block untouched, when none could be
     // read (a source that serves EDID 1.x blocks only).
     virtual bool read_edid2_block(std::array<uint8_t, 256>&) { return false; }
+    // Why the last read failed, in words for the operator; empty when the source cannot say.
+    virtual std::string read_error() const { return {}; }
 };
 
 // A video card without the DDC service (or with nothing behind it).
@@ -37,6 +40,7 @@ public:
     bool ddc_capabilities(uint8_t& level, uint8_t& seconds) override { return ddc_.capabilities(level, seconds); }
     bool ddc_read_edid(std::array<uint8_t, 128>& block) override { return ddc_.read_block0(block); }
     bool ddc_read_edid2(std::array<uint8_t, 256>& block) override { return ddc_.read_edid2_block(block); }
+    std::string ddc_error() override { return ddc_.read_error(); }
 
 private:
     VideoBios& modes_;

@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/parallel_port.h"
+#include "platform/record.h"
 #include "platform/text_screen.h"
 #include "platform/uart.h"
 #include "platform/video_bios.h"
@@ -66,6 +67,7 @@ struct Machine {
     Uart* com2 = nullptr;
     VideoBios* video = nullptr;
     FrontEnd* front = nullptr;
+    CycleSink* record = nullptr;  // the production record; none: nothing is kept
     // The monitor's DDC bus through an I2C adapter of the PC in place of the interface board
     // (--bus); null: the bus is bit-banged through the board on the parallel port.
     I2cAdapter* i2c = nullptr;

@@ -3,6 +3,7 @@
 // (capabilities and a read of EDID block 0).
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -18,6 +19,8 @@ public:
     // The same service for a monitor with a 256-byte EDID 2.0 block (at the EDID 2.0 device
     // address 0xA2); false when none could be read (the default: no such service).
     virtual bool ddc_read_edid2(std::array<uint8_t, 256>&) { return false; }
+    // Why the last DDC read failed, when the service can say (empty otherwise).
+    virtual std::string ddc_error() { return {}; }
 };
 
 // A video BIOS with a fixed text mode (3 unless told otherwise) and no DDC.

@@ -9,6 +9,7 @@
 #include "pqs/pqs.h"
 #include "pqs/serial.h"
 #include "serial_no/buyer_table.h"
+#include "station/record.h"
 #include "station/video.h"
 #include "viewer/decoding.h"
 
@@ -45,9 +46,9 @@ std::string chars(const std::string& t, size_t a, size_t b) {
 void set_text(char* into, size_t size, const std::string& t) { std::snprintf(into, size, "%s", t.c_str()); }
 
 // The set serial number of a monitor verified for automatic operation, composed by buyer
-// from the PO number, the ID serial number's text and the serial number read back; returns
-// what the serial-number line shows.
-std::string compose_set_serial(Station& s) {
+// from the PO number, the ID serial number's text and the serial number read back (made);
+// returns what the serial-number line shows.
+std::string compose(Station& s, std::string& made) {
     const std::string S = first(s.szSetSerialNo, sizeof s.szSetSerialNo);
     const char* P = s.PO_Start_No;
     const char year_digit = static_cast<char>('0' + (s.data[17] & 0xFF) % 10);
@@ -57,7 +58,6 @@ std::string compose_set_serial(Station& s) {
         GetSerialNo(s);
         return first(s.szSerial, sizeof s.szSerial);
     };
-    std::string made;
     std::string shown;
     switch (buyer_of(s.build.program, s.WhatModel)) {
     case Buyer::ARVELO:
@@ -114,10 +114,19 @@ std::string compose_set_serial(Station& s) {
         shown = S;
         break;
     }
-    // The buffer holds a label's 30 characters; a longer composition keeps its first 30.
+    return shown;
+}
+
+std::string compose_set_serial(Station& s) {
+    std::string made;
+    const std::string shown = compose(s, made);
+    // The buffer holds a label's 30 characters; a longer composition keeps its first 30 (and
+    // does not fit a frame: PQS_Report_Fits keeps such a monitor from its OK).
     set_text(s.szSetSerialNo, sizeof s.szSetSerialNo, made);
     return shown;
 }
+
+bool fits_frame(const std::string& t) { return t.size() <= static_cast<size_t>(kPqsTextMax); }
 
 void po_range_warning(Station& s, int result) {
     WARNING(s, result == -1 ? "!!! Check SERIAL NO : PO Over .." : "!!! Check SERIAL NO : PO Under..");
@@ -175,7 +184,14 @@ int GetBarcode_PQSLabel(Station& s, int id, char* scan_data, int send_command) {
             PQS_Token_Process(s, id, scan_data, 0);
             return 2;
         }
-        return scan_data[4] == 'H' ? 4 : 1;
+        if (scan_data[4] == 'H') return 4;
+        // The monitor's PQS label goes to the host with its report: one that no frame holds
+        // is refused now, before the cycle, and the box says why.
+        if (L > kPqsTextMax) {
+            Show_Too_Long_For_PQS(s, scan_data);
+            return 4;
+        }
+        return 1;
     case LabelClass::Query:
         if (send_command != 1) return -1;
         if (L >= 10) {
@@ -222,12 +238,41 @@ int Check_PO_SerialNo(Station& s, const char* temp) {
     return 1;
 }
 
+bool PQS_Report_Fits(Station& s, std::string& too_long) {
+    too_long.clear();
+    const bool auto_verify = s.work_method == 3;
+    if (!(s.key == 26 || s.key == 30) || !(s.work_method == 0 || auto_verify) || !Enable_PQS_MODEL(s)) return true;
+    const std::string label = first(s.PQS_Barcode, sizeof s.PQS_Barcode);
+    if (!fits_frame(label)) {
+        too_long = label;
+        return false;
+    }
+    std::string made = first(s.szSetSerialNo, sizeof s.szSetSerialNo);
+    if (auto_verify) {
+        // As the report composes it, from a copy: the report itself composes it again.
+        char serial[sizeof s.szSerial];
+        std::memcpy(serial, s.szSerial, sizeof serial);
+        compose(s, made);
+        if (made.size() < 5 && buyer_of(s.build.program, s.WhatModel) == Buyer::JX) {
+            GetSerialNo(s);
+            made = "KR" + first(s.szSerial, sizeof s.szSerial);
+        }
+        std::memcpy(s.szSerial, serial, sizeof serial);
+    }
+    if (made.size() >= 5 && !fits_frame(made)) {
+        too_long = made;
+        return false;
+    }
+    return true;
+}
+
 void PQS_Good_Report(Station& s, char* line, size_t size) {
     const bool auto_verify = s.work_method == 3;
     std::string shown = auto_verify ? compose_set_serial(s) : first(s.szSetSerialNo, sizeof s.szSetSerialNo);
     shown += " ";
 
-    PQS_Token_Process(s, s.MY_ID, s.PQS_Barcode, 0);
+    const int first_sent = PQS_Token_Process(s, s.MY_ID, s.PQS_Barcode, 0);
+    Record_Pqs(s, first_sent == 6 || first_sent == 98);
 
     if (std::strlen(s.szSetSerialNo) < 5) {
         if (!(auto_verify && buyer_of(s.build.program, s.WhatModel) == Buyer::JX)) {
@@ -244,7 +289,8 @@ void PQS_Good_Report(Station& s, char* line, size_t size) {
         if (r < 0) po_range_warning(s, r);
     }
 
-    PQS_Token_Process(s, s.MY_ID, s.szSetSerialNo, 1);
+    const int sent = PQS_Token_Process(s, s.MY_ID, s.szSetSerialNo, 1);
+    Record_Pqs(s, sent == 6 || sent == 98);
     s.szSetSerialNo[0] = 0;
     set_text(line, size, shown);
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "station/station.h"
 
@@ -15,6 +16,14 @@ namespace station {
 // character times at 9600 baud, about what a tight loop of 11,000 status polls of a PC's UART
 // takes, so a frame is never cut between two characters.
 constexpr unsigned kPqsWindowMs = 11;
+
+// Time bound of one frame's exchange, from the first receive to its last reply: the counts of
+// windows alone let a line dripping noise (a window ends only after a quiet time) hold the
+// station for minutes. Longer than all a quiet line's counts take (the 112 receives waiting for
+// the poll, the acknowledge's four windows and the 500 reply windows: about 6.8 s), so a host
+// that answers within them is never cut off. The frame stays in the ring when the host has not
+// taken it.
+constexpr unsigned kPqsExchangeMs = 8000;
 
 // The frame for src in dest (48 bytes): header, src and the date-time text, "#", check byte,
 // end mark, then zeros. Returns its length (src + 26 bytes); 0, with dest zeroed, for a text
@@ -36,6 +45,9 @@ int PQS_Send_Receive_Process(Station& s, int id);
 // Queues szData as a frame of kind opt and delivers the ring. A text too long for a frame is
 // not queued: the data box says so and nothing is sent.
 int PQS_Token_Process(Station& s, int id, const char* szData, int opt);
+// The data box's word for a text too long for a frame: its first 20 characters and
+// "Too long for PQS".
+void Show_Too_Long_For_PQS(Station& s, const char* text);
 // The buyer variant that a PO range selects for the current buyer (second reply to a PO query).
 void Select_Buyer_By_PO(Station& s);
 
@@ -52,5 +64,10 @@ int Check_PO_SerialNo(Station& s, const char* temp);
 // The good-result report inside OK: composes the set serial number, reports it, and puts the
 // serial-number line's text (after " SERIAL NO : ") into line.
 void PQS_Good_Report(Station& s, char* line, size_t size);
+// Whether the good-result report that OK will run can send all it sends (the PQS label, the
+// set serial number as composed for the buyer) in frames of 21 characters; true when no
+// report runs. Else false with the text that does not fit in too_long (the report would drop
+// it, so the monitor must not have its OK).
+bool PQS_Report_Fits(Station& s, std::string& too_long);
 
 }  // namespace station

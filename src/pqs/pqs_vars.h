@@ -17,6 +17,7 @@ struct ss {
 };
 
 struct PqsVars {
+    uint64_t exchange_deadline_ns = 0;  // end of the frame's exchange under way (0: none)
     ss S_Buff[kPqsSlots] = {};
     int Buff_Token = 0;                 // slot for the next frame (reaches 256 until an exchange ends)
     int Token = 0;                      // slot of the next frame to deliver

@@ -1,5 +1,6 @@
 // The frames the station sends to the PQS host, the ring they wait in, and the exchange with
 // the host, which polls each station of the line and lets it send only when polled.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -23,6 +24,9 @@ constexpr int kSendFailuresMax = 7;   // the eighth ends the exchange
 constexpr int kOtherFramesMax = 110;
 
 uint64_t now_ns(Station& s) { return s.m.clock->now_ns(); }
+
+// The exchange under way has run out of its time.
+bool exchange_over(Station& s) { return s.exchange_deadline_ns != 0 && now_ns(s) >= s.exchange_deadline_ns; }
 
 // Local standard time: the frames carry the time without the daylight-saving shift.
 std::tm standard_time(Station& s) {
@@ -74,6 +78,12 @@ void show_newest_text(Station& s) {
     if (n > static_cast<int>(sizeof s.Dis_Buff1) - 1) n = sizeof s.Dis_Buff1 - 1;
     std::memcpy(s.Dis_Buff1, slot.data + 8, static_cast<size_t>(n));
     s.Dis_Buff1[n] = 0;
+}
+
+// The data box's two lines for a text that no frame holds.
+void too_long_text(Station& s, const char* text) {
+    std::snprintf(s.Dis_Buff1, sizeof s.Dis_Buff1, "%.20s", text);
+    std::snprintf(s.Dis_Buff2, sizeof s.Dis_Buff2, "Too long for PQS");
 }
 
 }  // namespace
@@ -141,9 +151,11 @@ int RecvFromPQS(Station& s, int id, uint8_t* Data) {
                 if (!(pos == 2 && b == kMark)) ++pos;  // further start marks are written over
                 continue;
             }
-            if (now_ns(s) - quiet_since >= kPqsWindowMs * 1000000ull) break;
-            // Until the window ends or a byte comes, whichever is first.
-            wait_input(s, quiet_since + kPqsWindowMs * 1000000ull, u);
+            if (now_ns(s) - quiet_since >= kPqsWindowMs * 1000000ull || exchange_over(s)) break;
+            // Until the window (or the exchange's time) ends or a byte comes, whichever is first.
+            uint64_t until = quiet_since + kPqsWindowMs * 1000000ull;
+            if (s.exchange_deadline_ns != 0) until = std::min(until, s.exchange_deadline_ns);
+            wait_input(s, until, u);
         }
     }
     if (Data[3] != static_cast<uint8_t>(id & 0xFF)) return -7;
@@ -159,13 +171,16 @@ int DataTransmit(Station& s, int id, const uint8_t* data, int len, int opt) {
     s.PQS_ResultOk = 0;
     if (SendToPQS(s, len, data) != 1) return -1;
     bool acknowledged = false;
-    for (int i = 0; i < kAckReceives && !acknowledged; ++i) acknowledged = RecvFromPQS(s, id, s.ReceiveData) == 6;
+    for (int i = 0; i < kAckReceives && !acknowledged && !exchange_over(s); ++i)
+        acknowledged = RecvFromPQS(s, id, s.ReceiveData) == 6;
     if (!acknowledged) return 0;
     blank_out(s.Dis_Buff1);
     blank_out(s.Dis_Buff2);
 
     int replies = 0;
-    for (int i = 0; i < kReplyReceives; ++i) {
+    // Replies that do not come within the exchange's time are given up as when their windows
+    // run out: the host has taken the frame.
+    for (int i = 0; i < kReplyReceives && !exchange_over(s); ++i) {
         if (RecvFromPQS(s, id, s.ReceiveData) != 98) continue;
         take_text(s.Dis_Buff1, s.ReceiveData + 5, 16);
         take_text(s.Dis_Buff2, s.ReceiveData + 21, 16);
@@ -193,13 +208,14 @@ int PQS_Send_Receive_Process(Station& s, int id) {
     while (s.Token < kPqsSlots && s.S_Buff[s.Token].len >= 2) {
         int retry_cnt1 = 0, retry_cnt2 = 0;
         int other_frames = 0;  // acknowledges and replies while waiting for the poll
+        s.exchange_deadline_ns = now_ns(s) + kPqsExchangeMs * 1000000ull;
         for (;;) {
             ret = RecvFromPQS(s, id, s.ReceiveData);
             // A host that keeps polling but never acknowledges leaves no quiet window after
             // the fourth send failure, and one that keeps sending other frames never polls:
             // both end the exchange too, after about as long as the 112 failed receives take,
             // instead of holding the station for good.
-            if (ret == 9) {
+            if (ret == 9 && !exchange_over(s)) {
                 ss& slot = s.S_Buff[s.Token];
                 ret = DataTransmit(s, id, slot.data, slot.len, slot.opt);
                 if (ret == 6 || ret == 98) {
@@ -208,7 +224,9 @@ int PQS_Send_Receive_Process(Station& s, int id) {
                     ++s.Token;
                     break;
                 }
-                if (++retry_cnt2 <= kSendFailuresMax) continue;
+                if (++retry_cnt2 <= kSendFailuresMax && !exchange_over(s)) continue;
+            } else if (exchange_over(s)) {
+                // Out of time (a line dripping noise keeps every window open).
             } else if (ret != -7 && ret != -2) {
                 if (++other_frames <= kOtherFramesMax) continue;
             } else if (retry_cnt2 <= 3 && retry_cnt1 <= 110) {
@@ -216,12 +234,14 @@ int PQS_Send_Receive_Process(Station& s, int id) {
                 continue;
             }
             // The host did not take the frames: they wait for the next exchange.
+            s.exchange_deadline_ns = 0;
             show_newest_text(s);
             std::snprintf(s.Dis_Buff2, sizeof s.Dis_Buff2, "PQS not Connect.");
             s.Buff_Token = wrap(s.Buff_Token);
             return ret;
         }
     }
+    s.exchange_deadline_ns = 0;
     s.Token = wrap(s.Token);
     s.Buff_Token = wrap(s.Buff_Token);
     return ret;
@@ -230,8 +250,7 @@ int PQS_Send_Receive_Process(Station& s, int id) {
 int PQS_Token_Process(Station& s, int id, const char* szData, int opt) {
     if (strnlen(szData, kPqsTextMax + 1) > static_cast<size_t>(kPqsTextMax)) {
         // Its frame would not fit a slot: nothing is queued, and the box tells the operator.
-        std::snprintf(s.Dis_Buff1, sizeof s.Dis_Buff1, "%.20s", szData);
-        std::snprintf(s.Dis_Buff2, sizeof s.Dis_Buff2, "Too long for PQS");
+        too_long_text(s, szData);
         return 0;
     }
     s.Buff_Token = wrap(s.Buff_Token);
@@ -240,6 +259,11 @@ int PQS_Token_Process(Station& s, int id, const char* szData, int opt) {
     slot.opt = static_cast<int16_t>(opt);
     ++s.Buff_Token;
     return PQS_Send_Receive_Process(s, id);
+}
+
+void Show_Too_Long_For_PQS(Station& s, const char* text) {
+    too_long_text(s, text);
+    PQS_Data_Display(s);
 }
 
 void Select_Buyer_By_PO(Station& s) {

@@ -6,8 +6,10 @@
 
 #include "data/param.h"
 #include "platform/keyboard.h"
+#include "pqs/pqs.h"
 #include "pqs/serial.h"
 #include "serial_no/label_fields.h"
+#include "station/record.h"
 #include "station/video.h"
 
 namespace station {
@@ -102,6 +104,9 @@ bool prompt_and_read(Station& s, int& i, bool echo) {
         s.key = 0;
         return false;
     }
+    std::string label;
+    for (int k = 0; k < i && k < kLabelMax; ++k) label.push_back(static_cast<char>(s.barcode[k] & 0xFF));
+    Record_Label(s, label);
     return true;
 }
 
@@ -137,10 +142,22 @@ void Read_Barcode(Station& s, int what_model) {
     for (;;) {
         int i = 0;
         if (!prompt_and_read(s, i, false)) return;
+        // In read-only mode the label is the set serial number the host gets with the
+        // monitor's report: one that no frame holds is refused now, and the box says why.
+        if (s.work_method == 0 && s.Use_PQS_Count == 1 && Enable_PQS_MODEL(s) && i > kPqsTextMax) {
+            char label[kLabelMax + 1] = {};
+            for (int k = 0; k < i && k < kLabelMax; ++k) label[k] = static_cast<char>(s.barcode[k]);
+            Show_Too_Long_For_PQS(s, label);
+            continue;
+        }
         if (skips_check(s, buyer)) break;
         const Check c = check_label(s, what_model, buyer, i);
-        if (c == Check::CharacterRefused) continue;
+        if (c == Check::CharacterRefused) {
+            Record_Refused(s, "label", true);
+            continue;
+        }
         if (c == Check::Refused) {
+            Record_Refused(s, "label", true);
             if (s.Use_PQS_Count == 1 && s.work_method == 0) OutSignal_Ok_Error(s, 0, 1);
             continue;
         }
@@ -172,6 +189,7 @@ void Read_Barcode_qc(Station& s, int what_model) {
         if (s.work_method == 3 || skips_check(s, buyer)) break;
         const Check c = check_label(s, what_model, buyer, i);
         if (c == Check::CharacterRefused || c == Check::Refused) {
+            Record_Refused(s, "label", true);
             WriteString(s, 39, 22, " Retry scaning.(or '31' Enter to Exit)  ", 0x07);
             reference_len = -1;  // the next label is read twice again
             continue;

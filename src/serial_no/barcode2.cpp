@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "serial_no/buyer_table.h"
 #include "station/video.h"
+#include "station/record.h"
 #include "viewer/decoding2.h"
 
 namespace station {
@@ -200,6 +201,7 @@ void Read_Barcode_edid2(Station& s, int whatmodel) {
             s.key = 0;
             return;
         }
+        Record_Label(s, std::string(s.barbuff, strnlen(s.barbuff, sizeof s.barbuff)));
         if (too_long) {
             have_reference = false;
             WriteString(s, 39, 22, kRetry, 0x07);
@@ -211,6 +213,7 @@ void Read_Barcode_edid2(Station& s, int whatmodel) {
             continue;
         }
         if (whatmodel > 0 && Analyse_Label_edid2(s, whatmodel, n) != 1) {
+            Record_Refused(s, "label", true);
             WriteString(s, 39, 22, kRetry, 0x07);
             continue;
         }

@@ -9,6 +9,7 @@
 #include "link/pciic.h"
 #include "pqs/serial.h"
 #include "serial_no/barcode.h"
+#include "station/record.h"
 #include "station/video.h"
 #include "station/write_cycle.h"
 #include "viewer/decoding.h"
@@ -63,6 +64,7 @@ void after_failure(Station& s, bool reinit_port) {
     if (reinit_port) Port_init(s);
     s.nFirstCheck = 0;
     Clr_buffer(s);
+    Record_Held(s);
     while (InSignal_Reset(s, 0) == 0) {
     }
 }
@@ -90,6 +92,7 @@ void standby(Station& s) {
         s.Old_Key = 33;
         Clr_buffer(s);
         s.start_t = clock(s);
+        Record_Start(s);
         switch (s.work_method) {
         case 2:
             s.key = 30;
@@ -232,11 +235,13 @@ void Main_Loop(Station& s) {
             s.key = (s.work_method == 1 && s.nUseMismatch == 0 && s.MISMATCH_CHECK != 0) ? 99 : 0;
             break;
         case 26:
+            Record_Step(s, "read back");
             if (Read_eeprom(s) < 0) after_failure(s, true);
             s.key = s.Old_Key;
             redraw(s);
             break;
         case 27:
+            Record_Step(s, "write");
             clrscr(s);
             if (WriteEDID(s) == 1) {
                 s.key = 26;
@@ -248,8 +253,10 @@ void Main_Loop(Station& s) {
             }
             break;
         case 30:
+            Record_Step(s, "video card");
             if (Read_ddc1_2b(s) < 0) {
                 Clr_buffer(s);
+                Record_Held(s);
                 while (InSignal_Reset(s, 0) == 0) {
                 }
             }
@@ -273,6 +280,7 @@ void Main_Loop(Station& s) {
             if (!Common_Command(s)) s.key = 0;
             break;
         }
+        Record_Pass_End(s);
         if (s.key == 34) return;
     }
 }

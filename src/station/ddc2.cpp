@@ -1,5 +1,6 @@
 // The EDID 2.0 build's main loop, write step and serial-number prompt.
 #include "station/ddc2.h"
+#include "station/record.h"
 
 #include <cstdio>
 #include <string>
@@ -32,6 +33,7 @@ void cancel_without_eeprom(Station& s) {
 void error_line(Station& s, int row, const char* text) { WriteString(s, 46, row - 1, text, 0x70); }
 
 int wait_for_esc(Station& s) {
+    Record_Held(s);
     error_line(s, 25, " ESC key to continue.           ");
     while ((bioskey_read(s) & 0xFF) != 0x1B) {
     }
@@ -62,6 +64,7 @@ int mcu_failed(Station& s, int n) {
 }  // namespace
 
 int WriteEDID_edid2(Station& s) {
+    Record_Written(s);
     if (Write_Eeprom_edid2(s) != 1) return eeprom_failed(s);
     if (s.McuSave_FG == 0xA0) {
         gotoxy(s, 21, 10);
@@ -145,8 +148,10 @@ void Main_Loop_edid2(Station& s) {
             s.key = 0;
             break;
         case 26: {
+            Record_Step(s, "read back");
             clrscr(s);
             const int r = Read_eeprom_edid2(s);
+            Record_Message_From_Screen(s);
             if (r != 1) s.nFirstCheck = 0;
             // After a good QC read the serial-number prompt has left the next command.
             if (r == 1 && s.work_method == 3) break;
@@ -155,8 +160,10 @@ void Main_Loop_edid2(Station& s) {
             break;
         }
         case 27:
+            Record_Step(s, "write");
             clrscr(s);
             if (WriteEDID_edid2(s) != 1) s.nFirstCheck = 0;
+            Record_Message_From_Screen(s);
             redraw(s);
             s.key = s.Old_Key;
             break;
@@ -166,8 +173,10 @@ void Main_Loop_edid2(Station& s) {
             s.key = 0;
             break;
         case 30: {
+            Record_Step(s, "video card");
             clrscr(s);
             const int r = Read_ddc1_2b_edid2(s);
+            Record_Message_From_Screen(s);
             // A good read of a buyer's monitor ends at the serial-number prompt, which has left
             // the next command.
             if (!(r == 1 && s.WhatModel != 0)) s.key = s.Old_Key;
@@ -177,11 +186,13 @@ void Main_Loop_edid2(Station& s) {
             Read_Barcode_edid2(s, s.WhatModel);
             break;
         case 34:
+            Record_Pass_End(s);
             return;
         default:
             s.key = 0;
             break;
         }
+        Record_Pass_End(s);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "serial_no/barcode.h"
 #include "serial_no/buyer_table.h"
 #include "station/ddc.h"
+#include "station/record.h"
 #include "station/video.h"
 #include "station/write_cycle.h"
 
@@ -30,6 +31,7 @@ void after_failure(Station& s) {
 
 // A failed write step's picture stays until Esc; other keys are ignored.
 int wait_for_esc(Station& s) {
+    Record_Held(s);
     WriteString(s, 46, 24, "            ESC key to continue.               ", 0x70);
     while ((bioskey_read(s) & 0xFF) != kEsc) {
     }
@@ -95,6 +97,7 @@ void Main_Loop_qc(Station& s) {
             s.key = 0;
             break;
         case 26: {
+            Record_Step(s, "read back");
             s.qc_key = 0;
             const int r = Read_eeprom(s);
             if (r != 1) after_failure(s);
@@ -104,12 +107,14 @@ void Main_Loop_qc(Station& s) {
             break;
         }
         case 27:
+            Record_Step(s, "write");
             clrscr(s);
             if (WriteEDID_qc(s) != 1) after_failure(s);
             redraw(s);
             s.key = s.Old_Key;
             break;
         case 30:
+            Record_Step(s, "video card");
             clrscr(s);
             s.qc_key = 0;
             Read_ddc1_2b(s);
@@ -130,6 +135,7 @@ void Main_Loop_qc(Station& s) {
             if (!Common_Command(s)) s.key = 0;
             break;
         }
+        Record_Pass_End(s);
         if (s.key == 34) return;
     }
 }
@@ -146,6 +152,7 @@ int WriteEDID_qc(Station& s) {
     }
     const bool eeprom = s.EepromSave_FG == 0xA0;
     const bool mcu = s.McuSave_FG == 0xA0;
+    Record_Written(s);
     if (mcu) {
         const int r = SaveEDIDtoMCU(s);
         if (r != 1) return mcu_failed(s, r);

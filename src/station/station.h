@@ -12,6 +12,7 @@
 #include "pqs/pqs_vars.h"
 #include "serial_no/serial_no_vars.h"
 #include "station/build.h"
+#include "station/record_vars.h"
 #include "viewer/viewer_vars.h"
 
 namespace station {
@@ -84,7 +85,7 @@ struct BusVars {
 };
 
 struct Station : OptionVars, ControlVars, LotVars, BufferVars, BusVars,
-                 LinkVars, DataVars, ViewerVars, SerialNoVars, PqsVars, ColourVars {
+                 LinkVars, DataVars, ViewerVars, SerialNoVars, PqsVars, ColourVars, RecordVars {
     Station(platform::Machine& machine, const Build& b) : m(machine), build(b) {}
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "station/write_cycle.h"
+#include "station/record.h"
 
 #include "data/modelinf.h"
 #include "data/param.h"
@@ -62,6 +63,7 @@ void Product_Code_Error_Picture(Station& s) {
     ERROR(s, "ERROR: Different Prod Code between MCU and file");
     WriteString(s, 17, 19, " Check between Prod. Model and EDID file Please", 0x70);
     WriteString(s, 46, 23, " Check DATA FILE Please!        ", 0x70);
+    Record_Refused(s, "product code", false);
 }
 
 int WriteEDID(Station& s) {
@@ -74,6 +76,7 @@ int WriteEDID(Station& s) {
     }
     const bool eeprom = s.EepromSave_FG == 0xA0;
     const bool mcu = s.McuSave_FG == 0xA0;
+    Record_Written(s);
     if (eeprom && mcu) {
         int r = SaveEDIDtoMCU(s);
         if (r != 1) { Mcu_Write_Error(s, r); return -1; }

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "data/param2.h"
 #include "station/video.h"
@@ -256,14 +257,19 @@ std::string audio_video_text(int b82) {
 }
 
 std::string additional_features_text(int b83) {
-    std::string t;
-    if (B_com(b83, 7)) t += "Touch scren/";
-    if (B_com(b83, 6)) t += "Light Pen/";
-    if (B_com(b83, 5)) t += "Luminance probe/";
-    if (B_com(b83, 4)) t += "Colorimeter/";
-    if (B_com(b83, 3)) t += "Adjustable Orientation";
-    if (bits(b83, 2, 0) != 0b111) t += "No";
-    return t;
+    // The row has 53 columns behind its label: with many features the short names are used.
+    for (int brief = 0; brief < 2; ++brief) {
+        std::string t;
+        if (B_com(b83, 7)) t += brief ? "Touch/" : "Touch scren/";
+        if (B_com(b83, 6)) t += brief ? "L.Pen/" : "Light Pen/";
+        if (B_com(b83, 5)) t += brief ? "Lum.probe/" : "Luminance probe/";
+        if (B_com(b83, 4)) t += "Colorimeter/";
+        if (B_com(b83, 3)) t += brief ? "Adj.Orient./" : "Adjustable Orientation";
+        if (bits(b83, 2, 0) != 0b111) t += "No";
+        if (t.size() <= 53) return t;
+        if (brief) return t;
+    }
+    return {};
 }
 
 // --- page 2 ---
@@ -643,11 +649,19 @@ void Display_Timing_Range_Limits(Station& s) {
 // --- page 3 ---
 
 namespace {
-void put_range_limit(Station& s, const RangeLimit& l) {
-    cprintf(s, "Pix.CLK=%dMHz ", l.pixel_clock);
-    cprintf(s, "BLANK(H/V)=%d/%d ", l.blank_h, l.blank_v);
-    cprintf(s, "Sync.OFFSET(H/V)=%d/%d ", l.offset_h, l.offset_v);
-    cprintf(s, "WIDTH(H/V)=%d/%d", l.width_h, l.width_v);
+// Columns a page row has from column 2.
+constexpr size_t kRowRoom = 79;
+
+// "Min: " or "Max: " and the limit's values; with the widest numbers the row would run past the
+// last column (and the next row would cover its end): then the offset's label is shortened.
+void put_range_limit(Station& s, const char* head, const RangeLimit& l) {
+    char t[160];
+    for (const char* offset : {"Sync.OFFSET", "OFFSET"}) {
+        std::snprintf(t, sizeof t, "%sPix.CLK=%dMHz BLANK(H/V)=%d/%d %s(H/V)=%d/%d WIDTH(H/V)=%d/%d", head,
+                      l.pixel_clock, l.blank_h, l.blank_v, offset, l.offset_h, l.offset_v, l.width_h, l.width_v);
+        if (std::strlen(t) <= kRowRoom) break;
+    }
+    cputs(s, t);
 }
 }  // namespace
 
@@ -657,17 +671,18 @@ void Byte_27_Detail_Range_Limits(Station& s) {
     const int16_t* q = headed_structure(s, "<27-Detail Range Limits>", st.nDet_Range_Limits_data, 27);
     if (!q) return;
     const RangeLimits r = decode_range_limits(q);
-    cputs(s, "Min: ");
-    put_range_limit(s, r.min);
+    put_range_limit(s, "Min: ", r.min);
     gotoxy(s, 2, 8);
-    cputs(s, "Max: ");
-    put_range_limit(s, r.max);
-    // Longer than the screen: the row goes on at the start of row 10.
+    put_range_limit(s, "Max: ", r.max);
     gotoxy(s, 2, 9);
-    cprintf(s, "SIZE(H/V)=%d/%d ", r.size_h, r.size_v);
-    cprintf(s, "Active(H/V)=%d/%d ", r.active_h, r.active_v);
-    cprintf(s, "BORDER(H/V)=%d/%d ", r.border_h, r.border_v);
-    put_text(s, timing_flags_text(r.flags));
+    char t[96];
+    std::snprintf(t, sizeof t, "SIZE(H/V)=%d/%d Active(H/V)=%d/%d BORDER(H/V)=%d/%d ", r.size_h, r.size_v, r.active_h,
+                  r.active_v, r.border_h, r.border_v);
+    cputs(s, t);
+    // Flags that do not fit behind the sizes go on row 10, which the timing codes leave free.
+    const std::string flags = timing_flags_text(r.flags);
+    if (std::strlen(t) + flags.size() > kRowRoom) gotoxy(s, 2, 10);
+    put_text(s, flags);
 }
 
 void Byte_4_Timing_Code(Station& s) {

@@ -67,6 +67,28 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// Reads text as the file name through R_file, which must refuse it, leave the buffer, its size
+// and the option byte as they were, and show one message on row 23, taken away again: the row
+// as it showed the message.
+std::string refused_row(const char* name, const std::string& text) {
+    datatest::ScratchDir dir;
+    dir.write(name, text);
+    datatest::Harness h;
+    datatest::RowRecorder row23(23);
+    h.m.front = &row23;
+    station::Station& s = *h.s;
+    for (int i = 0; i < 256; ++i) s.data[i] = 0x55;
+    s.max_byte1 = 256;
+    s.iVeltrinus_Option = 0x77;
+    EXPECT_EQ(station::R_file(s, name, 0), -1);
+    for (int k = 0; k < 256; ++k) EXPECT_EQ(s.data[k], 0x55) << "byte " << k;
+    EXPECT_EQ(s.max_byte1, 256);
+    EXPECT_EQ(s.iVeltrinus_Option, 0x77);
+    EXPECT_EQ(h.row(23), "") << "the message is taken away again";
+    EXPECT_EQ(row23.shown.size(), 1u);
+    return row23.shown.empty() ? std::string() : row23.shown[0];
+}
+
 TEST(RFileShort, AFileCutShortIsRefusedWithItsCountAndNothingIsRead) {
     // Only the checksum pair may be missing; line ends after the digits are not digits.
     struct Case {
@@ -82,35 +104,54 @@ TEST(RFileShort, AFileCutShortIsRefusedWithItsCountAndNothingIsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        datatest::ScratchDir dir;
-        dir.write("cut.hex", c.text);
-        datatest::Harness h;
-        datatest::RowRecorder row23(23);
-        h.m.front = &row23;
-        station::Station& s = *h.s;
-        for (int i = 0; i < 256; ++i) s.data[i] = 0x55;
-        s.max_byte1 = 256;
-        s.iVeltrinus_Option = 0x77;
-        EXPECT_EQ(station::R_file(s, "cut.hex", 0), -1);
-        for (int k = 0; k < 256; ++k) ASSERT_EQ(s.data[k], 0x55) << "byte " << k;
-        EXPECT_EQ(s.max_byte1, 256);
-        EXPECT_EQ(s.iVeltrinus_Option, 0x77);
-        ASSERT_EQ(row23.shown.size(), 1u);
-        EXPECT_EQ(row23.shown[0], std::string(50, ' ') + c.message);
-        EXPECT_EQ(h.row(23), "") << "the message is taken away again";
+        EXPECT_EQ(refused_row("cut.hex", c.text), std::string(50, ' ') + c.message);
     }
 }
 
-TEST(RFileValues, OtherCharactersEnterTheDigitArithmetic) {
-    // A character below ':' counts c - '0', any other c - 55: 'a' is 42, 'G' is 16.
+TEST(RFileValues, LowerCaseDigitsReadAsTheirValues) {
     datatest::ScratchDir dir;
-    std::string text = "1a" "G5" "0/" + digits(250);
-    dir.write("odd.hex", text);
+    std::string text = digits(258);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    dir.write("low.hex", text);
     datatest::Harness h;
-    ASSERT_EQ(station::R_file(*h.s, "odd.hex", 0), 1);
-    EXPECT_EQ(h.s->data[0], 0x10 + 42);
-    EXPECT_EQ(h.s->data[1], ((16 << 4) & 0xF0) + 5);
-    EXPECT_EQ(h.s->data[2], 0xFF);  // 0 then '/' (-1): kept to one byte
+    ASSERT_EQ(station::R_file(*h.s, "low.hex", 0), 1);
+    for (int k = 0; k < 128; ++k) ASSERT_EQ(h.s->data[k], pattern(k)) << "byte " << k;
+    EXPECT_EQ(h.s->iVeltrinus_Option, pattern(128));
+}
+
+TEST(RFileValues, WhatFollowsTheLastDigitIsReadAsEver) {
+    // Characters after the last digit are not inside the digits: they count as they always
+    // did (two blanks after 256 digits are the option pair, ' ' - '0' twice: 0xF0).
+    datatest::ScratchDir dir;
+    dir.write("tail.hex", digits(256) + "  ");
+    datatest::Harness h;
+    ASSERT_EQ(station::R_file(*h.s, "tail.hex", 0), 1);
+    EXPECT_EQ(h.s->max_byte1, 128);
+    EXPECT_EQ(h.s->iVeltrinus_Option, 0xF0);
+}
+
+TEST(RFileRefused, ACharacterInsideTheDigitsIsNamedWithTheFileAndNothingIsRead) {
+    // Positions count the characters as read: carriage returns are not counted.
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    } const cases[] = {
+        {"the same digits in two lines", digits(128) + "\n" + digits(256).substr(128) + "\n",
+         "lines.hex: Not a hex digit at character 129"},
+        {"CR LF lines of 32", digits(32) + "\r\n" + digits(256).substr(32) + "\r\n",
+         "lines.hex: Not a hex digit at character 33"},
+        {"a blank inside", digits(100) + " " + digits(256).substr(100), "lines.hex: Not a hex digit at character 101"},
+        {"a letter past F", "1G" + digits(256).substr(2), "lines.hex: Not a hex digit at character 2"},
+        {"a line end inside a 512-digit file", digits(300) + "\n" + digits(512).substr(300),
+         "lines.hex: Not a hex digit at character 301"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // It ends at the last column when it does not fit from column 51.
+        const std::string m = c.message;
+        EXPECT_EQ(refused_row("lines.hex", c.text), std::string(80 - m.size(), ' ') + m);
+    }
 }
 
 TEST(RFileValues, WhitePointBitsComeFromTheAnalogBufferAlsoForTheDigitalFile) {

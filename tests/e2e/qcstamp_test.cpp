@@ -5,9 +5,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "support/bench_station.h"
 #include "support/recording_port.h"
+#include "support/test_machine.h"
+#include "serial_no/buyer_table.h"
+#include "viewer/decoding.h"
 
 using testing_support::BenchStation;
 using testing_support::operator+;
@@ -16,22 +20,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string temp(const std::string& name) { return testing_support::scratch_file("qcstamp_" + name); }
-
 constexpr char kOrbanex1[] = "ABCDHEFX312345";
 constexpr char kOrbanex2[] = "ABCEHEFX312346";
 
 // The EEPROM of a monitor the production station has written from file with a label (without
 // one: by the right button).
 std::string written(const std::string& file, const std::string& label) {
-    const std::string path = temp(file + "_" + label + ".bin");
-    BenchStation w(testing_support::load_lines(file) +
-                   (label.empty() ? Lines{"click 300 100 right", "wait 4000"}
-                                  : Lines{"key F3", "wait 50", "type " + label, "enter", "wait 4000"}));
-    w.run("W");
-    EXPECT_EQ(w.pulses().size(), 1u) << w.screen();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(w.eeprom().data()), 256);
-    return path;
+    return testing_support::written_monitor("qcstamp_", file, label);
 }
 
 // F5 in release 4.40 for a model kept in the EEPROM alone: the read-back wait (1 or 2), then
@@ -321,3 +316,37 @@ TEST(QcStampLoop, AFailedReadWaitsForAKeyNotTheJig) {
 }
 
 }  // namespace
+
+namespace {
+
+// The serial-number text the station shows for an EEPROM's bytes 12 to 15.
+std::string id_serial_of(const std::string& eeprom_file, const station::Build& build) {
+    testing_support::TestMachine tm;
+    station::Station st(tm.m, build);
+    std::ifstream in(eeprom_file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int k = 0; k < 128; ++k) st.tmp_data[k] = static_cast<uint8_t>(bytes.at(static_cast<size_t>(k)));
+    st.WhatModel = station::buyer_index(build.program, station::Buyer::ORBANEX);
+    station::GetSerialNo(st);
+    return st.szSerial;
+}
+
+}  // namespace
+
+// Two monitors verified through the video card one after the other: the result of the second
+// shows its own ID serial number (at column 39 of row 21), not one left from the first.
+TEST(QcStamp, VideoCardModeShowsTheIdSerialOfTheMonitorJustRead) {
+    const std::string first = written("orbanex.hex", kOrbanex1);
+    const std::string second = written("orbanex.hex", kOrbanex2);
+    const std::string serial1 = id_serial_of(first, station::kQcStampBuild);
+    const std::string serial2 = id_serial_of(second, station::kQcStampBuild);
+    ASSERT_NE(serial1, serial2);
+    ASSERT_FALSE(serial2.empty());
+    const Lines lines = load("orbanex.hex") +
+                        Lines{"click 300 100 right", "wait 8000", "seen " + serial1, "monitor load " + second,
+                              "click 300 100 right", "wait 8000", "seen " + serial2, "jig expect ok 2"};
+    BenchStation b(lines, "eeprom=" + first, station::kQcStampBuild);
+    b.run("V");
+    EXPECT_EQ(count(b, bench::BenchJig::Pulse::OK), 2u) << b.screen();
+    EXPECT_EQ(std::string(b.s->szSerial), serial2);
+}

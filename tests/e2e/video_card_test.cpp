@@ -80,4 +80,14 @@ TEST(VideoCardMode, AMissingSourceIsToldAtStartUpAndFailsTheHeader) {
     EXPECT_NE(r.err.find("--ddc /dev/i2c-N"), std::string::npos) << r.err;
 }
 
+// A node that is no I2C adapter: told at start-up, and the failed read says why on the error
+// screen (the header check alone only shows zeros).
+TEST(VideoCardMode, ANodeThatIsNoI2cAdapterIsToldAndTheFailedReadSaysWhy) {
+    ProgramRun r = run("--sim --ddc /dev/null",
+                       script("expect-row 20 DDC read failed: /dev/null: cannot address the EEPROM: not an i2c-dev "
+                              "node\nexpect-row 23 Read : 0 0 0 0 0 0 0 0\njig expect ng 1"));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("stamper: video card: /dev/null: not an I2C adapter"), std::string::npos) << r.err;
+}
+
 }  // namespace

@@ -91,17 +91,18 @@ TEST(DdcOption, ThePathChoosesTheSourceAndTellsWhyOneCannotServe) {
     }
 }
 
-TEST(DdcOption, ACharacterDeviceIsTakenAsAnI2cDevNode) {
-    // /dev/null opens like an i2c-dev node but refuses the I2C_SLAVE call: the real kernel
-    // layer reports it as no i2c-dev node.
+TEST(DdcOption, ACharacterDeviceThatIsNoI2cAdapterIsToldAtStartUpAndItsReadSaysWhy) {
+    // /dev/null opens like an i2c-dev node but answers neither the functionality query nor the
+    // I2C_SLAVE call: the real kernel layer reports it as no I2C adapter.
     platform::DdcChoice choice = platform::open_ddc_source("/dev/null");
-    EXPECT_EQ(choice.note, "");
+    EXPECT_EQ(choice.note, "/dev/null: not an I2C adapter (its functionality query fails: not an i2c-dev node)");
     auto* i2c = dynamic_cast<platform::I2cDevDdc*>(choice.source.get());
     ASSERT_NE(i2c, nullptr);
     auto block = marked();
     EXPECT_FALSE(i2c->read_block0(block));
     EXPECT_EQ(block, marked());
     EXPECT_NE(i2c->last_error().find("not an i2c-dev node"), std::string::npos) << i2c->last_error();
+    EXPECT_EQ(i2c->read_error(), i2c->last_error());
 }
 
 // --- i2c-dev above its kernel calls ---
@@ -118,6 +119,11 @@ public:
         log.push_back("slave " + std::to_string(fd) + " " + std::to_string(address));
         return slave_result;
     }
+    int functionality(int fd, unsigned long& f) override {
+        log.push_back("funcs " + std::to_string(fd));
+        f = funcs;
+        return funcs_result;
+    }
     long write(int, const uint8_t* bytes, size_t n) override {
         log.push_back("write " + std::to_string(n) + " " + std::to_string(bytes[0]));
         return write_result == 0 ? static_cast<long>(n) : write_result;
@@ -131,7 +137,8 @@ public:
         log.push_back("close " + std::to_string(fd));
         --open_fds;
     }
-    int open_result = 0, slave_result = 0;
+    int open_result = 0, slave_result = 0, funcs_result = 0;
+    unsigned long funcs = 0x0EFF000D;  // what an ordinary DDC adapter offers: plain I2C among it
     long write_result = 0, read_result = 0;  // 0: all bytes
     int open_fds = 0;
     std::vector<std::string> log;
@@ -174,15 +181,35 @@ TEST(I2cDev, AFailedStepLeavesTheBlockAndClosesTheNode) {
     }
 }
 
-TEST(I2cDev, TheStartUpProbeOpensAndCloses) {
+TEST(I2cDev, TheStartUpProbeAsksTheAdapterWhatItDoesAndCloses) {
     FakeCalls calls;
     platform::I2cDevDdc ddc("/dev/i2c-2", calls);
     EXPECT_EQ(ddc.probe(), "");
-    EXPECT_EQ(calls.log, (std::vector<std::string>{"open /dev/i2c-2", "close 7"}));
-    calls.open_result = -EACCES;
-    EXPECT_NE(ddc.probe().find("/dev/i2c-2: cannot open: permission denied"), std::string::npos);
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"open /dev/i2c-2", "funcs 7", "close 7"}));
     uint8_t level = 0, seconds = 0;
-    EXPECT_FALSE(ddc.capabilities(level, seconds));
+    EXPECT_TRUE(ddc.capabilities(level, seconds));
+    struct Case {
+        const char* name;
+        void (*set)(FakeCalls&);
+        const char* note;
+    } const cases[] = {
+        {"no access", [](FakeCalls& c) { c.open_result = -EACCES; }, "/dev/i2c-2: cannot open: permission denied (the user needs read and write access to the node, e.g. the i2c group)"},
+        {"another character device", [](FakeCalls& c) { c.funcs_result = -ENOTTY; },
+         "/dev/i2c-2: not an I2C adapter (its functionality query fails: not an i2c-dev node)"},
+        {"the query fails otherwise", [](FakeCalls& c) { c.funcs_result = -EIO; },
+         "/dev/i2c-2: not an I2C adapter (its functionality query fails: Input/output error)"},
+        {"an SMBus-only adapter", [](FakeCalls& c) { c.funcs = 0x0EFF0008; },
+         "/dev/i2c-2: the I2C adapter does no plain I2C transfers (an SMBus-only adapter)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCalls bad;
+        c.set(bad);
+        platform::I2cDevDdc node("/dev/i2c-2", bad);
+        EXPECT_EQ(node.probe(), c.note);
+        EXPECT_EQ(bad.open_fds, 0) << "the node is closed again";
+        EXPECT_FALSE(node.capabilities(level, seconds));
+    }
 }
 
 }  // namespace

@@ -359,6 +359,44 @@ TEST(PqsExchange, EndlessRepliesWithoutAPollEndTheExchange) {
     EXPECT_LT(b.bytes.rx.size(), 200u * 6u - 100u * 6u) << "it read them all the while";
 }
 
+// A line dripping noise keeps every receive window open (it ends only after a quiet time): the
+// exchange ends at its time bound all the same, and the frame waits in the ring for the next.
+TEST(PqsExchange, ADrippingLineEndsTheExchangeAtItsTimeBound) {
+    for (const char* drip : {"drip 8", "drip 1"}) {
+        SCOPED_TRACE(drip);
+        HostStation b;
+        b.host("silent on");
+        b.host(drip);
+        const uint64_t t0 = b.now_ms();
+        EXPECT_LT(station::PQS_Token_Process(*b.s, 24, "A2345678", 1), 0);
+        const uint64_t took = b.now_ms() - t0;
+        EXPECT_LE(took, station::kPqsExchangeMs + 2 * station::kPqsWindowMs);
+        EXPECT_GE(took, station::kPqsExchangeMs - 1) << "a quiet line's counts are not cut short";
+        EXPECT_STREQ(b.s->Dis_Buff2, "PQS not Connect.");
+        EXPECT_GE(b.s->S_Buff[0].len, 2) << "still pending";
+        EXPECT_EQ(b.s->Token, 0);
+
+        b.host("silent off");
+        b.host("drip 0");
+        EXPECT_EQ(station::PQS_Token_Process(*b.s, 24, "B2345678", 1), 98);
+        EXPECT_EQ(b.texts(), (std::vector<std::string>{"A2345678", "B2345678"}));
+    }
+}
+
+// Polled and acknowledged, then the replies are held off by noise (each of the 500 reply
+// windows would last until 124 bytes came): the frame is given up as taken at the time bound.
+TEST(PqsExchange, RepliesHeldOffByNoiseEndAtTheTimeBound) {
+    HostStation b;
+    b.host("replies 0");
+    b.host("poll 60000");
+    b.host("drip 8");
+    const uint64_t t0 = b.now_ms();
+    EXPECT_EQ(station::PQS_Token_Process(*b.s, 24, "A2345678", 1), 6);
+    EXPECT_LE(b.now_ms() - t0, station::kPqsExchangeMs + 2 * station::kPqsWindowMs);
+    EXPECT_EQ(b.frames().size(), 1u);
+    EXPECT_EQ(b.s->Token, 1) << "acknowledged: taken off the ring";
+}
+
 TEST(PqsExchange, NoiseAndExtraStartMarksFromTheHost) {
     HostStation b;
     b.host("noise 7");

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +136,19 @@ inline std::vector<std::string> load_lines(const std::string& file, const char* 
     if (port) l.push_back(std::string("type ") + port);
     l.push_back("wait 100");
     return l;
+}
+
+// The EEPROM of a monitor the production station has written from file with a label (without
+// one: by the right button), in a scratch file of this process; prefix keeps callers' files apart.
+inline std::string written_monitor(const std::string& prefix, const std::string& file, const std::string& label) {
+    const std::string path = scratch_file(prefix + file + "_" + label + ".bin");
+    BenchStation w(load_lines(file) + (label.empty() ? std::vector<std::string>{"click 300 100 right", "wait 4000"}
+                                                     : std::vector<std::string>{"key F3", "wait 50", "type " + label,
+                                                                                "enter", "wait 4000"}));
+    w.run("W");
+    EXPECT_EQ(w.pulses().size(), 1u) << w.screen();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(w.eeprom().data()), 256);
+    return path;
 }
 
 }  // namespace testing_support

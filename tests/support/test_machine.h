@@ -1,7 +1,9 @@
 #pragma once
 // A headless machine for station tests: virtual clock, queued keys, a mouse driven by the
 // test, fixed text mode, idle ports unless a test plugs its own in.
+#include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <vector>
 #include <string>
@@ -75,5 +77,25 @@ inline std::string program_path(const char* name) { return std::string(STATION_B
 
 // Runs a shell command; returns its exit status and fills out with its standard output.
 int run_command(const std::string& cmd, std::string& out);
+
+// A tool's run in this process (edidview, station-report): its status and what it wrote.
+struct ToolResult {
+    int status;
+    std::string out, err;
+};
+using ToolMain = int (*)(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+ToolResult run_tool_main(ToolMain run, const std::vector<std::string>& args);
+
+// A scratch folder in the build tree's test folder, removed with everything in it at the end.
+struct ScratchDir {
+    std::filesystem::path dir;
+    explicit ScratchDir(const std::string& prefix);
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    // dir/name (written with text when text is given).
+    std::string file(const std::string& name) const { return (dir / name).string(); }
+    std::string file(const std::string& name, const std::string& text) const;
+};
 
 }  // namespace testing_support

@@ -24,39 +24,27 @@ std::string slurp(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
+// Each 128-byte block's last byte made to sum it to 0.
+std::vector<uint8_t> with_checksums(std::vector<uint8_t> e) {
+    for (size_t block = 0; block + 128 <= e.size(); block += 128) {
+        unsigned sum = 0;
+        for (size_t k = block; k < block + 127; ++k) sum += e[k];
+        e[block + 127] = static_cast<uint8_t>((256 - sum % 256) % 256);
+    }
+    return e;
+}
+
 std::vector<uint8_t> sample_edid(size_t size = 128) {
     std::vector<uint8_t> e(size, 0x20);
     const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     std::copy(header, header + 8, e.begin());
     e[126] = size == 256 ? 1 : 0;
-    return e;
+    return with_checksums(e);
 }
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = testing_support::ToolResult;
 
-Result run_tool(std::vector<std::string> args) {
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Result r;
-    r.status = run(static_cast<int>(argv.size()), argv.data(), out, err);
-    auto read_all = [](std::FILE* f) {
-        std::string s;
-        std::rewind(f);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        std::fclose(f);
-        return s;
-    };
-    r.out = read_all(out);
-    r.err = read_all(err);
-    return r;
-}
+Result run_tool(std::vector<std::string> args) { return testing_support::run_tool_main(run, args); }
 
 std::string temp_file(const std::string& name, const std::string& content) {
     std::string p = ::testing::TempDir() + name;
@@ -199,6 +187,7 @@ std::string lower(std::string t) {
 TEST(EdidviewDataFile, ReadAsTheStationReadsIt) {
     std::vector<uint8_t> e = sample_edid(256);
     e[126] = 0;  // 512 digits, but the base block announces no extension
+    e = with_checksums(e);
     std::vector<uint8_t> ext = sample_edid(256);
     const std::string hex128 = to_station_hex(std::vector<uint8_t>(e.begin(), e.begin() + 128));
     struct Case {
@@ -207,8 +196,7 @@ TEST(EdidviewDataFile, ReadAsTheStationReadsIt) {
     } const cases[] = {
         {"clean.hex", hex128 + "\r\n", nullptr},
         {"opt.hex", hex128 + "FF", nullptr},
-        {"lower.hex", lower(hex128), "it reads lower-case digits as other values"},
-        {"lines.hex", broken_into_lines(to_station_hex(ext), 32), "it counts line ends as digits"},
+        {"lower.hex", lower(hex128), nullptr},  // lower-case digits are read as their values
         {"noext.hex", to_station_hex(e), "it takes all 256 bytes, where the base block announces no extension"},
     };
     testing_support::TestMachine tm;
@@ -236,7 +224,7 @@ TEST(EdidviewDataFile, ReadAsTheStationReadsIt) {
         EXPECT_NE(r.out.find("[DATA FILE: " + c.name + "]"), std::string::npos) << c.name;
     }
     // --dump reads the same files as a plain hex dump.
-    for (const char* name : {"lower.hex", "lines.hex", "noext.hex"}) {
+    for (const char* name : {"lower.hex", "noext.hex"}) {
         Result r = run_tool({"--dump", ::testing::TempDir() + name});
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.err, "") << name;
@@ -249,14 +237,17 @@ TEST(EdidviewDataFile, ReadAsTheStationReadsIt) {
     EXPECT_EQ(in.bytes.size(), 128u);
 }
 
-TEST(EdidviewDataFile, LengthsTheStationCannotTakeAreRefusedWithOneReason) {
+TEST(EdidviewDataFile, DataFilesTheStationRefusesAreRefusedWithOneReason) {
     std::vector<uint8_t> e = sample_edid();
     const std::string hex = to_station_hex(e);
     const std::pair<std::string, const char*> cases[] = {
         // 258 digits and a line end: 259 characters, which the station reads as 256 bytes.
         {hex + "FF\n", "too short: 258 of 512 digits (the station reads 259 characters, line ends counted, and more "
                        "than 258 make a 256-byte EDID)"},
-        {broken_into_lines(hex, 32), "too short: 263 of 512 digits (the station reads 264 characters"},
+        // Line ends inside the digits: the station refuses the file at the first of them.
+        {broken_into_lines(hex, 32), "the station refuses this data file: not a hex digit at character 33 (a line "
+                                     "end inside the digits; --dump reads it as a hex dump)"},
+        {hex.substr(0, 128) + "\n" + hex.substr(128) + "\n", "not a hex digit at character 129"},
         {hex.substr(0, 200), "too short: 200 of 256 digits (only the checksum pair may be missing)"},
         {hex.substr(0, 253) + "\n", "too short: 253 of 256 digits"},
     };
@@ -327,6 +318,104 @@ TEST(EdidviewEdid2, TheVersionByteChoosesTheEdid2PagesInEveryForm) {
     Result std_view = run_tool({"--std", files[0]});
     EXPECT_EQ(std_view.status, 1);
     EXPECT_NE(std_view.err.find("no standard timings"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The EDID 2.0 example's 256 bytes.
+std::vector<uint8_t> edid2_bytes() {
+    const std::string hex = slurp(std::string(STATION_SOURCE_DIR) + "/examples/edid2_basic.hex");
+    std::vector<uint8_t> b;
+    for (size_t i = 0; i + 1 < hex.size() && b.size() < 256; i += 2)
+        b.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return b;
+}
+
+std::string text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+// The screen shows the checksum the station computes; the file's own byte, when it does not
+// make its block sum to 0, is told on standard error, as an EDID checker tells it.
+TEST(EdidviewChecksum, TheFilesByteIsToldWhenItDoesNotMakeItsBlockSumToZero) {
+    std::vector<uint8_t> base = sample_edid(), two = sample_edid(256), e2 = edid2_bytes();
+    const uint8_t need0 = base[127], need1 = two[255], need2 = e2[255];
+    std::vector<uint8_t> bad0 = base, bad1 = two, bad2 = e2;
+    bad0[127] ^= 0x5A;
+    bad1[255] ^= 0x11;
+    bad2[255] ^= 0x01;
+    char want0[128], want1[128], want2[128];
+    std::snprintf(want0, sizeof want0, "checksum of block 0 wrong: byte 127 is %02Xh in the file, the block needs %02Xh",
+                  bad0[127], need0);
+    std::snprintf(want1, sizeof want1, "checksum of block 1 wrong: byte 255 is %02Xh in the file, the block needs %02Xh",
+                  bad1[255], need1);
+    std::snprintf(want2, sizeof want2,
+                  "checksum of the EDID 2.0 block wrong: byte 255 is %02Xh in the file, the block needs %02Xh",
+                  bad2[255], need2);
+    const std::string hex0 = to_station_hex(base);
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* note;  // nullptr: none
+    } const cases[] = {
+        {"right.bin", text(base), nullptr},
+        {"right2.bin", text(e2), nullptr},
+        {"bad0.bin", text(bad0), want0},
+        {"bad1.bin", text(bad1), want1},
+        {"bad2.bin", text(bad2), want2},
+        {"bad0.hex", to_station_hex(bad0), want0},
+        {"bad0.txt", "EDID:\n" + to_station_hex(bad0) + "\n", want0},
+        // A data file without its last pair: the station makes the checksum, there is none to tell.
+        {"nopair.hex", hex0.substr(0, 254), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = run_tool({temp_file(c.name, c.content)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (c.note) {
+            EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        } else {
+            EXPECT_EQ(r.err.find("checksum"), std::string::npos) << r.err;
+        }
+        EXPECT_NE(r.out.find(c.name), std::string::npos) << "the screen is still shown";
+    }
+}
+
+// A raw file longer than the EDID taken from it says what was read and how much was left.
+TEST(EdidviewInput, ARawFileLongerThanItsEdidSaysWhatWasReadAndWhatWasLeftOver) {
+    std::vector<uint8_t> e2 = edid2_bytes(), two = sample_edid(256), noext = sample_edid(256);
+    noext[126] = 0;
+    noext = with_checksums(noext);
+    auto longer = [](std::vector<uint8_t> b, size_t n) {
+        b.resize(n, 0x00);
+        return b;
+    };
+    struct Case {
+        std::vector<uint8_t> bytes;
+        size_t read;
+        const char* note;  // nullptr: none
+    } const cases[] = {
+        {longer(e2, 300), 256, "read 256 bytes, an EDID 2.0 block; the 44 bytes after them are left over"},
+        {longer(two, 300), 256, "read 256 bytes, the base block and one extension; the 44 bytes after them are left over"},
+        {noext, 128, "read 128 bytes, the base block (it announces no extension); the 128 bytes after them are left over"},
+        {e2, 256, nullptr},
+        {two, 256, nullptr},
+        {sample_edid(), 128, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        Input in;
+        std::string why;
+        ASSERT_TRUE(parse_input(text(c.bytes), in, why)) << why;
+        EXPECT_EQ(in.bytes.size(), c.read);
+        if (c.note) {
+            ASSERT_EQ(in.notes.size(), 1u);
+            EXPECT_NE(in.notes[0].find(c.note), std::string::npos) << in.notes[0];
+        } else {
+            EXPECT_TRUE(in.notes.empty()) << in.notes[0];
+        }
+    }
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ TEST(Layering, WrongIncludesAreNamed) {
         {"src/platform/clock.h", "#include \"station/station.h\"\n",
          "src/platform/clock.h:1: includes \"station/station.h\" (station modules)"},
         {"src/viewer/x.cpp", "#include <curses.h>\n", "src/viewer/x.cpp:1: includes <curses.h>"},
+        {"src/station/record.cpp", "#include <sqlite3.h>\n", "src/station/record.cpp:1: includes <sqlite3.h>"},
+        {"tools/view/report.cpp", "#include <sqlite3.h>\n", "tools/view/report.cpp:1: includes <sqlite3.h>"},
         {"tools/view/screen.cpp", "#include \"platform/terminal/terminal.cpp\"\n", "(terminal backend)"},
         {"src/newroom/a.cpp", "", "src/newroom/a.cpp: belongs to no layer"},
         {"src/link/a.cpp", "#include \"link/missing.h\"\n", "src/link/a.cpp:1: includes \"link/missing.h\", which is not in the tree"},

@@ -459,14 +459,12 @@ TEST_F(Edid2Screen, RangeLimits) {
     page(3);
     EXPECT_EQ(rest(s, 2, 6), "<27-Detail Range Limits>");
     EXPECT_EQ(rest(s, 2, 7), "Min: Pix.CLK=25MHz BLANK(H/V)=160/20 Sync.OFFSET(H/V)=8/1 WIDTH(H/V)=32/3");
-    // 80 characters from column 2: the last one goes to the start of the next row.
-    EXPECT_EQ(cells(s, 2, 8, 79), "Max: Pix.CLK=368MHz BLANK(H/V)=600/100 Sync.OFFSET(H/V)=300/31 WIDTH(H/V)=400/1");
-    EXPECT_EQ(cells(s, 1, 9, 1), "5");
-    // The third row is longer than the screen: it goes on at the start of row 10.
-    const std::string row9 = "SIZE(H/V)=338/270 Active(H/V)=1280/1024 BORDER(H/V)=0/0 "
-                             "INTERLACED/SHFTCLK/Serration/FLM=1/LP=1";
-    EXPECT_EQ(cells(s, 2, 9, 79), row9.substr(0, 79));
-    EXPECT_EQ(rest(s, 1, 10), row9.substr(79));
+    // 80 characters from column 2 would run past the last column (into the next row, whose
+    // text covers it): the offset's label is shortened instead.
+    EXPECT_EQ(rest(s, 1, 8), " Max: Pix.CLK=368MHz BLANK(H/V)=600/100 OFFSET(H/V)=300/31 WIDTH(H/V)=400/15");
+    // The third row with its flags would be longer than the screen: the flags go on row 10.
+    EXPECT_EQ(rest(s, 1, 9), " SIZE(H/V)=338/270 Active(H/V)=1280/1024 BORDER(H/V)=0/0");
+    EXPECT_EQ(rest(s, 1, 10), " INTERLACED/SHFTCLK/Serration/FLM=1/LP=1");
 
     const edid2::RangeLimits r = edid2::decode_range_limits(s.data + 128);
     EXPECT_EQ(r.max.pixel_clock, 368);
@@ -624,6 +622,53 @@ TEST_F(Edid2Screen, ExampleFilesPageByPage) {
         }
         station::testing::expect_golden_text(all, file);
     }
+}
+
+// --- rows that must not run into each other ---
+
+// Every page row starts at column 2 (or 28 for its continuation): a row that ran past column 80
+// goes on in column 1 of the next, and the next row's text then covers the rest of it. For any
+// block no page row does, and the longest values still stand whole.
+TEST_F(Edid2Screen, NoPageRowRunsPastTheLastColumn) {
+    auto wrapped = [&](int n, std::string& where) {
+        page(n);
+        for (int r = 6; r <= 23; ++r)
+            if (cells(s, 1, r, 1) != " ") {
+                where = "page " + std::to_string(n) + " row " + std::to_string(r) + ": " + rest(s, 1, r - 1) + " | " +
+                        rest(s, 1, r);
+                return true;
+            }
+        return false;
+    };
+    uint32_t x = 12345;
+    auto next = [&] { return x = x * 1103515245u + 12345u, (x >> 16) & 0xFF; };
+    for (int i = 0; i < 3000; ++i) {
+        for (int k = 0; k < 256; ++k) s.data[k] = static_cast<int16_t>(next());
+        if (i % 2) s.data[126] = static_cast<int16_t>((s.data[126] & ~0x23) | 0x01);  // range limits, no table
+        for (int n = 1; n <= 3; ++n) {
+            std::string where;
+            ASSERT_FALSE(wrapped(n, where)) << "block " << i << ", " << where;
+        }
+    }
+    // The longest: every additional feature, and range limits with the widest numbers.
+    fill(0, 255, 0);
+    set(83, {0xF8});
+    page(1);
+    EXPECT_EQ(rest(s, 28, 21).find("Touch"), 0u) << rest(s, 1, 21);
+    for (const char* v : {"Pen/", "Lum", "Colorimeter/", "Adj", "/No"})
+        EXPECT_NE(rest(s, 28, 21).find(v), std::string::npos) << v << ": " << rest(s, 1, 21);
+    fill(0, 255, 0xFF);
+    set(126, {0x01});  // one range-limits structure from byte 128
+    set(127, {0x00});
+    page(3);
+    for (int r : {7, 8}) {
+        const std::string row = rest(s, 1, r);
+        for (const char* v : {"CLK=655MHz", "(H/V)=4095/4095", "(H/V)=1023/63 ", "WIDTH(H/V)=1023/63"})
+            EXPECT_NE(row.find(v), std::string::npos) << v << ": " << row;
+    }
+    EXPECT_NE(rest(s, 1, 9).find("BORDER(H/V)=255/255"), std::string::npos) << rest(s, 1, 9);
+    EXPECT_NE((rest(s, 1, 9) + rest(s, 1, 10)).find("INTERLACED/SHFTCLK/Serration/FLM=1/LP=1"), std::string::npos)
+        << rest(s, 1, 9) << " | " << rest(s, 1, 10);
 }
 
 }  // namespace

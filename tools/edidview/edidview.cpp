@@ -60,8 +60,7 @@ std::string text_mode(std::string_view c) {
 }
 
 // What the station's reader takes for a data file: hex digits and line ends only (carriage
-// returns and a Ctrl-Z end are text mode's). Lower-case digits and line ends inside the digits
-// are still read as characters of the file, with their own values.
+// returns and a Ctrl-Z end are text mode's). The reader refuses line ends inside the digits.
 bool data_file_form(const std::string& t) {
     bool digit = false;
     for (char c : t) {
@@ -74,11 +73,12 @@ bool data_file_form(const std::string& t) {
 
 // The station's reading of a data file: the bytes as its reader assembles them from the
 // characters, and the block size from their count.
-std::vector<uint8_t> station_bytes(const std::string& t, int& chars) {
+std::vector<uint8_t> station_bytes(const std::string& t, int& chars, int& not_hex_at) {
     DataFileReading r;
     for (char c : t)
         if (!r.take(static_cast<unsigned char>(c))) break;
     chars = r.count;
+    not_hex_at = r.not_hex_at();
     std::vector<uint8_t> bytes(r.count > 258 ? 256 : 128);
     for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(r.assembled[k]);
     return bytes;
@@ -102,8 +102,13 @@ std::vector<uint8_t> dump_bytes(const std::string& t) {
 }
 
 bool parse_station_hex(const std::string& t, Input& in, std::string& why) {
-    int chars = 0;
-    std::vector<uint8_t> bytes = station_bytes(t, chars);
+    int chars = 0, not_hex_at = 0;
+    std::vector<uint8_t> bytes = station_bytes(t, chars, not_hex_at);
+    if (not_hex_at) {
+        why = "the station refuses this data file: not a hex digit at character " + std::to_string(not_hex_at) +
+              " (a line end inside the digits; --dump reads it as a hex dump)";
+        return false;
+    }
     // As the station's reader counts: line ends after the last digit are not data, and only
     // the last pair, the checksum, may be missing (the station makes it again).
     int trailing = 0;
@@ -129,16 +134,11 @@ bool parse_station_hex(const std::string& t, Input& in, std::string& why) {
     }
     in.bytes = std::move(bytes);
     in.form = Input::Form::StationHex;
+    in.digits = digits;
     in.text = t;
     if (in.bytes != dump) {
-        const size_t last_digit = t.find_last_not_of('\n');
-        if (std::any_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'f'; }))
-            in.note = "it reads lower-case digits as other values than upper-case ones";
-        else if (t.find('\n') < last_digit)
-            in.note = "it counts line ends as digits";
-        else
-            in.note = "it takes all " + std::to_string(in.bytes.size()) + " bytes, where the base block announces " +
-                      (dump.size() == 128 ? "no extension" : "an extension");
+        in.note = "it takes all " + std::to_string(in.bytes.size()) + " bytes, where the base block announces " +
+                  (dump.size() == 128 ? "no extension" : "an extension");
         in.note = "the station reads this data file otherwise than a hex dump reads it: " + in.note +
                   " (--dump shows the hex-dump reading)";
     }
@@ -200,9 +200,43 @@ bool parse_dump(const std::string& t, Input& in, std::string& why) {
     return false;
 }
 
-}  // namespace
+// The checksum bytes the file holds against the ones its blocks need: EDID 1.x byte 127 over
+// block 0 and byte 255 over block 1, EDID 2.0 byte 255 over all 256 bytes. checked: how many
+// leading bytes the file really holds (a data file may leave out its last pair).
+void check_checksums(Input& in, size_t checked) {
+    const std::vector<uint8_t>& b = in.bytes;
+    auto check = [&](size_t from, size_t to, const char* what) {
+        if (to >= b.size() || to >= checked) return;
+        unsigned sum = 0;
+        for (size_t k = from; k < to; ++k) sum += b[k];
+        const unsigned need = (256 - sum % 256) % 256;
+        if (b[to] == need) return;
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "checksum of %s wrong: byte %zu is %02Xh in the file, the block needs %02Xh (the screen "
+                      "shows the checksum the station computes)",
+                      what, to, b[to], need);
+        in.notes.emplace_back(line);
+    };
+    if (in.edid2) {
+        check(0, 255, "the EDID 2.0 block");
+        return;
+    }
+    check(0, 127, "block 0");
+    check(128, 255, "block 1");
+}
 
-bool parse_input(std::string_view content, Input& in, std::string& why, bool as_dump) {
+// A raw file holds more than the EDID read from it.
+void note_leftover(Input& in, size_t file_size) {
+    if (file_size <= in.bytes.size()) return;
+    const std::string read = in.edid2 ? "256 bytes, an EDID 2.0 block"
+                             : in.bytes.size() == 256 ? "256 bytes, the base block and one extension"
+                                                      : "128 bytes, the base block (it announces no extension)";
+    in.notes.push_back("read " + read + "; the " + std::to_string(file_size - in.bytes.size()) +
+                       " bytes after them are left over (not shown)");
+}
+
+bool parse_any(std::string_view content, Input& in, std::string& why, bool as_dump) {
     in = Input{};
     if (content.empty()) {
         why = "empty file";
@@ -232,6 +266,16 @@ bool parse_input(std::string_view content, Input& in, std::string& why, bool as_
     std::string t = text_mode(content);
     if (!as_dump && data_file_form(t)) return parse_station_hex(t, in, why);
     return parse_dump(t, in, why);
+}
+
+}  // namespace
+
+bool parse_input(std::string_view content, Input& in, std::string& why, bool as_dump) {
+    if (!parse_any(content, in, why, as_dump)) return false;
+    if (in.form == Input::Form::Binary) note_leftover(in, content.size());
+    // A data file may leave out its last pair (the station makes the checksum again).
+    check_checksums(in, in.form == Input::Form::StationHex ? static_cast<size_t>(in.digits / 2) : in.bytes.size());
+    return true;
 }
 
 bool read_input(const std::string& path, Input& in, std::string& why, bool as_dump) {
@@ -401,6 +445,7 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
             continue;
         }
         if (!in.note.empty()) std::fprintf(err, "edidview: %s: %s\n", f.c_str(), in.note.c_str());
+        for (const std::string& n : in.notes) std::fprintf(err, "edidview: %s: %s\n", f.c_str(), n.c_str());
         if (to_hex) {
             std::fprintf(out, "%s\n", to_station_hex(in.bytes).c_str());
             continue;

@@ -23,7 +23,11 @@ struct Input {
     // 128 or 256 bytes: as the station's reader assembles them for a data file, else the file's.
     std::vector<uint8_t> bytes;
     std::string text;  // a data file's characters (text mode), for the station's reader
+    int digits = 0;    // a data file's digits (line ends after them not counted)
     std::string note;  // one line when the station reads a data file otherwise than a hex dump
+    // More lines for standard error: a checksum byte that does not make its block sum to 0
+    // (the screen shows the one the station computes), bytes of a raw file left over.
+    std::vector<std::string> notes;
     bool edid2 = false;  // a 256-byte EDID 2.0 block (version byte 2x, no 1.x header)
 };
 

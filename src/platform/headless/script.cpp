@@ -57,6 +57,22 @@ uint64_t ScriptRunner::now_ns() const { return m_.clock->now_ns(); }
 ScriptRunner::ScriptRunner(Machine& m, std::vector<std::string> lines, std::FILE* out, std::FILE* err)
     : m_(m), lines_(std::move(lines)), out_(out), err_(err), keyboard_(*this), mouse_(*this) {
     watch_following();  // seen lines at the top look from the start
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        Line l;
+        if (!split(lines_[i], l)) continue;
+        const bool jig_check = l.verb == "jig" && l.targs.rfind("expect", 0) == 0;
+        if (l.verb != "expect" && l.verb != "expect-row" && l.verb != "seen" && !jig_check) continue;
+        Check k;
+        k.line = i + 1;
+        k.text = trim(lines_[i]);
+        checks_.push_back(std::move(k));
+    }
+}
+
+ScriptRunner::Check* ScriptRunner::check_at(size_t line) {
+    for (Check& k : checks_)
+        if (k.line == line) return &k;
+    return nullptr;
 }
 
 bool ScriptRunner::load(const std::string& path, std::vector<std::string>& lines, std::string& error) {
@@ -108,6 +124,10 @@ void ScriptRunner::on_input_poll(bool found_input) {
         Line l;
         const bool other = split(lines_[next_], l) && l.verb != "seen";
         run_line(lines_[next_++]);
+        if (Check* k = check_at(current_line_)) {
+            k->state = Check::Passed;
+            k->at_ns = m_.clock->now_ns();
+        }
         if (other) watch_following();  // the window of the seen lines that follow opens here
         if (!consumed()) {
             pending_ = true;
@@ -128,6 +148,14 @@ void ScriptRunner::on_input_poll(bool found_input) {
 void ScriptRunner::fail(const std::string& why) {
     std::fprintf(err_, "script line %zu: %s\n", current_line_, why.c_str());
     std::string screen = m_.screen.dump_utf8();
+    if (Check* k = check_at(current_line_); k && k->state == Check::NotRun) {
+        k->state = Check::Failed;
+        k->message = "script line " + std::to_string(current_line_) + ": " + why;
+        k->screen = screen;
+        k->at_ns = m_.clock->now_ns();
+    } else {
+        stopped_by_ = "script line " + std::to_string(current_line_) + ": " + why;
+    }
     std::fwrite(screen.data(), 1, screen.size(), err_);
     std::fputs("----\n", err_);
     std::fflush(err_);

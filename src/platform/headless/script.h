@@ -89,6 +89,20 @@ public:
     void observe();
     uint64_t now_ns() const;
 
+    // The checking lines (expect, expect-row, seen, jig expect) and how each went: the report
+    // of a scripted acceptance run.
+    struct Check {
+        enum State { NotRun, Passed, Failed } state = NotRun;
+        size_t line = 0;         // from 1
+        std::string text;        // the line as written
+        std::string message;     // why it failed
+        std::string screen;      // the screen when it failed
+        uint64_t at_ns = 0;      // when it ran
+    };
+    const std::vector<Check>& checks() const { return checks_; }
+    // Why the run ended at a line that is not a check ("" when it did not).
+    const std::string& stopped_by() const { return stopped_by_; }
+
 private:
     struct Line {
         std::string verb, args, targs;  // args as written after the verb; targs trimmed
@@ -126,7 +140,20 @@ private:
     uint64_t pending_since_ns_ = 0;
     std::vector<Watch> watch_;  // the seen lines that follow the last other line
     uint64_t watch_version_ = 0;
+    std::vector<Check> checks_;
+    std::string stopped_by_;
+    Check* check_at(size_t line);
 };
+
+// The checks of a script run as a JUnit XML report: one test case per checking line, named by
+// its line number and text; a failed one carries the reason and the screen, those the run did
+// not reach are skipped. suite: the program's name; script: the script's name.
+// Text for an XML attribute or element: the special characters escaped, the characters XML 1.0
+// does not allow (controls other than tab and line feed) left out.
+std::string xml_escaped(const std::string& t);
+
+std::string junit_report(const ScriptRunner& r, const std::string& suite, const std::string& script,
+                         const std::string& timestamp, double seconds);
 
 // The headless front end: output goes straight to standard output, nothing is rendered.
 class HeadlessFrontEnd final : public FrontEnd {

@@ -29,7 +29,14 @@ bool I2cDevDdc::capabilities(uint8_t& level, uint8_t& seconds) {
 std::string I2cDevDdc::probe() {
     int fd = calls_.open(path_);
     if (fd < 0) return path_ + ": cannot open: " + i2c_dev_reason(-fd);
+    // Any character device opens; only an I2C adapter answers the functionality query.
+    unsigned long funcs = 0;
+    const int r = calls_.functionality(fd, funcs);
     calls_.close(fd);
+    if (r < 0)
+        return path_ + ": not an I2C adapter (its functionality query fails: " +
+               (r == -ENOTTY ? std::string("not an i2c-dev node") : i2c_dev_reason(-r)) + ")";
+    if (!(funcs & kPlainI2c)) return path_ + ": the I2C adapter does no plain I2C transfers (an SMBus-only adapter)";
     return "";
 }
 

@@ -18,6 +18,9 @@ public:
         return fd < 0 ? -errno : fd;
     }
     int set_slave(int fd, int address) override { return ::ioctl(fd, I2C_SLAVE, address) < 0 ? -errno : 0; }
+    int functionality(int fd, unsigned long& funcs) override {
+        return ::ioctl(fd, I2C_FUNCS, &funcs) < 0 ? -errno : 0;
+    }
     long write(int fd, const uint8_t* bytes, size_t n) override {
         ssize_t r = ::write(fd, bytes, n);
         return r < 0 ? -errno : static_cast<long>(r);

@@ -1,0 +1,68 @@
+#pragma once
+// The production record: what the station says about each cycle, told to one sink as the
+// cycle goes (started, label, written, read back, verdict). A store behind it keeps one row per
+// cycle; the null sink keeps nothing (--record off, unit tests).
+#include <string>
+
+namespace platform {
+
+enum class Verdict { Ok, Ng, Refused, Cancelled };
+
+// "OK", "NG", "refused", "cancelled": the words the store and the report use.
+const char* verdict_name(Verdict v);
+
+struct CycleStart {
+    std::string local_start, utc_start;  // "YYYY-MM-DD hh:mm:ss"
+    std::string program, release;        // "stamper", "4.45.11"
+    std::string mode, options;           // "write", the station's command-line arguments
+    std::string data_file, data_sha256;  // the loaded file(s) ("A.HEX+D.HEX" for two) and hex digests
+    std::string buyer, model;            // the buyer row's name; manufacturer and product code
+};
+
+struct CycleWritten {
+    std::string serial_hex;  // ID serial number bytes 12 to 15, as hex
+    std::string descriptor;  // the serial-number descriptor's text ("" none)
+    std::string edid_hex;    // every byte written (both EDIDs of a dual monitor, one after the other)
+};
+
+struct CycleEnd {
+    std::string local_end, utc_end;
+    Verdict verdict = Verdict::Cancelled;
+    std::string step;        // the step that failed or refused ("" for OK)
+    std::string message;     // its message as the screen showed it
+    double cycle_s = 0;      // from the cycle's start to its verdict
+    bool pqs_delivered = false;
+    bool cms_written = false;
+};
+
+class CycleSink {
+public:
+    virtual ~CycleSink() = default;
+    virtual void cycle_started(const CycleStart& c) = 0;
+    // Each label read in the cycle (a set and a box label are two).
+    virtual void label(const std::string& text) = 0;
+    virtual void written(const CycleWritten& w) = 0;
+    // What the cycle has read back so far (both EDIDs of a dual monitor, one after the other).
+    virtual void read_back(const std::string& edid_hex) = 0;
+    // Ends the cycle: its row is kept (committed) before this returns. False when it could not
+    // be kept; trouble() then says why.
+    virtual bool verdict(const CycleEnd& e) = 0;
+    // Why the record is not being kept ("" while it is).
+    virtual std::string trouble() const { return {}; }
+    // Where it is kept ("" nowhere).
+    virtual std::string where() const { return {}; }
+};
+
+class NullSink final : public CycleSink {
+public:
+    void cycle_started(const CycleStart&) override {}
+    void label(const std::string&) override {}
+    void written(const CycleWritten&) override {}
+    void read_back(const std::string&) override {}
+    bool verdict(const CycleEnd&) override { return true; }
+};
+
+// SHA-256 of bytes, as 64 lower-case hex digits.
+std::string sha256_hex(const std::string& bytes);
+
+}  // namespace platform

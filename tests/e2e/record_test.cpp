@@ -1,0 +1,371 @@
+// The production record of whole cycles on the bench: every program and mode keeps one row per
+// cycle, with its verdict (OK, NG, refused, cancelled), its step and message, and what was
+// written and read back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/sqlite/record_store.h"
+#include "support/bench_station.h"
+#include "support/test_machine.h"
+
+using testing_support::BenchStation;
+using testing_support::operator+;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+// F5 for one example file as the operator answers it in each program (2004/03/01; the EDID
+// 2.0 build 2004/06/01, the week its examples carry).
+Lines load(const station::Build& build, const std::string& file) {
+    if (build.program == station::Program::Stamper2)
+        return {"key F5", "wait 10", "type " + file, "enter", "type y", "wait 10", "type 20040601", "type y", "wait 100"};
+    Lines l = {"key F5", "wait 10", "type " + file, "enter", "type y"};
+    if (build.program != station::Program::Stamper) l.push_back("type 1");
+    for (const char* x : {"wait 10", "type 20040301", "type y", "type 1", "wait 100"}) l.push_back(x);
+    return l;
+}
+
+std::string written_monitor(const std::string& file, const std::string& label = "") {
+    return testing_support::written_monitor("record_", file, label);
+}
+
+// An EDID 2.0 monitor that carries the example block with its own serial string.
+std::string edid2_monitor(const std::string& serial) {
+    std::ifstream f(std::string(STATION_SOURCE_DIR) + "/examples/edid2_basic.hex");
+    std::string hex((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::array<uint8_t, 256> b{};
+    for (int k = 0; k < 256; ++k) b[k] = static_cast<uint8_t>(std::stoi(hex.substr(2 * k, 2), nullptr, 16));
+    for (int k = 0; k < 16; ++k) b[40 + k] = k < int(serial.size()) ? serial[k] : k == int(serial.size()) ? 0x0A : 0x20;
+    int sum = 0;
+    for (int k = 0; k < 255; ++k) sum += b[k];
+    b[255] = static_cast<uint8_t>((256 - sum % 256) % 256);
+    const std::string path = testing_support::scratch_file("record_edid2_" + serial + ".hex");
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    for (uint8_t v : b) std::fprintf(out, "%02X", v);
+    std::fclose(out);
+    return path;
+}
+
+std::string hex_of(const std::array<uint8_t, 256>& e, int n) {
+    std::string t;
+    char two[3];
+    for (int k = 0; k < n; ++k) {
+        std::snprintf(two, sizeof two, "%02X", e[k]);
+        t += two;
+    }
+    return t;
+}
+
+struct Recorded {
+    std::vector<platform::StoredCycle> rows;
+    std::array<uint8_t, 256> eeprom{};
+    std::string screen;
+};
+
+// One whole program run on the bench with the record kept in a scratch database.
+// shut_down: run the program's shut-down before the rows are read (else they are read while the
+// program still waits where the script left it).
+Recorded run_recorded(const station::Build& build, std::vector<const char*> args, const std::string& settings,
+                      const Lines& lines, bool shut_down = true) {
+    const std::string db = testing_support::scratch_file(std::string("record_") + build.name + ".db");
+    std::remove(db.c_str());
+    Recorded r;
+    {
+        std::unique_ptr<platform::RecordStore> store = platform::RecordStore::open(db);
+        EXPECT_EQ(store->trouble(), "");
+        BenchStation b(lines, settings, build);
+        b.m.record = store.get();
+        b.run_program(args);
+        if (!shut_down) {
+            std::string error;
+            EXPECT_TRUE(platform::read_record(db, r.rows, error)) << error;
+        }
+        station::shut_down_once(*b.s);
+        r.eeprom = b.eeprom();
+        r.screen = b.screen();
+    }
+    std::string error;
+    if (shut_down) {
+        EXPECT_TRUE(platform::read_record(db, r.rows, error)) << error;
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
+    return r;
+}
+
+struct ModeCase {
+    const char* name;
+    const station::Build* build;
+    const char* option;
+    const char* mode;  // as the row keeps it
+    const char* file;
+    enum Monitor { Blank, Written, Edid2, File } monitor;  // File: the data file as it is
+    Lines cycle;       // after the load
+};
+
+// The production loops start a model without labels at the right button; the EDID 2.0
+// build's at its label prompt.
+const Lines kRightButton = {"click 300 100 right", "wait 8000"};
+const Lines kRightButton2 = {"key F3", "wait 50", "click 300 100 right", "wait 8000"};
+const Lines kJigStart = {"key F3", "wait 200", "jig start", "wait 200", "enter", "wait 4000"};
+
+const ModeCase kModes[] = {
+    {"StamperWrite", &station::kStamperBuild, "W", "write", "basic.hex", ModeCase::Blank, kRightButton},
+    {"StamperRead", &station::kStamperBuild, "R", "read", "eeprom.hex", ModeCase::Written, kJigStart},
+    {"StamperVideoCard", &station::kStamperBuild, "V", "video card", "basic.hex", ModeCase::Written, kJigStart},
+    {"StamperQc", &station::kStamperBuild, "Q", "QC", "eeprom.hex", ModeCase::Written, kJigStart},
+    {"Stamp440Write", &station::kStamp440Build, "W", "write", "basic.hex", ModeCase::Blank, kRightButton},
+    {"Stamp440Read", &station::kStamp440Build, "R", "read", "eeprom.hex", ModeCase::Written,
+     {"key F3", "wait 200", "jig start", "wait 4000"}},
+    {"QcstampWrite", &station::kQcStampBuild, "W", "write", "basic.hex", ModeCase::Blank, kRightButton},
+    {"QcstampRead", &station::kQcStampBuild, "R", "read", "basic.hex", ModeCase::Written, kRightButton},
+    {"QcstampVideoCard", &station::kQcStampBuild, "V", "video card", "basic.hex", ModeCase::Written, kRightButton},
+    {"QcstampQc", &station::kQcStampBuild, "Q", "QC", "basic.hex", ModeCase::Written, kRightButton},
+    {"Stamper2Write", &station::kStamper2Build, "W", "write", "edid2_basic.hex", ModeCase::Blank, kRightButton2},
+    {"Stamper2Read", &station::kStamper2Build, "R", "read", "edid2_basic.hex", ModeCase::File, kRightButton2},
+    {"Stamper2VideoCard", &station::kStamper2Build, "V", "video card", "edid2_basic.hex", ModeCase::Edid2, kRightButton2},
+    {"Stamper2Qc", &station::kStamper2Build, "Q", "QC", "edid2_basic.hex", ModeCase::Edid2, kRightButton2},
+};
+
+class RecordEveryMode : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(RecordEveryMode, AGoodCycleKeepsItsRow) {
+    const ModeCase& c = GetParam();
+    std::string settings;
+    if (c.monitor == ModeCase::Written) settings = "eeprom=" + written_monitor(c.file);
+    if (c.monitor == ModeCase::Edid2) settings = "eeprom=" + edid2_monitor("RC0001");
+    if (c.monitor == ModeCase::File) settings = "eeprom=" + std::string(STATION_SOURCE_DIR) + "/examples/" + c.file;
+    const Recorded r = run_recorded(*c.build, {c.option}, settings, load(*c.build, c.file) + c.cycle);
+    ASSERT_EQ(r.rows.size(), 1u) << r.screen;
+    const platform::StoredCycle& row = r.rows[0];
+    EXPECT_EQ(row.verdict, "OK") << row.step << ": " << row.message << "\n" << r.screen;
+    EXPECT_EQ(row.program, c.build->name);
+    EXPECT_EQ(row.mode, c.mode);
+    EXPECT_EQ(row.options, "");  // the launcher fills it; a station run here has none
+    EXPECT_EQ(row.data_file, c.file);
+    EXPECT_EQ(row.data_sha256.size(), 64u);
+    EXPECT_EQ(row.step, "");
+    EXPECT_FALSE(row.station.empty());
+    EXPECT_EQ(row.local_start.size(), 19u) << row.local_start;
+    EXPECT_LE(row.local_start, row.local_end);
+    EXPECT_GT(row.cycle_s, 0.0);
+    const int size = c.build->program == station::Program::Stamper2 ? 256 : 128;
+    // What the monitor holds is what was read back; a write mode wrote exactly that.
+    EXPECT_EQ(row.edid_read, hex_of(r.eeprom, size));
+    if (std::string(c.mode) == "write") EXPECT_EQ(row.edid_written, hex_of(r.eeprom, size));
+    else EXPECT_EQ(row.edid_written, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, RecordEveryMode, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One run of the production station through each kind of end: a good monitor, a label refused,
+// a write that fails, and a monitor whose cycle the run leaves before its result.
+TEST(RecordVerdicts, ProductionStationKeepsOkRefusedNgAndCancelledInOrder) {
+    const Lines lines = load(station::kStamperBuild, "jx.hex") +
+                        Lines{"key F3", "wait 50", "type KR41012345", "enter", "wait 4000",
+                              // a label of another form
+                              "type KRX1012345", "enter", "wait 3000", "jig reset", "wait 1000",
+                              // a monitor that does not take writes
+                              "monitor new", "monitor fault wp", "type KR41012346", "enter", "wait 4000", "jig reset",
+                              "wait 2000", "monitor fault none",
+                              // the good monitor's label again: the duplicate question is left open
+                              "type KR41012345", "enter", "wait 1000", "expect Duplication Serial No."};
+    const Recorded r = run_recorded(station::kStamperBuild, {"W"}, "", lines);
+    ASSERT_EQ(r.rows.size(), 4u) << r.screen;
+    const char* verdicts[] = {"OK", "refused", "NG", "cancelled"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(r.rows[i].verdict, verdicts[i]) << i;
+
+    const platform::StoredCycle& ok = r.rows[0];
+    EXPECT_EQ(ok.labels, "KR41012345");
+    EXPECT_EQ(ok.serial_hex, "79CC7102");
+    EXPECT_EQ(ok.serial_text, "KR41012345");
+    EXPECT_EQ(ok.buyer, "JX");
+    EXPECT_EQ(ok.edid_read, ok.edid_written);
+
+    const platform::StoredCycle& refused = r.rows[1];
+    EXPECT_EQ(refused.labels, "KRX1012345");
+    EXPECT_EQ(refused.step, "label");
+    EXPECT_FALSE(refused.message.empty());
+    EXPECT_EQ(refused.edid_written, "") << "nothing was written";
+
+    const platform::StoredCycle& ng = r.rows[2];
+    EXPECT_EQ(ng.labels, "KR41012346");
+    EXPECT_EQ(ng.step, "write");
+    EXPECT_EQ(ng.message, "..! COMM. ERROR: Write to EEPROM in Analog..!");
+    EXPECT_EQ(ng.serial_text, "KR41012346");
+    EXPECT_FALSE(ng.edid_written.empty());
+
+    const platform::StoredCycle& cancelled = r.rows[3];
+    EXPECT_EQ(cancelled.labels, "KR41012345");
+    EXPECT_EQ(cancelled.step, "label");
+    EXPECT_EQ(cancelled.edid_written, "");
+}
+
+// A cycle's row is kept by the time the station waits for the next monitor, or for the operator at
+// a failure picture: a program killed there has it.
+TEST(RecordVerdicts, EachRowIsKeptBeforeThePromptForTheNextMonitor) {
+    struct Case {
+        const char* what;
+        Lines cycle;
+        const char* verdict;
+        const char* waits_at;
+    } const cases[] = {
+        {"a good monitor", {"type KR41012345", "enter", "wait 4000"}, "OK", "Wait Rating label..."},
+        {"a refused label", {"type KRX1012345", "enter", "wait 3000", "jig reset", "wait 1000"}, "refused",
+         "Wait Rating label..."},
+        {"a failed write", {"monitor fault wp", "type KR41012346", "enter", "wait 4000", "jig reset", "wait 2000"}, "NG",
+         "Wait Rating label..."},
+        // The failure picture holds until the jig is reset: the row is kept before that.
+        {"a failed write, its picture held", {"monitor fault wp", "type KR41012346", "enter", "wait 4000"}, "NG",
+         "Any key to continue."},
+    };
+    for (const Case& c : cases) {
+        const Recorded r = run_recorded(station::kStamperBuild, {"W"}, "",
+                                        load(station::kStamperBuild, "jx.hex") + Lines{"key F3", "wait 50"} + c.cycle +
+                                            Lines{std::string("expect ") + c.waits_at},
+                                        false);
+        ASSERT_EQ(r.rows.size(), 1u) << c.what << "\n" << r.screen;
+        EXPECT_EQ(r.rows[0].verdict, c.verdict) << c.what;
+    }
+}
+
+TEST(RecordVerdicts, ProductCodeRefusalIsRefusedBeforeWriting) {
+    const std::string path = testing_support::scratch_file("record_pcode_monitor.hex");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs("00DDC003" "E24501" "E24502" "E24503", f);
+        std::fclose(f);
+    }
+    Lines l = load(station::kStamperBuild, "mcu.hex");
+    l.pop_back();  // no port choice for this model
+    l.pop_back();
+    const Recorded r = run_recorded(station::kStamperBuild, {"W"}, "eeprom=" + path,
+                                    l + Lines{"wait 100", "key F3", "wait 50", "type ABCDHEFX312345", "enter", "wait 3000"});
+    ASSERT_EQ(r.rows.size(), 1u) << r.screen;
+    EXPECT_EQ(r.rows[0].verdict, "refused");
+    EXPECT_EQ(r.rows[0].step, "product code");
+    EXPECT_EQ(r.rows[0].message, "ERROR: Different Prod Code between MCU and file");
+    EXPECT_EQ(r.rows[0].edid_written, "");
+}
+
+TEST(RecordVerdicts, ReadModeStartedOnTheJigAndLeftAtTheLabelIsCancelled) {
+    const Recorded r = run_recorded(station::kStamperBuild, {"R"}, "eeprom=" + written_monitor("eeprom.hex"),
+                                    load(station::kStamperBuild, "eeprom.hex") +
+                                        Lines{"key F3", "wait 200", "jig start", "wait 200", "expect Wait Rating label"});
+    ASSERT_EQ(r.rows.size(), 1u) << r.screen;
+    EXPECT_EQ(r.rows[0].verdict, "cancelled");
+    EXPECT_EQ(r.rows[0].mode, "read");
+    EXPECT_EQ(r.rows[0].edid_read, "");
+}
+
+TEST(RecordVerdicts, ReadModeMonitorThatDiffersIsNgWithWhatWasRead) {
+    const Recorded r = run_recorded(station::kStamperBuild, {"R"}, "",
+                                    load(station::kStamperBuild, "eeprom.hex") + kJigStart + Lines{"jig reset", "wait 500"});
+    ASSERT_EQ(r.rows.size(), 1u) << r.screen;
+    EXPECT_EQ(r.rows[0].verdict, "NG");
+    EXPECT_EQ(r.rows[0].step, "read back");
+    EXPECT_EQ(r.rows[0].edid_read, hex_of(r.eeprom, 128));
+    EXPECT_FALSE(r.rows[0].message.empty());
+}
+
+// The PQS host took the good monitor's frames, or stayed silent ("PQS not Connect."): the jig's
+// start, the monitor's PQS label, its rating label, the verified read.
+TEST(RecordVerdicts, ReadModeWithPqsKeepsWhetherTheHostTookTheFrames) {
+    const std::string monitor = written_monitor("bron.hex", "CN0F3A000Z34");
+    for (const char* host : {"", ",host=silent"}) {
+        const Recorded r = run_recorded(station::kStamperBuild, {"R", "P"}, "eeprom=" + monitor + host,
+                                        load(station::kStamperBuild, "bron.hex") +
+                                            Lines{"key F3", "wait 300", "jig start", "wait 300", "type AB12C5CDEF6789",
+                                                  "enter", "wait 500", "type CN0F3A000Z34", "enter", "wait 8000"});
+        ASSERT_EQ(r.rows.size(), 1u) << host << "\n" << r.screen;
+        EXPECT_EQ(r.rows[0].verdict, "OK") << host << "\n" << r.screen;
+        EXPECT_EQ(r.rows[0].labels, "CN0F3A000Z34");
+        EXPECT_EQ(r.rows[0].pqs_delivered, *host == 0) << host << "\n" << r.screen;
+        EXPECT_FALSE(r.rows[0].cms_written);
+    }
+}
+
+// A colour-data monitor's CMS line is written in the working folder (a scratch one here).
+TEST(RecordVerdicts, ColourModelKeepsThatItsCmsLineWasWritten) {
+    const fs::path examples = fs::path(STATION_SOURCE_DIR) / "examples";
+    testing_support::ScratchDir scratch("record_cms");
+    fs::copy_file(examples / "colour.hex", scratch.dir / "colour.hex");
+    const Lines lines = Lines{"key F5", "wait 10", "type colour.hex", "enter", "type y", "wait 10", "type 20040301",
+                              "type y", "wait 100", "key F3", "wait 50", "type 410CA70BD000", "enter", "wait 4000",
+                              "type 410CA70BD000", "enter", "wait 4000"};
+    const std::string db = scratch.file("cms.db");
+    {
+        std::unique_ptr<platform::RecordStore> store = platform::RecordStore::open(db);
+        BenchStation b(lines, "eeprom=" + (examples / "colour_mon.hex").string());
+        fs::current_path(scratch.dir);
+        b.m.record = store.get();
+        b.run_program({"W"});
+        station::shut_down_once(*b.s);
+    }
+    std::vector<platform::StoredCycle> rows;
+    std::string error;
+    ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].verdict, "OK");
+    EXPECT_TRUE(rows[0].cms_written);
+    EXPECT_FALSE(rows[0].pqs_delivered);
+    bool cms_file = false;
+    for (const auto& e : fs::directory_iterator(scratch.dir)) cms_file |= e.path().filename().string().rfind("CMS_", 0) == 0;
+    EXPECT_TRUE(cms_file);
+}
+
+// The QC build: a write that fails waits for Esc (NG), a label of another form is asked again
+// (refused).
+TEST(RecordVerdicts, QcBuildKeepsNgAndRefused) {
+    const Lines lines = load(station::kQcStampBuild, "jx.hex") +
+                        Lines{"key F3", "wait 50", "monitor fault wp", "type KR41012345", "enter", "wait 50",
+                              "type KR41012345", "enter", "wait 8000", "key Esc", "wait 500", "monitor fault none",
+                              "key F3", "wait 50", "type KRX1012345", "enter", "wait 50", "type KRX1012345", "enter",
+                              "wait 3000"};
+    const Recorded r = run_recorded(station::kQcStampBuild, {"W"}, "", lines);
+    ASSERT_GE(r.rows.size(), 2u) << r.screen;
+    EXPECT_EQ(r.rows[0].verdict, "NG");
+    EXPECT_EQ(r.rows[0].step, "write");
+    EXPECT_EQ(r.rows[0].labels, "KR41012345") << "a label read twice is one label";
+    EXPECT_EQ(r.rows[1].verdict, "refused");
+    EXPECT_EQ(r.rows[1].step, "label");
+}
+
+// The QC build and the EDID 2.0 build hold a failed write's picture until Esc: the row is kept
+// before that.
+TEST(RecordVerdicts, QcAndEdid2BuildsKeepTheRowWhileTheirPictureWaitsForEsc) {
+    const Recorded qc = run_recorded(station::kQcStampBuild, {"W"}, "fault=wp",
+                                     load(station::kQcStampBuild, "basic.hex") +
+                                         Lines{"click 300 100 right", "wait 8000", "expect ESC key to continue."},
+                                     false);
+    ASSERT_EQ(qc.rows.size(), 1u) << qc.screen;
+    EXPECT_EQ(qc.rows[0].verdict, "NG");
+    const Recorded e2 = run_recorded(station::kStamper2Build, {"W"}, "fault=wp",
+                                     load(station::kStamper2Build, "edid2_basic.hex") +
+                                         Lines{"key F3", "wait 50", "click 300 100 right", "wait 20000",
+                                               "expect ESC key to continue."},
+                                     false);
+    ASSERT_EQ(e2.rows.size(), 1u) << e2.screen;
+    EXPECT_EQ(e2.rows[0].verdict, "NG");
+    EXPECT_NE(e2.rows[0].message.find("Write error to EEPROM"), std::string::npos) << e2.rows[0].message;
+}
+
+// The EDID 2.0 build's failure picture names its failure in its lines only.
+TEST(RecordVerdicts, Stamper2FailedWriteKeepsTheLinesOfItsPicture) {
+    const Recorded r = run_recorded(station::kStamper2Build, {"W"}, "fault=wp",
+                                    load(station::kStamper2Build, "edid2_basic.hex") +
+                                        Lines{"key F3", "wait 50", "click 300 100 right", "wait 20000", "key Esc",
+                                              "wait 100"});
+    ASSERT_EQ(r.rows.size(), 1u) << r.screen;
+    EXPECT_EQ(r.rows[0].verdict, "NG");
+    EXPECT_EQ(r.rows[0].step, "write");
+    EXPECT_NE(r.rows[0].message.find("Write error to EEPROM"), std::string::npos) << r.rows[0].message;
+}
+
+}  // namespace
