@@ -43,9 +43,9 @@ public:
         return event_ns;
     }
     void press_later(int ms, char c) {
-        std::thread([this, ms, c] {
+        std::thread([fd = fds_[1], ms, c] {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            if (write(fds_[1], &c, 1) != 1) return;
+            if (write(fd, &c, 1) != 1) return;
         }).detach();
     }
     uint64_t event_ns = platform::kNoDeadline;
