@@ -4,6 +4,8 @@
 // cycle per page.
 #include <benchmark/benchmark.h>
 
+#include "bench_short.h"
+
 #include <chrono>
 #include <memory>
 
@@ -58,7 +60,7 @@ template <class F> void against_nominal(benchmark::State& state, double nominal_
     double real = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (op(*rig.s) != 1) state.SkipWithError("the operation failed");
+        if (op(*rig.s) != 1) bench_short::fail(state, "the operation failed");
         real += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["real_ms"] = real / state.iterations();
@@ -72,7 +74,7 @@ void BM_AdapterWriteEeprom128(benchmark::State& state) {
     const double nominal = 16 * ((10 + 2 + 11) * kByteMs + kWriteCycleMs);
     against_nominal(state, nominal, [](station::Station& s) { return station::Write_Eeprom(s); });
 }
-BENCHMARK(BM_AdapterWriteEeprom128)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdapterWriteEeprom128)->Iterations(bench_short::iterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AdapterReadEeprom128(benchmark::State& state) {
     against_nominal(state, (2 + 129) * kByteMs, [](station::Station& s) {
@@ -80,8 +82,8 @@ void BM_AdapterReadEeprom128(benchmark::State& state) {
         return 1;
     });
 }
-BENCHMARK(BM_AdapterReadEeprom128)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdapterReadEeprom128)->Iterations(bench_short::iterations(20))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+STATION_BENCHMARK_MAIN()

@@ -4,6 +4,8 @@
 // a whole write and verify.
 #include <benchmark/benchmark.h>
 
+#include "bench_short.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -26,15 +28,72 @@ public:
     uint16_t read_key() override { return platform::keys::Enter; }
 };
 
+// The board's port with the time of every write and the bus waits asked for until then: the
+// phases of a transfer as a logic analyser on the lines would see them.
+class PhasePort final : public platform::ParallelPort {
+public:
+    PhasePort(platform::ParallelPort& inner, platform::Clock& c) : inner_(inner), clock_(c) { writes.reserve(1 << 16); }
+    void write_data(uint8_t v) override {
+        note();
+        inner_.write_data(v);
+    }
+    uint8_t read_status() override {
+        ++reads;
+        return inner_.read_status();
+    }
+    void write_control(uint8_t v) override {
+        note();
+        inner_.write_control(v);
+    }
+    uint8_t bios_init() override { return inner_.bios_init(); }
+    // The shortest phase (write to write) against the waits asked for within it.
+    double shortest_phase_ratio() const {
+        double shortest = 1e9;
+        for (size_t i = 1; i < writes.size(); ++i) {
+            const uint64_t asked = writes[i].waits_ns - writes[i - 1].waits_ns;
+            if (asked > 0) shortest = std::min(shortest, double(writes[i].at_ns - writes[i - 1].at_ns) / double(asked));
+        }
+        return shortest;
+    }
+    // Time the phases took beyond their waits, and the phases over by more than 1 us.
+    double over_ms(long& late) const {
+        double over = 0;
+        late = 0;
+        for (size_t i = 1; i < writes.size(); ++i) {
+            const int64_t d = int64_t(writes[i].at_ns - writes[i - 1].at_ns) - int64_t(writes[i].waits_ns - writes[i - 1].waits_ns);
+            if (d > 0) over += double(d);
+            if (d > 1000) ++late;
+        }
+        return over / 1e6;
+    }
+    void clear() {
+        writes.clear();
+        reads = 0;
+    }
+    const uint64_t* waits = nullptr;
+    long reads = 0;
+    struct Write {
+        uint64_t at_ns, waits_ns;
+    };
+    std::vector<Write> writes;
+
+private:
+    void note() { writes.push_back({clock_.now_ns(), waits ? *waits : 0}); }
+    platform::ParallelPort& inner_;
+    platform::Clock& clock_;
+};
+
 struct Rig {
     explicit Rig(platform::Clock& c) {
         std::string error;
         b = bench::Bench::create("", c, error);
-        m.plug(c, keys, mouse, video, b->lpt(), b->com1(), b->com2());
+        port = std::make_unique<PhasePort>(b->lpt(), c);
+        m.plug(c, keys, mouse, video, *port, b->com1(), b->com2());
         s = std::make_unique<station::Station>(m, station::kStamperBuild);
         s->work_method = 1;
         s->EepromSave_FG = 0xA0;
         s->McuSave_FG = 0xAF;
+        port->waits = &s->bus_wait_ns;
         station::GetSpeed(*s);
         static const int header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
         for (int i = 0; i < 128; ++i) s->data[i] = int16_t(i < 8 ? header[i] : (i * 29 + 3) & 0xFF);
@@ -47,6 +106,7 @@ struct Rig {
     platform::FixedVideoBios video;
     platform::Machine m;
     std::unique_ptr<bench::Bench> b;
+    std::unique_ptr<PhasePort> port;
     std::unique_ptr<station::Station> s;
 };
 
@@ -66,21 +126,30 @@ void BM_DelayUnit(benchmark::State& state) {
     state.counters["unit_us"] = total / state.iterations() / 1000 * 1e6;
     state.counters["TEN_micro_sec"] = double(rig.s->TEN_micro_sec);
 }
-BENCHMARK(BM_DelayUnit)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DelayUnit)->Iterations(bench_short::iterations(200))->Unit(benchmark::kMillisecond);
 
 // Time of one operation on the real clock against the sum of its nominal waits.
 template <class F> void against_nominal(benchmark::State& state, F op, std::function<void(Rig&)> setup = {}) {
     platform::RealClock clock;
     Rig rig(clock);
     if (setup) setup(rig);
-    double real = 0, nominal = 0;
+    double real = 0, nominal = 0, shortest = 1e9;
     for (auto _ : state) {
         rig.s->bus_wait_ns = 0;
+        rig.port->clear();
         auto t0 = std::chrono::steady_clock::now();
-        if (op(*rig.s) != 1) state.SkipWithError("the operation failed");
+        if (op(*rig.s) != 1) bench_short::fail(state, "the operation failed");
         real += seconds_since(t0);
         nominal += rig.s->bus_wait_ns / 1e9;
+        shortest = std::min(shortest, rig.port->shortest_phase_ratio());
     }
+    // Every phase at least the waits asked for in it (the I2C minima stand on them).
+    state.counters["shortest_phase"] = shortest;
+    state.counters["reads"] = double(rig.port->reads);
+    long late = 0;
+    state.counters["over_ms"] = rig.port->over_ms(late);
+    state.counters["late_phases"] = double(late);
+    if (shortest < 1.0) bench_short::fail(state, "a phase shorter than its waits");
     state.counters["real_ms"] = real / state.iterations() * 1e3;
     state.counters["nominal_ms"] = nominal / state.iterations() * 1e3;
     state.counters["ratio"] = real / nominal;
@@ -89,7 +158,7 @@ template <class F> void against_nominal(benchmark::State& state, F op, std::func
 void BM_WriteEeprom128(benchmark::State& state) {
     against_nominal(state, [](station::Station& s) { return station::Write_Eeprom(s); });
 }
-BENCHMARK(BM_WriteEeprom128)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteEeprom128)->Iterations(bench_short::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadEeprom128(benchmark::State& state) {
     against_nominal(state, [](station::Station& s) {
@@ -97,7 +166,7 @@ void BM_ReadEeprom128(benchmark::State& state) {
         return 1;
     });
 }
-BENCHMARK(BM_ReadEeprom128)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadEeprom128)->Iterations(bench_short::iterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The read-back of the MCU copy: 7-byte requests, 10 ms for the MCU to prepare each fragment,
 // 25-byte replies, over a capabilities string that holds the 128-byte EDID.
@@ -110,7 +179,7 @@ void BM_McuCapabilitiesRead128(benchmark::State& state) {
             rig.b->mcu().load(copy);
         });
 }
-BENCHMARK(BM_McuCapabilitiesRead128)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_McuCapabilitiesRead128)->Iterations(bench_short::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The MCU write on the real clock: 8 frames of 22 bytes, each confirmed by the bench MCU, which
 // clocks its reply itself (200 us after the frame, then six bytes at 100 kHz); the station's
@@ -122,19 +191,19 @@ void BM_SaveEdidToMcu128(benchmark::State& state) {
             for (int k = 0; k < 16; ++k) rig.s->Startaddr[k] = 0x40 + 8 * k;
         });
 }
-BENCHMARK(BM_SaveEdidToMcu128)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveEdidToMcu128)->Iterations(bench_short::iterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteAndVerifyVirtual(benchmark::State& state) {
     for (auto _ : state) {
         platform::VirtualClock clock;
         Rig rig(clock);
         if (station::Write_Eeprom(*rig.s) != 1 || station::Read_eeprom(*rig.s) != 1)
-            state.SkipWithError("write and verify failed");
+            bench_short::fail(state, "write and verify failed");
         state.counters["bus_ms"] = clock.now_ns() / 1e6;
     }
 }
-BENCHMARK(BM_WriteAndVerifyVirtual)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteAndVerifyVirtual)->MinTime(bench_short::min_time())->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+STATION_BENCHMARK_MAIN()

@@ -3,6 +3,8 @@
 // cycle's code asked for and the fixed pauses the cycle makes by design.
 #include <benchmark/benchmark.h>
 
+#include "bench_short.h"
+
 #include <memory>
 #include <string>
 
@@ -45,7 +47,7 @@ void BM_WriteCycleToGoodResult(benchmark::State& state) {
         station::Station_Startup(s);
         const std::string file = std::string(STATION_SOURCE_DIR) + "/examples/basic.hex";
         if (station::Load_Files_Direct(s, file.c_str(), "basic.hex", nullptr, "", 2004, 3, 1) != 1) {
-            state.SkipWithError("cannot load examples/basic.hex");
+            bench_short::fail(state, "cannot load examples/basic.hex");
             return;
         }
         s.bus_wait_ns = 0;
@@ -55,7 +57,7 @@ void BM_WriteCycleToGoodResult(benchmark::State& state) {
         station::Main_Loop(s);
         const auto& pulses = b->jig().pulses();
         if (pulses.empty()) {
-            state.SkipWithError("no OK pulse");
+            bench_short::fail(state, "no OK pulse");
             return;
         }
         // The good-result screen follows the end of the OK pulse.
@@ -72,8 +74,8 @@ void BM_WriteCycleToGoodResult(benchmark::State& state) {
     state.counters["fixed_pauses_ms"] = fixed * 1e3;
     state.counters["overhead_ms"] = (last_input_to_ok / n - nominal_bus / n - fixed) * 1e3;
 }
-BENCHMARK(BM_WriteCycleToGoodResult)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteCycleToGoodResult)->Iterations(bench_short::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+STATION_BENCHMARK_MAIN()

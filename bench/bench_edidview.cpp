@@ -4,6 +4,8 @@
 // per EDID).
 #include <benchmark/benchmark.h>
 
+#include "bench_short.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,7 +37,7 @@ std::vector<std::string> corpus() {
 void BM_EdidviewInProcess(benchmark::State& state) {
     std::vector<std::string> files = corpus();
     if (files.empty()) {
-        state.SkipWithError("no EDIDs (neither the corpus nor examples/)");
+        bench_short::fail(state, "no EDIDs (neither the corpus nor examples/)");
         return;
     }
     station::edidview::Viewer v(station::kStamperBuild);
@@ -44,12 +46,12 @@ void BM_EdidviewInProcess(benchmark::State& state) {
         station::edidview::Input in;
         std::string why;
         const std::string& f = files[i++ % files.size()];
-        if (!station::edidview::read_input(f, in, why) || !v.load(f, in, why)) state.SkipWithError(why.c_str());
+        if (!station::edidview::read_input(f, in, why) || !v.load(f, in, why)) bench_short::fail(state, why.c_str());
         benchmark::DoNotOptimize(v.main_screen(1));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
-BENCHMARK(BM_EdidviewInProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EdidviewInProcess)->MinTime(bench_short::min_time())->Unit(benchmark::kMicrosecond);
 
 // The tool next to this benchmark in the build tree, or EDIDVIEW.
 void BM_EdidviewWholeProcess(benchmark::State& state) {
@@ -57,18 +59,18 @@ void BM_EdidviewWholeProcess(benchmark::State& state) {
     std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "edidview").string();
     if (const char* t = std::getenv("EDIDVIEW")) tool = t;
     if (files.empty() || !fs::exists(tool)) {
-        state.SkipWithError("no EDIDs or no edidview (set EDIDVIEW to the built tool)");
+        bench_short::fail(state, "no EDIDs or no edidview (set EDIDVIEW to the built tool)");
         return;
     }
     size_t i = 0;
     for (auto _ : state) {
         std::string cmd = "'" + tool + "' '" + files[i++ % files.size()] + "' > /dev/null";
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError("edidview failed");
+        if (std::system(cmd.c_str()) != 0) bench_short::fail(state, "edidview failed");
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
-BENCHMARK(BM_EdidviewWholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdidviewWholeProcess)->MinTime(bench_short::min_time())->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+STATION_BENCHMARK_MAIN()

@@ -73,6 +73,15 @@ uint8_t BenchPqsLine::read_lsr() {
     return v;
 }
 
+uint64_t BenchPqsLine::next_event_ns() {
+    // The host polls only while the station listens; bytes come only then too.
+    const uint64_t now = clock_.now_ns();
+    if (now - last_look_ns_ > kWatchGapNs) return platform::kNoDeadline;
+    for (const Byte& b : rx_)
+        if (b.ready_ns > now) return b.ready_ns;
+    return host_.next_due(now);
+}
+
 void BenchPqsLine::write_mcr(uint8_t v) {
     clock_.spend_ns(kRegisterAccessNs);
     if (v != mcr_ && log_)

@@ -26,6 +26,8 @@ public:
     uint8_t read_mcr() override { return mcr_; }
     uint8_t read_lsr() override;
     uint8_t read_msr() override { return 0; }
+    // While the station listens: the next byte on the line, or the host's next frame.
+    uint64_t next_event_ns() override;
 
     PqsHost& host() { return host_; }
     // "host VERB ..." (the host's settings), "host expect frames N" (valid frames received so

@@ -50,6 +50,8 @@ public:
         return real_.read_key();
     }
     bool fired() const { return fired_; }
+    int wake_fd() override { return real_.wake_fd(); }
+    uint64_t next_event_ns() override { return real_.next_event_ns(); }
 
 private:
     void fire() {

@@ -19,6 +19,9 @@ struct LinkVars {
     double calib_pass_ns = 0;
     // Sum of the bus waits the link code asked for, in nanoseconds (for the timing benchmark).
     uint64_t bus_wait_ns = 0;
+    // The end of the last bus wait and the start of the last port write, on the machine's clock:
+    // the next bus wait runs to a deadline counted from the later of them.
+    uint64_t bus_deadline_ns = 0, bus_edge_ns = 0;
     EdidRecord edid = {};        // filled by the video-card read (R_DDC1)
     std::string ddc_read_error;  // why the last video-card read failed, when the card says
 

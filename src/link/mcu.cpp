@@ -30,7 +30,10 @@ constexpr int kListSize = 23;  // the list's four header bytes and six entries o
 constexpr long kPolls = 65536;
 
 uint8_t status(Station& s) { return s.m.lpt->read_status(); }
-void out(Station& s, uint8_t v) { s.m.lpt->write_data(v); }
+void out(Station& s, uint8_t v) {
+    s.m.lpt->write_data(v);
+    Bus_Edge(s);
+}
 void dT(Station& s, int n) { Delay(s, n * s.T); }
 bool sda(uint8_t st) { return st & 0x80; }
 bool scl(uint8_t st) { return st & 0x08; }

@@ -60,8 +60,14 @@ const BusTiming& timing(const Station& s) {
     return kStamperTiming;
 }
 
-void out(Station& s, uint8_t v) { s.m.lpt->write_data(v); }
-void out_control(Station& s, uint8_t v) { s.m.lpt->write_control(v); }
+void out(Station& s, uint8_t v) {
+    s.m.lpt->write_data(v);
+    Bus_Edge(s);
+}
+void out_control(Station& s, uint8_t v) {
+    s.m.lpt->write_control(v);
+    Bus_Edge(s);
+}
 uint8_t in(Station& s) { return s.m.lpt->read_status(); }
 // n x T delay units.
 void dT(Station& s, int n) {
@@ -108,10 +114,15 @@ Calibration calibrate_delay(platform::Clock& clock, const Build& b, double pass_
     const uint32_t saved = clock.bios_ticks();
     const uint64_t start_ns = clock.now_ns();
     clock.set_bios_ticks(0);
-    auto block = [&] {
+    // A virtual clock runs the passes of n blocks at once: the sum is the same, and a
+    // measurement of some 80,000 blocks then costs no more than a few calls.
+    const uint64_t block_ns = static_cast<uint64_t>(kBlock * pass_cost_ns);
+    auto blocks = [&](uint64_t n) {
         if (clock.is_virtual()) {
-            clock.spend_ns(static_cast<uint64_t>(kBlock * pass_cost_ns));
-        } else {
+            clock.spend_ns(n * block_ns);
+            return;
+        }
+        for (uint64_t k = 0; k < n; ++k) {
             for (volatile long i = 0; i < kBlock;) {
                 long v = i;
                 i = v + 1;
@@ -121,12 +132,24 @@ Calibration calibrate_delay(platform::Clock& clock, const Build& b, double pass_
     Calibration c;
     const uint64_t round_blocks = static_cast<uint64_t>(r.passes / kBlock);
     do {
-        for (uint64_t i = 0; i < round_blocks; ++i) block();
+        blocks(round_blocks);
         c.passes += round_blocks * kBlock;
     } while ((clock.bios_ticks() & 0xFFFF) < kMinTicks);
     const uint32_t at = clock.bios_ticks() & 0xFFFF;
+    if (clock.is_virtual() && block_ns > 0) {
+        // The fewest blocks that reach the next tick edge, as running them one by one finds it.
+        uint64_t lo = 0, hi = static_cast<uint64_t>(kTickNs) / block_ns + 2;
+        const uint64_t now = clock.now_ns();
+        while (lo + 1 < hi) {
+            const uint64_t mid = (lo + hi) / 2;
+            if ((clock.bios_ticks_at(now + mid * block_ns) & 0xFFFF) == at) lo = mid;
+            else hi = mid;
+        }
+        blocks(hi);
+        c.passes += hi * kBlock;
+    }
     while ((clock.bios_ticks() & 0xFFFF) == at) {
-        block();
+        blocks(1);
         c.passes += kBlock;
     }
     c.ticks = clock.bios_ticks() & 0xFFFF;
@@ -146,11 +169,27 @@ Calibration calibrate_delay(platform::Clock& clock, const Build& b, double pass_
 void Delay(Station& s, int count) {
     if (count <= 0) return;
     double unit = s.delay_unit_ns > 0 ? s.delay_unit_ns : nominal_delay_unit_ns(s.build);
-    uint64_t ns = static_cast<uint64_t>(std::ceil(count * unit));
+    Bus_Wait(s, static_cast<uint64_t>(std::ceil(count * unit)));
+}
+
+// The lines may change anywhere inside the write, so the phase after it counts from its end.
+void Bus_Edge(Station& s) { s.bus_edge_ns = s.m.clock->now_ns(); }
+
+void Bus_Wait(Station& s, uint64_t ns) {
     s.bus_wait_ns += ns;
     // A deadline on the monotonic clock, not a count of passes: a loop gets faster when the
     // processor raises its clock, and a clock phase shorter than the unit breaks EEPROMs.
-    s.m.clock->busy_wait_ns(ns);
+    // The deadline counts from the previous one, or from the end of the port write since: the
+    // reads of the lines and the waits' own time fall inside the phases instead of adding up
+    // over a transfer, and from one write to the next at least the waits asked for between
+    // them pass. After a pause off the bus the chain starts again from now.
+    constexpr uint64_t kChainGapNs = 100000;
+    platform::Clock& clock = *s.m.clock;
+    const uint64_t now = clock.now_ns();
+    uint64_t from = std::max(s.bus_deadline_ns, s.bus_edge_ns);
+    if (from + kChainGapNs < now) from = now;
+    s.bus_deadline_ns = from + ns;
+    if (s.bus_deadline_ns > now) clock.busy_wait_ns(s.bus_deadline_ns - now);
 }
 
 void GetSpeed(Station& s) {
@@ -529,9 +568,7 @@ void tempo(Station& s, int n) {
     // An uncalibrated loop in the system; a pass is taken as 250 ns here, so that with T = 20
     // the shortest clock phase (1T) is 5 us, longer than the bus's 4.7 us minimum.
     if (n <= 0) return;
-    uint64_t ns = uint64_t(n) * 250;
-    s.bus_wait_ns += ns;
-    s.m.clock->busy_wait_ns(ns);
+    Bus_Wait(s, uint64_t(n) * 250);
 }
 
 namespace {

@@ -15,14 +15,14 @@ uint64_t mono_ns() {
 }
 }  // namespace
 
-uint32_t Clock::bios_ticks() {
+uint32_t Clock::bios_ticks_at(uint64_t ns) {
     if (!tick_offset_set_) {
         std::tm t = local_time();
         double since_midnight = t.tm_hour * 3600.0 + t.tm_min * 60.0 + t.tm_sec;
         tick_offset_ns_ = static_cast<int64_t>(since_midnight * 1e9) - static_cast<int64_t>(now_ns());
         tick_offset_set_ = true;
     }
-    double s = (static_cast<int64_t>(now_ns()) + tick_offset_ns_) / 1e9;
+    double s = (static_cast<int64_t>(ns) + tick_offset_ns_) / 1e9;
     return static_cast<uint32_t>(s * kBiosTicksPerSecond);
 }
 

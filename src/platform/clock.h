@@ -23,7 +23,9 @@ public:
     virtual bool is_virtual() const = 0;
 
     // BIOS tick counter: ticks since midnight at 1193180/65536 per second; it can be set.
-    uint32_t bios_ticks();
+    uint32_t bios_ticks() { return bios_ticks_at(now_ns()); }
+    // What the counter reads at a time ns of this clock (now or later).
+    uint32_t bios_ticks_at(uint64_t ns);
     void set_bios_ticks(uint32_t ticks);
     // clock(): ticks since the program started, 18.2 per second (CLK_TCK of the run-time library).
     long clock_ticks();

@@ -2,9 +2,11 @@
 // The BIOS keyboard: key words of scan code << 8 | character, first in first out.
 #include <cstdint>
 
+#include "platform/wake.h"
+
 namespace platform {
 
-class Keyboard {
+class Keyboard : public WakeSource {
 public:
     virtual ~Keyboard() = default;
     // Non-blocking: is a key word waiting? (keyboard status)

@@ -85,7 +85,20 @@ struct Machine {
         front = f;
     }
 
-    void idle() { if (front) front->idle(screen); }
+    // Called at every poll of the keyboard or the mouse and around every delay: shows what
+    // changed and checks signals; a program that polls on with no wait between its polls
+    // sleeps here until input arrives or a device's event is due (see wait_for_input).
+    void idle();
+    // The run-time's delay(): ms milliseconds pass.
+    void delay_ms(unsigned ms);
+    // How time passes while the program waits, for every wait of every program. On a real
+    // clock the program sleeps until deadline_ns, or until input arrives on the keyboard or
+    // the mouse (and on line, when given), or a device's own next event is due, or a signal
+    // comes, whichever is first. On a virtual clock the devices keep their own time and have
+    // no descriptors: one millisecond passes, as one step of a polling loop.
+    void wait_for_input(uint64_t deadline_ns, WakeSource* line = nullptr);
+    // Waits for a key word and takes it.
+    uint16_t read_key();
     void console(std::string_view text) { if (front) front->console_write(text); }
     void clear_console() { if (front) front->clear_console(); }
 
@@ -102,6 +115,12 @@ struct Machine {
         return p.get();
     }
     ~Machine() { while (!owned.empty()) owned.pop_back(); }
+
+private:
+    void sleep_for_input(uint64_t deadline_ns, WakeSource* line);
+    int polls_without_wait_ = 0;
+    bool waited_ = false;
+    uint64_t last_poll_ns_ = 0;
 };
 
 // A machine with nothing connected and nobody at it (tools, fuzz targets): the virtual clock,

@@ -1,9 +1,11 @@
 #pragma once
 // The mouse driver's state: presence, pointer, buttons held and position in virtual pixels
 // (8 per text cell in both directions, so row 25 is y = 192).
+#include "platform/wake.h"
+
 namespace platform {
 
-class Mouse {
+class Mouse : public WakeSource {
 public:
     virtual ~Mouse() = default;
     virtual bool reset() = 0;          // true when a mouse answers (driver function 0 gives 0xFFFF)

@@ -3,6 +3,8 @@
 // byte, then used through its data, modem-control and line-status registers.
 #include <cstdint>
 
+#include "platform/wake.h"
+
 namespace platform {
 
 namespace lsr {
@@ -23,7 +25,7 @@ struct LineSettings {
 };
 LineSettings decode_bios_params(uint8_t params);
 
-class Uart {
+class Uart : public WakeSource {
 public:
     virtual ~Uart() = default;
     // BIOS serial service function 00h with the parameter byte (speed, parity, stop bits, size);

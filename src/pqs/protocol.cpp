@@ -1,5 +1,6 @@
 // The frames the station sends to the PQS host, the ring they wait in, and the exchange with
 // the host, which polls each station of the line and lets it send only when polled.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -151,7 +152,10 @@ int RecvFromPQS(Station& s, int id, uint8_t* Data) {
                 continue;
             }
             if (now_ns(s) - quiet_since >= kPqsWindowMs * 1000000ull || exchange_over(s)) break;
-            delay(s, 1);
+            // Until the window (or the exchange's time) ends or a byte comes, whichever is first.
+            uint64_t until = quiet_since + kPqsWindowMs * 1000000ull;
+            if (s.exchange_deadline_ns != 0) until = std::min(until, s.exchange_deadline_ns);
+            wait_input(s, until, u);
         }
     }
     if (Data[3] != static_cast<uint8_t>(id & 0xFF)) return -7;

@@ -178,7 +178,13 @@ void cputs(Station& s, const char* text) {
 
 void delay(Station& s, unsigned ms) {
     s.m.idle();
-    s.m.clock->delay_ms(ms);
+    s.m.delay_ms(ms);
+    s.m.idle();
+}
+
+void wait_input(Station& s, uint64_t deadline_ns, platform::WakeSource* line) {
+    s.m.idle();
+    s.m.wait_for_input(deadline_ns, line);
     s.m.idle();
 }
 
@@ -189,7 +195,7 @@ bool kbhit(Station& s) {
 
 uint16_t bioskey_read(Station& s) {
     s.m.idle();
-    return s.m.keyboard->read_key();
+    return s.m.read_key();
 }
 
 int getch(Station& s) {

@@ -32,6 +32,8 @@ void gotoxy(Station& s, int column, int row);  // counted from 1
 int cprintf(Station& s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void cputs(Station& s, const char* text);
 void delay(Station& s, unsigned ms);
+// Until deadline_ns on the machine's clock, or sooner when input arrives (keys, mouse, line).
+void wait_input(Station& s, uint64_t deadline_ns, platform::WakeSource* line);
 bool kbhit(Station& s);            // a key word is waiting
 uint16_t bioskey_read(Station& s); // waits for a key word and takes it
 int getch(Station& s);             // character of the next key; 0 first for an extended key

@@ -237,7 +237,9 @@ TEST(StationReport, WrongCommandLinesAndUnreadableFilesAreTold) {
     const Result r = report({x.a, not_db.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("station-report: " + not_db.string() + ": "), std::string::npos) << r.err;
-    EXPECT_EQ(report({"--help"}).status, 0);
+    const Result help = report({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
 }
 
 TEST(StationReport, TheProgramLinksNoCurses) {

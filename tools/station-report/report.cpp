@@ -23,7 +23,9 @@ const char kUsage[] =
     "  --per day      yield per day instead of per hour\n"
     "  --csv          the tables as CSV, one after another with a blank line between\n"
     "  --json         the figures as one JSON object\n"
-    "  --svg FILE     also draw the yield per hour as a stacked bar chart\n";
+    "  --svg FILE     also draw the yield per hour as a stacked bar chart\n"
+    "  --version      the release and build\n"
+    "  --help         this text\n";
 
 // A time as given on the command line, widened to the stored form "YYYY-MM-DD hh:mm:ss".
 bool full_time(const std::string& t, std::string& into) {

@@ -72,6 +72,7 @@ public:
     uint8_t read_mcr() override { return mcr_; }
     uint8_t read_lsr() override;
     uint8_t read_msr() override;
+    int wake_fd() override { return fd_; }
 
     const std::string& path() const { return path_; }
     bool has_modem_control() const { return modem_ok_; }

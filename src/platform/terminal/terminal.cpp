@@ -47,6 +47,9 @@ bool TerminalKeyboard::key_waiting() {
     return !term_.queue().empty();
 }
 
+// Keys and mouse events both come on the terminal's input.
+int TerminalKeyboard::wake_fd() { return term_.started() ? STDIN_FILENO : -1; }
+
 uint16_t TerminalKeyboard::read_key() {
     for (;;) {
         term_.drain_input();
@@ -240,12 +243,7 @@ void Terminal::drain_input() {
     start();
     render();
     if (!started_) return;
-    if (!read_pending() && ++empty_polls_ >= kEmptyPollsBeforeSleep) {
-        // The program is polling in a loop with nothing arriving: let it wait for the terminal
-        // instead of spinning (input ends the wait at once).
-        wait_input(kIdleSleepMs);
-        read_pending();
-    }
+    read_pending();
 }
 
 bool Terminal::read_pending() {
@@ -254,7 +252,6 @@ bool Terminal::read_pending() {
         int ch = getch();
         if (ch == ERR) break;
         any = true;
-        empty_polls_ = 0;
         if (ch == KEY_MOUSE) {
             MEVENT ev;
             while (getmouse(&ev) == OK) {

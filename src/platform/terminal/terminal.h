@@ -39,6 +39,7 @@ public:
     explicit TerminalKeyboard(Terminal& t) : term_(t) {}
     bool key_waiting() override;
     uint16_t read_key() override;
+    int wake_fd() override;
 
 private:
     Terminal& term_;
@@ -80,10 +81,9 @@ public:
     // given the terminal's width.
     std::function<std::string(int width)> status_line;
     const TextScreen* screen() const { return screen_; }
+    bool started() const { return started_; }
 
 private:
-    static constexpr int kEmptyPollsBeforeSleep = 3;
-    static constexpr int kIdleSleepMs = 10;
     bool read_pending();  // true when anything arrived or keys are queued
     static std::string term_name();  // "TERM=..." as the environment has it
     void start();
@@ -91,7 +91,6 @@ private:
     struct Pair { short index, fg, bg; };
     Pair pair_of(uint8_t attr) const;
 
-    int empty_polls_ = 0;
     bool started_ = false;
     bool restored_ = false;
     int colors_ = 0;
