@@ -212,8 +212,62 @@ struct ReaderForm {
     int retries;
     bool retries_per_eeprom;   // the retry counter starts again for the second EEPROM
     bool qc_build;             // board check in every mode, its messages, waits for keys
-    int (*finish)(Station& s);  // the read-back's result once the EDID is verified
+    int (*finish)(Station& s, const ReaderForm& f);  // the read-back's result once the EDID is verified
 };
+
+// The EEPROM that kept reading otherwise: the differences, the build's error lines; -2.
+int read_failure(Station& s, const ReaderForm& f, int ch, int n) {
+    Report_Read_Difference(s, ch, n);
+    if (f.qc_build) {
+        WriteString(s, 40, 2, s.nUseJigPortNo == 3 ? " Read EEPROM error in Digital" : " Read EEPROM error in Analog.", 0x07);
+        WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
+        bioskey_read(s);
+    } else {
+        WriteString(s, 17, 2,
+                    ch == 3 ? "      ERROR :  Read from EEPROM in Digital     "
+                            : "      ERROR :  Read from EEPROM in Analog      ",
+                    0x2E);
+        WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
+    }
+    s.nFirstCheck = 0;
+    return -2;
+}
+
+// The monitor read again after a label check that waited for the operator's second label: it
+// may have been changed on the jig meanwhile, and the OK goes by what it holds now. 0 when every
+// store still holds the EDID, else the read-back's failure with its picture (-2 an EEPROM, -3
+// the MCU copy).
+int still_holds(Station& s, const ReaderForm& f) {
+    if (s.EepromSave_FG == 0xA0) {
+        for (int ch = first_channel(s);; ch = 3) {
+            const int n = (ch == 3 ? s.max_byte2 : s.max_byte1) == 256 ? 256 : 128;
+            bool same = false;
+            for (int attempt = 0; attempt <= f.retries && !same; ++attempt) {
+                Receive_Block(s, ch, n);
+                same = true;
+                for (int i = 0; i < n && same; ++i) same = DataCompare(s, i, ch);
+            }
+            if (!same) return read_failure(s, f, ch, n);
+            if (!(s.nUseJigPortNo == 3 && ch == 0)) break;
+        }
+    }
+    if (s.McuSave_FG == 0xA0 && ReadMcuDataN_Check(s) != 1) {
+        if (f.qc_build) bioskey_read(s);
+        return -3;
+    }
+    return 0;
+}
+
+// A set/box label check; when it passed after waiting for the operator, the stores are read
+// again before the OK. 1 for the OK, else what refused it (the check's -1, or the read's).
+int checked_label_still_holds(Station& s, const ReaderForm& f, int (*check)(Station&)) {
+    const unsigned long keys = s.m.keys_read;
+    const int r = check(s);
+    if (r != 1) return r;
+    if (s.m.keys_read == keys) return 1;
+    const int again = still_holds(s, f);
+    return again ? again : 1;
+}
 
 // A monitor whose report to the PQS host would drop its label or serial number (too long for
 // a frame) is refused before its OK: -4, with the text on the error screen.
@@ -228,7 +282,7 @@ int refused_for_pqs(Station& s) {
     return -4;
 }
 
-int finish_stamper(Station& s) {
+int finish_stamper(Station& s, const ReaderForm& f) {
     switch (s.work_method) {
     case 3:
         if (s.flag_CMS) Dco_ColorCoef(s);
@@ -236,9 +290,12 @@ int finish_stamper(Station& s) {
         if (const int r = refused_for_pqs(s)) return r;
         OK(s);
         break;
-    case 1:
-        if (Label_Check_After_Write(s) == 1) OK(s);
+    case 1: {
+        const int r = checked_label_still_holds(s, f, Label_Check_After_Write);
+        if (r == 1) OK(s);
+        if (r < -1) return r;  // the monitor changed while the station waited: as a failed read
         break;
+    }
     default:
         if (const int r = refused_for_pqs(s)) return r;
         OK(s);
@@ -246,7 +303,7 @@ int finish_stamper(Station& s) {
     }
     return 1;
 }
-int finish_qc(Station& s) {
+int finish_qc(Station& s, const ReaderForm& f) {
     switch (s.work_method) {
     case 3:
         if (s.flag_CMS) Dco_ColorCoef(s);
@@ -256,9 +313,12 @@ int finish_qc(Station& s) {
     case 1:
         OK(s);
         break;
-    default:
-        if (Label_Check_After_Read_qc(s) == 1) OK(s);
+    default: {
+        const int r = checked_label_still_holds(s, f, Label_Check_After_Read_qc);
+        if (r == 1) OK(s);
+        if (r < -1) return r;
         break;
+    }
     }
     return 1;
 }
@@ -293,22 +353,9 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
                 delay(s, 10);
                 continue;
             }
-            Report_Read_Difference(s, ch, n);
-            if (f.qc_build) {
-                WriteString(s, 40, 2, s.nUseJigPortNo == 3 ? " Read EEPROM error in Digital" : " Read EEPROM error in Analog.",
-                            0x07);
-                WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
-                bioskey_read(s);
-            } else {
-                WriteString(s, 17, 2,
-                            ch == 3 ? "      ERROR :  Read from EEPROM in Digital     "
-                                    : "      ERROR :  Read from EEPROM in Analog      ",
-                            0x2E);
-                WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
-            }
-            s.nFirstCheck = 0;
+            const int r = read_failure(s, f, ch, n);
             if (qc) Unchange_EDID_Data_For_QC(s, ch, n);
-            return -2;
+            return r;
         }
         gotoxy(s, 21, 9);
         if (f.qc_build) cprintf(s, "Read EDID from EEPROM in Analog...  Good...!!!");
@@ -334,7 +381,7 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
         }
         break;
     }
-    return f.finish(s);
+    return f.finish(s, f);
 }
 
 }  // namespace
@@ -380,22 +427,16 @@ int Read_eeprom_stamper(Station& s) { return read_eeprom_4x(s, {3, true, false, 
 int Read_eeprom_440(Station& s) { return read_eeprom_4x(s, {2, false, false, finish_stamper}); }
 int Read_eeprom_qc(Station& s) { return read_eeprom_4x(s, {3, true, true, finish_qc}); }
 
-int Read_eeprom_edid2(Station& s) {
-    if (Find_InterfaceBoard_Type(s) != 1) {
-        clrscr(s);
-        Display_data_edid2(s, s.tno);
-        return -2;
-    }
-    gotoxy(s, 21, 10);
-    cprintf(s, "Read EDID to EEPROM...  Wait...!!!");
+namespace {
+// The whole block into data1 (and tmp_data), every byte twice (data2 holds the first read); a
+// byte whose reads never agree keeps its last read and the verification decides.
+void read_block_edid2(Station& s) {
     for (int i = 0; i < 256; ++i) s.data2[i] = s.data1[i] = 0;
     const bool two_bi = s.n2bi_Line == 1;
     auto read_byte = [&](int addr) {
         if (two_bi) receive_iic(s, addr);
         else receive_iic_2Bplus(s, addr);
     };
-    // Every byte twice; a byte whose reads never agree keeps its last read and the
-    // verification below decides.
     for (int addr = 0; addr < 256; ++addr) {
         for (int attempt = 0; attempt < 10; ++attempt) {
             read_byte(addr);
@@ -407,16 +448,33 @@ int Read_eeprom_edid2(Station& s) {
         }
         s.tmp_data[addr] = s.data1[addr];
     }
+}
+
+int read_failure_edid2(Station& s) {
+    WriteString(s, 40, 23, "    Read EEPROM error.......", 0x07);
+    WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
+    bioskey_read(s);
+    s.nFirstCheck = 0;
+    return -2;
+}
+}  // namespace
+
+int Read_eeprom_edid2(Station& s) {
+    if (Find_InterfaceBoard_Type(s) != 1) {
+        clrscr(s);
+        Display_data_edid2(s, s.tno);
+        return -2;
+    }
+    gotoxy(s, 21, 10);
+    cprintf(s, "Read EDID to EEPROM...  Wait...!!!");
+    read_block_edid2(s);
     clrscr(s);
     const bool qc = s.work_method == 3;
     if (qc) Change_EDID_Data_For_QC(s);
     if (Check_DDC_Data(s) != 1) {
-        WriteString(s, 40, 23, "    Read EEPROM error.......", 0x07);
-        WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
-        bioskey_read(s);
+        const int r = read_failure_edid2(s);
         if (qc) Unchange_EDID_Data_For_QC(s);
-        s.nFirstCheck = 0;
-        return -2;
+        return r;
     }
     if (s.McuSave_FG == 0xA0) {
         const int r = Read_Mcu_Copy_edid2(s);
@@ -426,7 +484,19 @@ int Read_eeprom_edid2(Station& s) {
         OK_edid2(s);
         Display_Serial_No_For_QC_edid2(s);
     } else if (buyer_of(s.build.program, s.WhatModel) == Buyer::ZEL) {
-        if (ZEL_mismatch_check_edid2(s) == 1) OK_edid2(s);
+        const unsigned long keys = s.m.keys_read;
+        if (ZEL_mismatch_check_edid2(s) != 1) return 1;
+        // The check waited for the other label: the monitor on the jig may have been changed
+        // meanwhile, and the OK goes by what it holds now.
+        if (s.m.keys_read != keys) {
+            read_block_edid2(s);
+            if (Check_DDC_Data(s) != 1) return read_failure_edid2(s);
+            if (s.McuSave_FG == 0xA0) {
+                const int r = Read_Mcu_Copy_edid2(s);
+                if (r != 1) return r;
+            }
+        }
+        OK_edid2(s);
     } else {
         OK_edid2(s);
     }

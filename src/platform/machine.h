@@ -99,6 +99,8 @@ struct Machine {
     void wait_for_input(uint64_t deadline_ns, WakeSource* line = nullptr);
     // Waits for a key word and takes it.
     uint16_t read_key();
+    // Key words taken since the start (a step can tell whether it waited for the operator).
+    unsigned long keys_read = 0;
     void console(std::string_view text) { if (front) front->console_write(text); }
     void clear_console() { if (front) front->clear_console(); }
 

@@ -61,6 +61,7 @@ uint16_t Machine::read_key() {
         }
     }
     waited_ = true;
+    ++keys_read;
     return keyboard->read_key();
 }
 
