@@ -4,6 +4,7 @@
 // cycle per page.
 #include <benchmark/benchmark.h>
 
+#include "bench_rig.h"
 #include "bench_short.h"
 
 #include <chrono>
@@ -17,11 +18,7 @@
 
 namespace {
 
-class NoKeys final : public platform::Keyboard {
-public:
-    bool key_waiting() override { return false; }
-    uint16_t read_key() override { return platform::keys::Enter; }
-};
+using bench_rig::NoKeys;
 
 struct AdapterRig {
     AdapterRig() {
@@ -33,14 +30,7 @@ struct AdapterRig {
         adapter->open();
         m.i2c = adapter.get();
         s = std::make_unique<station::Station>(m, station::kStamperBuild);
-        s->work_method = 1;
-        s->EepromSave_FG = 0xA0;
-        s->McuSave_FG = 0xAF;
-        static const int header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-        for (int i = 0; i < 128; ++i) s->data[i] = int16_t(i < 8 ? header[i] : (i * 29 + 3) & 0xFF);
-        int sum = 0;
-        for (int i = 0; i < 127; ++i) sum += s->data[i];
-        s->data[127] = int16_t((256 - (sum & 0xFF)) & 0xFF);
+        bench_rig::pattern_model(*s);
     }
     platform::RealClock clock;
     NoKeys keys;

@@ -4,6 +4,7 @@
 // a whole write and verify.
 #include <benchmark/benchmark.h>
 
+#include "bench_rig.h"
 #include "bench_short.h"
 
 #include <chrono>
@@ -22,11 +23,7 @@
 
 namespace {
 
-class NoKeys final : public platform::Keyboard {
-public:
-    bool key_waiting() override { return false; }
-    uint16_t read_key() override { return platform::keys::Enter; }
-};
+using bench_rig::NoKeys;
 
 // The board's port with the time of every write and the bus waits asked for until then: the
 // phases of a transfer as a logic analyser on the lines would see them.
@@ -90,16 +87,9 @@ struct Rig {
         port = std::make_unique<PhasePort>(b->lpt(), c);
         m.plug(c, keys, mouse, video, *port, b->com1(), b->com2());
         s = std::make_unique<station::Station>(m, station::kStamperBuild);
-        s->work_method = 1;
-        s->EepromSave_FG = 0xA0;
-        s->McuSave_FG = 0xAF;
+        bench_rig::pattern_model(*s);
         port->waits = &s->bus_wait_ns;
         station::GetSpeed(*s);
-        static const int header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-        for (int i = 0; i < 128; ++i) s->data[i] = int16_t(i < 8 ? header[i] : (i * 29 + 3) & 0xFF);
-        int sum = 0;
-        for (int i = 0; i < 127; ++i) sum += s->data[i];
-        s->data[127] = int16_t((256 - (sum & 0xFF)) & 0xFF);
     }
     NoKeys keys;
     platform::NoMouse mouse;
