@@ -21,6 +21,7 @@
 #include "station/ddc_qc.h"
 #include "station/record.h"
 #include "station/video.h"
+#include "viewer/decoding.h"
 
 namespace station {
 
@@ -533,7 +534,8 @@ int Display_Serial_No_For_QC(Station& s) {
     std::memset(s.szSetSerialNo, 0, sizeof s.szSetSerialNo);
     for (int d = 0; d < 4; ++d) {
         int start = 54 + 18 * d;
-        if (s.data1[start + 3] != 0xFF) continue;
+        // A serial-number descriptor, not a detailed timing whose byte 3 happens to be 0xFF.
+        if (!is_serial_number_descriptor(s.data1 + start)) continue;
         std::memset(s.szSetSerialNo, 0, 14);
         int len = 0;
         for (; len < 13; ++len) {

@@ -404,6 +404,11 @@ TEST_P(QcVerifyWithTimingByte3, TheTimingIsComparedAndTheSerialTextTaken) {
     b.run("Q");
     ASSERT_EQ(b.pulses().size(), 1u) << b.screen();
     EXPECT_EQ(b.pulses()[0].line, c.result) << b.screen();
+    // The serial number the production station shows and reports for the monitor: the
+    // descriptor's text, not the timing's bytes.
+    if (!qc && !c.wrong_timing) {
+        EXPECT_STREQ(reinterpret_cast<const char*>(b.s->szSetSerialNo), "CN0F3A000Z34");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, QcVerifyWithTimingByte3, ::testing::ValuesIn(kVerified),
