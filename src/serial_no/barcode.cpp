@@ -150,7 +150,16 @@ void Read_Barcode(Station& s, int what_model) {
             Show_Too_Long_For_PQS(s, label);
             continue;
         }
-        if (skips_check(s, buyer)) break;
+        if (skips_check(s, buyer)) {
+            // Not checked, but in read-only mode with the PQS link it is still the set serial
+            // number the host gets: its text as scanned (letters upper case).
+            if (s.work_method == 0 && s.Use_PQS_Count == 1)
+                for (int k = 0; k < i && k < kLabelMax; ++k) {
+                    const int c = s.barcode[k] & 0xFF;
+                    s.barbuff[k] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+                }
+            break;
+        }
         const Check c = check_label(s, what_model, buyer, i);
         if (c == Check::CharacterRefused) {
             Record_Refused(s, "label", true);

@@ -102,13 +102,19 @@ TEST(ReadBarcode, PromptAndFinish) {
 }
 
 TEST(ReadBarcode, ReadOnlyWithPqsReportsTheSetSerialNumber) {
-    for (int pqs : {0, 1}) {
-        LabelStation b(0);
-        b.s->Use_PQS_Count = pqs;
-        b.keys(words("SN77"));
-        b.read();
-        EXPECT_EQ(b.s->key, 26);
-        EXPECT_STREQ(b.s->szSetSerialNo, pqs ? "SN77" : "");
+    // A model without serial numbers skips the label's check, but its label is still the set
+    // serial number the host gets.
+    for (int flag_sn : {1, 0}) {
+        for (int pqs : {0, 1}) {
+            SCOPED_TRACE("flag_SN " + std::to_string(flag_sn) + ", PQS " + std::to_string(pqs));
+            LabelStation b(0);
+            b.s->flag_SN = flag_sn;
+            b.s->Use_PQS_Count = pqs;
+            b.keys(words("sn77"));
+            b.read();
+            EXPECT_EQ(b.s->key, 26);
+            EXPECT_STREQ(b.s->szSetSerialNo, pqs ? "SN77" : "");
+        }
     }
 }
 
