@@ -222,6 +222,7 @@ int read_failure(Station& s, const ReaderForm& f, int ch, int n) {
     if (f.qc_build) {
         WriteString(s, 40, 2, s.nUseJigPortNo == 3 ? " Read EEPROM error in Digital" : " Read EEPROM error in Analog.", 0x07);
         WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
+        Record_Held(s);  // the row is kept before the wait for the key
         bioskey_read(s);
     } else {
         WriteString(s, 17, 2,

@@ -240,6 +240,8 @@ int Check_NUM_ALPABET(Station& s, int bar_len) {
 }
 
 int Error_Return(Station& s) {
+    // The refused label's row is kept before the wait: the station may be ended while it waits.
+    Record_Refused(s, "label", true);
     Clr_buffer(s);
     WriteString(s, 56, 24, " Enter key to continue. ", 0x70);
     while (!InSignal_Reset(s, 0)) {

@@ -72,6 +72,65 @@ TEST(RecordFile, RecordOffKeepsNothingAndAnotherFileIsTaken) {
     EXPECT_EQ(rows_of(other).size(), 1u);
 }
 
+// Runs a program (stamper in write mode by default) on script in the background, waits until
+// the database holds want rows (at most 20 s) and kills the program there with SIGKILL; the rows
+// it held then.
+size_t rows_before_kill(const std::string& script, const std::string& db, size_t want,
+                        const std::string& program = "") {
+    const pid_t pid = fork();
+    if (pid < 0) return 0;
+    if (pid == 0) {
+        const std::string run = program.empty() ? stamper("--record " + db + " --script " + script + " W")
+                                                : program + " --record " + db + " --script " + script;
+        const std::string cmd = "exec " + run + " >/dev/null 2>&1";
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    size_t kept = 0;
+    for (int i = 0; i < 400 && kept < want; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::vector<platform::StoredCycle> rows;
+        std::string error;
+        if (fs::exists(db) && platform::read_record(db, rows, error)) kept = rows.size();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended before it was killed";
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    return kept;
+}
+
+TEST(RecordFile, ARefusedLabelsRowIsKeptWhileItsPauseWaitsForTheReset) {
+    // A good monitor, then a label of a wrong form: the refusal waits for the jig's reset for as
+    // long as the last line waits, and the program is killed there.
+    testing_support::ScratchDir s("record");
+    const std::string script = s.file("s.txt", std::string(kOneCycle) + "type KRX1012345\nenter\nwait 100000000\n");
+    const std::string db = (s.dir / "held.db").string();
+    EXPECT_EQ(rows_before_kill(script, db, 2), 2u);
+    std::string error;
+    EXPECT_TRUE(platform::record_intact(db, error)) << error;
+    const auto rows = rows_of(db);
+    ASSERT_EQ(rows.size(), 2u) << "the refused label has its row before the operator resets the jig";
+    EXPECT_EQ(rows[0].verdict, "OK");
+    EXPECT_EQ(rows[1].verdict, "refused");
+    EXPECT_EQ(rows[1].labels, "KRX1012345");
+}
+
+TEST(RecordFile, TheQcBuildsFailedReadKeepsItsRowWhileItWaitsForAKey) {
+    // A blank monitor verified in mode Q: the failed read's picture waits for any key.
+    testing_support::ScratchDir s("record");
+    const std::string script = s.file("s.txt", "click 300 100 right\nwait 100000000\n");
+    const std::string db = (s.dir / "qc.db").string();
+    const std::string qcstamp = program_path("qcstamp") + " --sim=load=" + (kExamples / "eeprom.hex").string() +
+                                ",date=20040301 Q";
+    EXPECT_EQ(rows_before_kill(script, db, 1, qcstamp), 1u);
+    const auto rows = rows_of(db);
+    ASSERT_EQ(rows.size(), 1u) << "the failed read has its row before the operator's key";
+    EXPECT_EQ(rows[0].verdict, "NG");
+}
+
 TEST(RecordFile, KilledInTheMiddleOfACycleLeavesAnIntactDatabaseWithEveryEarlierCycle) {
     testing_support::ScratchDir s("record");
     const std::string script = s.file("s.txt", std::string(kTwoCyclesThenHeld) + "wait 100000000\n");
