@@ -72,13 +72,21 @@ TEST(RecordFile, RecordOffKeepsNothingAndAnotherFileIsTaken) {
     EXPECT_EQ(rows_of(other).size(), 1u);
 }
 
-// Runs a program (stamper in write mode by default) on script in the background, waits until
-// the database holds want rows (at most 20 s) and kills the program there with SIGKILL; the rows
-// it held then.
-size_t rows_before_kill(const std::string& script, const std::string& db, size_t want,
-                        const std::string& program = "") {
+// What a program run on a script in the background left when it was killed with SIGKILL, once
+// the database held want rows (or after 20 s).
+struct Killed {
+    size_t kept = 0;           // rows the database held then
+    bool started = false;      // the program could be started
+    bool ended_early = false;  // it had ended by itself before the kill
+    bool by_the_signal = false;
+};
+
+// program: stamper in write mode by default.
+Killed kill_when_kept(const std::string& script, const std::string& db, size_t want, const std::string& program = "") {
+    Killed k;
     const pid_t pid = fork();
-    if (pid < 0) return 0;
+    if (pid < 0) return k;
+    k.started = true;
     if (pid == 0) {
         const std::string run = program.empty() ? stamper("--record " + db + " --script " + script + " W")
                                                 : program + " --record " + db + " --script " + script;
@@ -86,20 +94,19 @@ size_t rows_before_kill(const std::string& script, const std::string& db, size_t
         execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    size_t kept = 0;
-    for (int i = 0; i < 400 && kept < want; ++i) {
+    for (int i = 0; i < 400 && k.kept < want; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::vector<platform::StoredCycle> rows;
         std::string error;
-        if (fs::exists(db) && platform::read_record(db, rows, error)) kept = rows.size();
+        if (fs::exists(db) && platform::read_record(db, rows, error)) k.kept = rows.size();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended before it was killed";
+    k.ended_early = waitpid(pid, &status, WNOHANG) != 0;
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    return kept;
+    k.by_the_signal = WIFSIGNALED(status);
+    return k;
 }
 
 TEST(RecordFile, ARefusedLabelsRowIsKeptWhileItsPauseWaitsForTheReset) {
@@ -108,7 +115,11 @@ TEST(RecordFile, ARefusedLabelsRowIsKeptWhileItsPauseWaitsForTheReset) {
     testing_support::ScratchDir s("record");
     const std::string script = s.file("s.txt", std::string(kOneCycle) + "type KRX1012345\nenter\nwait 100000000\n");
     const std::string db = (s.dir / "held.db").string();
-    EXPECT_EQ(rows_before_kill(script, db, 2), 2u);
+    const Killed k = kill_when_kept(script, db, 2);
+    ASSERT_TRUE(k.started);
+    EXPECT_FALSE(k.ended_early) << "the program ended before it was killed";
+    EXPECT_TRUE(k.by_the_signal);
+    EXPECT_EQ(k.kept, 2u);
     std::string error;
     EXPECT_TRUE(platform::record_intact(db, error)) << error;
     const auto rows = rows_of(db);
@@ -125,7 +136,11 @@ TEST(RecordFile, TheQcBuildsFailedReadKeepsItsRowWhileItWaitsForAKey) {
     const std::string db = (s.dir / "qc.db").string();
     const std::string qcstamp = program_path("qcstamp") + " --sim=load=" + (kExamples / "eeprom.hex").string() +
                                 ",date=20040301 Q";
-    EXPECT_EQ(rows_before_kill(script, db, 1, qcstamp), 1u);
+    const Killed k = kill_when_kept(script, db, 1, qcstamp);
+    ASSERT_TRUE(k.started);
+    EXPECT_FALSE(k.ended_early) << "the program ended before it was killed";
+    EXPECT_TRUE(k.by_the_signal);
+    EXPECT_EQ(k.kept, 1u);
     const auto rows = rows_of(db);
     ASSERT_EQ(rows.size(), 1u) << "the failed read has its row before the operator's key";
     EXPECT_EQ(rows[0].verdict, "NG");
@@ -135,28 +150,12 @@ TEST(RecordFile, KilledInTheMiddleOfACycleLeavesAnIntactDatabaseWithEveryEarlier
     testing_support::ScratchDir s("record");
     const std::string script = s.file("s.txt", std::string(kTwoCyclesThenHeld) + "wait 100000000\n");
     const std::string db = (s.dir / "kill.db").string();
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const std::string cmd = "exec " + stamper("--record " + db + " --script " + script + " W") + " >/dev/null 2>&1";
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     // The two good cycles are kept while the third waits at its question.
-    size_t kept = 0;
-    for (int i = 0; i < 400 && kept < 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::vector<platform::StoredCycle> rows;
-        std::string error;
-        if (fs::exists(db) && platform::read_record(db, rows, error)) kept = rows.size();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended before it was killed";
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(kept, 2u);
+    const Killed k = kill_when_kept(script, db, 2);
+    ASSERT_TRUE(k.started);
+    ASSERT_FALSE(k.ended_early) << "the program ended before it was killed";
+    ASSERT_TRUE(k.by_the_signal);
+    ASSERT_EQ(k.kept, 2u);
 
     std::string error;
     EXPECT_TRUE(platform::record_intact(db, error)) << error;
