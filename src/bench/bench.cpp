@@ -136,6 +136,10 @@ public:
     uint8_t read_mcr() override { moments_.tick(); return inner_.read_mcr(); }
     uint8_t read_lsr() override { moments_.tick(); return inner_.read_lsr(); }
     uint8_t read_msr() override { moments_.tick(); return inner_.read_msr(); }
+    // What wakes a waiting station is the line's, and the bench time of an armed verb.
+    int wake_fd() override { return inner_.wake_fd(); }
+    uint64_t next_event_ns() override { return std::min(inner_.next_event_ns(), moments_.next_due_ns()); }
+    bool receive_quiet() override { return !moments_.due_now() && inner_.receive_quiet(); }
 
 private:
     platform::Uart& inner_;

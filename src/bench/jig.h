@@ -39,6 +39,9 @@ public:
     uint8_t read_mcr() override;
     uint8_t read_lsr() override;
     uint8_t read_msr() override;
+    // The button is up and nothing is on the way back: a probe comes back only after a press,
+    // and a press comes from the terminal's keys or the script, which wake a sleeping station.
+    bool receive_quiet() override { return !pressed_ && !rx_full_; }
 
     // The start/reset button. what: "start" or "reset", for the log.
     void press(const char* what);

@@ -48,6 +48,10 @@ public:
     void tick() {
         if (check_ || (armed_ms_ && clock_.now_ns() >= next_ms_due_)) run_due();
     }
+    // When the next verb armed on bench time is due (platform::kNoDeadline when none is), so
+    // that a sleeping station wakes for it; and whether a verb waits for the next tick now.
+    uint64_t next_due_ns() const { return armed_ms_ ? next_ms_due_ : UINT64_MAX; }
+    bool due_now() const { return check_; }
 
 private:
     struct Armed {

@@ -97,6 +97,10 @@ struct Machine {
     // comes, whichever is first. On a virtual clock the devices keep their own time and have
     // no descriptors: one millisecond passes, as one step of a polling loop.
     void wait_for_input(uint64_t deadline_ns, WakeSource* line = nullptr);
+    // For a loop whose next look can find only what input or a device's event brings: on a
+    // real clock the program sleeps until one comes (or a signal) and the call returns true;
+    // on a virtual clock it returns false at once and the loop keeps its own pacing.
+    bool rest_until_input(WakeSource* line = nullptr);
     // Waits for a key word and takes it.
     uint16_t read_key();
     // Key words taken since the start (a step can tell whether it waited for the operator).

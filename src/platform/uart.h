@@ -37,6 +37,10 @@ public:
     virtual uint8_t read_mcr() = 0;
     virtual uint8_t read_lsr() = 0;          // line-status register
     virtual uint8_t read_msr() = 0;          // modem-status register
+    // True when nothing can reach the receive line, whatever is sent, before the program is
+    // woken by input or by a device's own event: a bench jig whose button is up. A real line
+    // can never tell, so its waits probe it at their own pace.
+    virtual bool receive_quiet() { return false; }
 };
 
 // A port with nothing connected: the transmitter is always empty, nothing ever arrives.

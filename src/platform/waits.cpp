@@ -52,6 +52,13 @@ void Machine::wait_for_input(uint64_t deadline_ns, WakeSource* line) {
     sleep_for_input(deadline_ns, line);
 }
 
+bool Machine::rest_until_input(WakeSource* line) {
+    if (clock->is_virtual()) return false;
+    waited_ = true;
+    sleep_for_input(kNoDeadline, line);
+    return true;
+}
+
 uint16_t Machine::read_key() {
     // A keyboard that can wake the program is waited for here; any other waits its own way.
     if (!clock->is_virtual() && (keyboard->wake_fd() >= 0 || keyboard->next_event_ns() != kNoDeadline)) {

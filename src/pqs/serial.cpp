@@ -45,6 +45,14 @@ void show_at(Station& s, int column, int row, const char* text) {
     cputs(s, text);
 }
 
+// Between two probes of a line that cannot answer before input or a device's event (the bench's
+// jig with its button up): a probe now would find nothing, so on the real clock the station
+// sleeps until something can have changed and then probes on at the line's own pace. A real
+// line is probed every 8 ms, as it must be: only a probe can find its signal.
+void rest_while_line_quiet(Station& s, platform::Uart& u) {
+    if (u.receive_quiet()) s.m.rest_until_input(&u);
+}
+
 // The keypad "3" begins the 3-and-Enter command only from release 4.45 on.
 bool keypad_three_is_command(const Station& s) { return s.build.program != Program::Stamp440; }
 
@@ -101,6 +109,7 @@ int InSignal_Reset(Station& s, int port) {
     for (;;) {
         if (Probe_Loopback(s, port)) return 1;
         if (kbhit(s)) break;
+        rest_while_line_quiet(s, *port_uart(s, port));
     }
     // A typed line releases the station too: up to 31 keys, no editing, ended by Enter.
     char tmp[32] = {};
@@ -121,7 +130,8 @@ int InSignal_Reset_OR_SendDataToPQS(Station& s, int port) {
             while (Enable_PQS_MODEL(s)) {
                 show_at(s, 60, 2, "Wait to PQS label...");
                 if (!kbhit(s)) {
-                    delay(s, kKeyPollMs);
+                    // Only a key ends this wait: on the real clock it sleeps until one comes.
+                    if (!s.m.rest_until_input()) delay(s, kKeyPollMs);
                     continue;
                 }
                 const int r = GetBarcode_PQSLabel(s, s.MY_ID, s.PQS_Barcode, 0);
@@ -136,7 +146,10 @@ int InSignal_Reset_OR_SendDataToPQS(Station& s, int port) {
         // A mouse button goes back to the main loop with nothing yet, so that its menu and
         // its right-button exit work during the standby too (the button is still down there).
         if (s.nUseMouse == 1 && (LeftbPressed(s) || RightbPressed(s))) return 0;
-        if (!kbhit(s)) continue;
+        if (!kbhit(s)) {
+            rest_while_line_quiet(s, *port_uart(s, port));
+            continue;
+        }
         if (Enable_PQS_MODEL(s)) {
             const int r = GetBarcode_PQSLabel(s, s.MY_ID, s.PQS_Barcode, 1);
             Clr_buffer(s);

@@ -1,6 +1,8 @@
 // The station in a real terminal: start, draw, leave, and the terminal given back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -131,6 +133,23 @@ TEST(Terminal, CtrlTAndCtrlNWorkTheBenchWhereTheTerminalKeepsF11AndF12) {
     t.send_keys("C-n");
     EXPECT_TRUE(t.wait_for("monitor 2 [F12/^N]")) << t.screen();
     t.send_keys("F10");
+    expect_restored(t);
+}
+
+// In the standby the bench's jig is not probed while its button is up (the station sleeps):
+// Ctrl-T wakes it and the press starts the cycle at the next probe.
+TEST(Terminal, TheJigsButtonStartsACycleFromASleepingStandby) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession t("cd " STATION_SOURCE_DIR "/examples && " + stamper() + " --sim=load=basic.hex,date=20040301 R", 80, 26);
+    ASSERT_TRUE(t.wait_for("Exit[F10]")) << t.screen();
+    t.send_keys("F3");
+    ASSERT_TRUE(t.wait_for("Standby...")) << t.screen();
+    usleep(300000);
+    t.send_keys("C-t");
+    EXPECT_TRUE(t.wait_for("Wait Rating label...")) << t.screen();
+    const int pid = t.program_pid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGTERM);
     expect_restored(t);
 }
 
