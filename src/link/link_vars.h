@@ -19,9 +19,11 @@ struct LinkVars {
     double calib_pass_ns = 0;
     // Sum of the bus waits the link code asked for, in nanoseconds (for the timing benchmark).
     uint64_t bus_wait_ns = 0;
-    // The end of the last bus wait and the start of the last port write, on the machine's clock:
-    // the next bus wait runs to a deadline counted from the later of them.
+    // The end of the last bus wait and the edge of the last port write, on the machine's clock:
+    // the next bus wait runs to a deadline counted from the later of them. The edge is found
+    // with the shortest port write seen.
     uint64_t bus_deadline_ns = 0, bus_edge_ns = 0;
+    uint64_t bus_write_min_ns = UINT64_MAX;
     EdidRecord edid = {};        // filled by the video-card read (R_DDC1)
     std::string ddc_read_error;  // why the last video-card read failed, when the card says
 

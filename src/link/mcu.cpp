@@ -31,8 +31,9 @@ constexpr long kPolls = 65536;
 
 uint8_t status(Station& s) { return s.m.lpt->read_status(); }
 void out(Station& s, uint8_t v) {
+    const uint64_t start = s.m.clock->now_ns();
     s.m.lpt->write_data(v);
-    Bus_Edge(s);
+    Bus_Edge(s, start);
 }
 void dT(Station& s, int n) { Delay(s, n * s.T); }
 bool sda(uint8_t st) { return st & 0x80; }

@@ -61,12 +61,14 @@ const BusTiming& timing(const Station& s) {
 }
 
 void out(Station& s, uint8_t v) {
+    const uint64_t start = s.m.clock->now_ns();
     s.m.lpt->write_data(v);
-    Bus_Edge(s);
+    Bus_Edge(s, start);
 }
 void out_control(Station& s, uint8_t v) {
+    const uint64_t start = s.m.clock->now_ns();
     s.m.lpt->write_control(v);
-    Bus_Edge(s);
+    Bus_Edge(s, start);
 }
 uint8_t in(Station& s) { return s.m.lpt->read_status(); }
 // n x T delay units.
@@ -172,24 +174,33 @@ void Delay(Station& s, int count) {
     Bus_Wait(s, static_cast<uint64_t>(std::ceil(count * unit)));
 }
 
-// The lines may change anywhere inside the write, so the phase after it counts from its end.
-void Bus_Edge(Station& s) { s.bus_edge_ns = s.m.clock->now_ns(); }
+// Where inside a write the lines change is not known: a write as short as the shortest seen
+// before changed them no later than its start, and one that took longer (the process lost the
+// processor inside it) as late as its end less that shortest time; the first write of all, as
+// late as its end. The next phase counts from there, so the time a write takes lies inside its
+// phase instead of adding up over a transfer.
+void Bus_Edge(Station& s, uint64_t start_ns) {
+    const uint64_t end = s.m.clock->now_ns(), took = end - start_ns;
+    s.bus_edge_ns = s.bus_write_min_ns == UINT64_MAX ? end : end - std::min(s.bus_write_min_ns, took);
+    s.bus_write_min_ns = std::min(s.bus_write_min_ns, took);
+}
 
 void Bus_Wait(Station& s, uint64_t ns) {
     s.bus_wait_ns += ns;
     // A deadline on the monotonic clock, not a count of passes: a loop gets faster when the
     // processor raises its clock, and a clock phase shorter than the unit breaks EEPROMs.
-    // The deadline counts from the previous one, or from the end of the port write since: the
-    // reads of the lines and the waits' own time fall inside the phases instead of adding up
-    // over a transfer, and from one write to the next at least the waits asked for between
-    // them pass. After a pause off the bus the chain starts again from now.
+    // The deadline counts from the previous one, or from the edge of the port write since
+    // (Bus_Edge): the writes, the reads of the lines and the waits' own time fall inside the
+    // phases instead of adding up over a transfer, and from one write to the next at least the
+    // waits asked for between them pass. After a pause off the bus the chain starts again
+    // from now.
     constexpr uint64_t kChainGapNs = 100000;
     platform::Clock& clock = *s.m.clock;
     const uint64_t now = clock.now_ns();
     uint64_t from = std::max(s.bus_deadline_ns, s.bus_edge_ns);
     if (from + kChainGapNs < now) from = now;
     s.bus_deadline_ns = from + ns;
-    if (s.bus_deadline_ns > now) clock.busy_wait_ns(s.bus_deadline_ns - now);
+    clock.busy_wait_until_ns(s.bus_deadline_ns);
 }
 
 void GetSpeed(Station& s) {

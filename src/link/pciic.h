@@ -7,10 +7,12 @@ namespace station {
 // --- delay unit ---
 void Delay(Station& s, int count);        // busy-waits count delay units
 void GetSpeed(Station& s);                // calibrates the delay unit
-// A bus wait of ns, to a deadline counted from the previous wait's or the end of the last port
-// write (never less from one write to the next than the waits asked for between them).
+// A bus wait of ns, to a deadline counted from the previous wait's deadline or from the last
+// port write's edge (never less from one write to the next than the waits asked for between
+// them).
 void Bus_Wait(Station& s, uint64_t ns);
-void Bus_Edge(Station& s);                // a port write has returned: the next phase counts from here
+// A port write that began at start_ns has returned: the next phase counts from its edge.
+void Bus_Edge(Station& s, uint64_t start_ns);
 double nominal_delay_unit_ns(const Build& b);  // 3.75 us (5 us stamp440/qcstamp, 4 us stamper2)
 // The calibration itself on a clock; pass_cost_ns is the time one loop pass costs on a virtual
 // clock (ignored on a real one). Returns the loop passes per unit for the build's constant.

@@ -50,6 +50,12 @@ void RealClock::busy_wait_ns(uint64_t ns) {
     }
 }
 
+void RealClock::busy_wait_until_ns(uint64_t deadline_ns) {
+    const uint64_t end = deadline_ns + start_ns_;
+    while (mono_ns() < end) {
+    }
+}
+
 std::tm RealClock::local_time() {
     if (std::tm f; fixed_time(f)) return f;
     std::time_t now = std::time(nullptr);

@@ -18,6 +18,11 @@ public:
     virtual void delay_ms(unsigned ms) = 0;
     // A busy wait of ns nanoseconds, never shorter (bus timing).
     virtual void busy_wait_ns(uint64_t ns) = 0;
+    // Spins until the clock reads deadline_ns (at once when it is past).
+    virtual void busy_wait_until_ns(uint64_t deadline_ns) {
+        const uint64_t now = now_ns();
+        if (deadline_ns > now) busy_wait_ns(deadline_ns - now);
+    }
     // Time that passes by itself on a virtual clock (a port access, a poll); nothing on a real one.
     virtual void spend_ns(uint64_t ns) = 0;
     virtual bool is_virtual() const = 0;
@@ -56,6 +61,7 @@ public:
     uint64_t now_ns() override;
     void delay_ms(unsigned ms) override;
     void busy_wait_ns(uint64_t ns) override;
+    void busy_wait_until_ns(uint64_t deadline_ns) override;
     void spend_ns(uint64_t) override {}
     bool is_virtual() const override { return false; }
     std::tm local_time() override;

@@ -14,7 +14,7 @@ using linktest::make_edid;
 
 namespace {
 
-TEST(BusWait, CountsFromThePreviousDeadlineOrTheEndOfThePortWrite) {
+TEST(BusWait, CountsFromThePreviousDeadlineOrTheEdgeOfThePortWrite) {
     struct Step {
         long access_ns;  // > 0: a write taking that long; < 0: time spent without a write
         uint64_t wait_ns;
@@ -24,12 +24,16 @@ TEST(BusWait, CountsFromThePreviousDeadlineOrTheEndOfThePortWrite) {
         std::vector<Step> steps;
         uint64_t end_ns;  // the clock when the last wait returns, from the first step
     } cases[] = {
-        {"a phase counts from the end of its write", {{2000, 5000}}, 7000},
+        {"the first write counts from its end, one as short as it lies inside its phase",
+         {{1000, 5000}, {1000, 5000}},
+         11000},
+        {"a longer write counts from its end less the shortest", {{1000, 5000}, {3000, 5000}}, 13000},
+        {"the process lost the processor inside a write", {{1000, 5000}, {50000, 5000}}, 60000},
         {"a read between two waits is inside the phase", {{1000, 5000}, {-1000, 5000}}, 11000},
-        {"a read longer than the rest of its phase", {{1000, 5000}, {-6000, 0}, {1000, 5000}}, 18000},
+        {"a read longer than the rest of its phase", {{1000, 5000}, {-6000, 0}, {1000, 5000}}, 17000},
         {"writes and reads over a byte",
          {{1000, 3750}, {1000, 7500}, {-1000, 3750}, {1000, 3750}, {-1000, 0}, {1000, 22500}},
-         46250},
+         43250},
         {"a pause off the bus starts the chain again", {{1000, 5000}, {-1000000, 5000}}, 1011000},
     };
     for (const auto& c : cases) {
@@ -38,8 +42,9 @@ TEST(BusWait, CountsFromThePreviousDeadlineOrTheEndOfThePortWrite) {
         b.clock.spend_ns(10'000'000);
         const uint64_t t0 = b.clock.now_ns();
         for (const Step& st : c.steps) {
+            const uint64_t start = b.clock.now_ns();
             b.clock.spend_ns(uint64_t(st.access_ns > 0 ? st.access_ns : -st.access_ns));
-            if (st.access_ns > 0) station::Bus_Edge(*b.s);
+            if (st.access_ns > 0) station::Bus_Edge(*b.s, start);
             station::Bus_Wait(*b.s, st.wait_ns);
         }
         EXPECT_EQ(b.clock.now_ns() - t0, c.end_ns) << c.name;
@@ -91,14 +96,16 @@ TEST(BusWait, EveryPhaseOfAWriteAndReadIsAtLeastItsWaitsAndTheWholeNoMore) {
     EXPECT_EQ(shorter, 0u) << "phases shorter than the waits asked for between their writes";
 
     // The read of 128 bytes has no pauses of its own: on the bench's clock, where every port
-    // access takes 1 us, it lasts its waits and the 1 us of each write, but the reads of the
-    // lines (one a bit, and the acknowledges) add nothing.
+    // access takes 1 us, it lasts its waits and no more (the last write's 1 us aside): the
+    // writes and the reads of the lines (one a bit, and the acknowledges) lie inside the phases.
     b.s->bus_wait_ns = 0;
     port.writes.clear();
     const uint64_t t0 = b.clock.now_ns();
     station::receive_iic(*b.s, 0, 128, 0);
     const uint64_t took = b.clock.now_ns() - t0;
-    EXPECT_EQ(took, b.s->bus_wait_ns + 1000 * port.writes.size());
+    ASSERT_GT(port.writes.size(), 1000u);
+    EXPECT_LE(took, b.s->bus_wait_ns + 2000);
+    EXPECT_GE(took, b.s->bus_wait_ns);
 }
 
 // The calibration on a virtual clock runs its blocks in bulk; it must find what running them

@@ -218,8 +218,9 @@ TEST(SendOne, AcknowledgeClockEndsWithThePauseOfItsBuild) {
         ASSERT_FALSE(port.writes.empty());
         EXPECT_EQ(port.writes.back().value, 0x7F) << "both clocks low, SDA released, through the pause";
         const double unit = station::nominal_delay_unit_ns(*c.build);
-        // From the last register write to the end of the byte, less that write's own bus time.
-        const double pause = double(b.clock.now_ns() - port.writes.back().at_ns) - kPortAccessNs;
+        // From the last register write to the end of the byte (the write's own bus time lies
+        // inside the pause).
+        const double pause = double(b.clock.now_ns() - port.writes.back().at_ns);
         EXPECT_GE(pause, c.units * unit);
         EXPECT_LT(pause, (c.units + 1) * unit);
     }

@@ -164,3 +164,16 @@ TEST(Waits, AnExitSignalEndsASleepWithoutDeadline) {
 }
 
 }  // namespace
+
+// A bus wait spins to a deadline on the clock's own count (from the clock's start), for as
+// long as it says and no shorter.
+TEST(Waits, ASpinToADeadlineEndsAtItOnTheClocksOwnCount) {
+    platform::RealClock clock;
+    for (uint64_t ahead_ns : {0ull, 200000ull, 2000000ull}) {
+        const uint64_t deadline = clock.now_ns() + ahead_ns;
+        clock.busy_wait_until_ns(deadline);
+        const uint64_t now = clock.now_ns();
+        EXPECT_GE(now, deadline) << ahead_ns;
+        EXPECT_LT(now, deadline + 50000000) << ahead_ns;
+    }
+}
