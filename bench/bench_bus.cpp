@@ -1,7 +1,12 @@
 // Bus timing on the bench: the delay unit as measured, the time of a 128-byte page write, of
 // the 128-byte read-back and of the MCU's capabilities read of a 128-byte EDID against the bus
-// waits the code asked for (target ratio <= 1.05), and, on the virtual clock, the real time of
-// a whole write and verify.
+// waits the code asked for, and, on the virtual clock, the real time of a whole write and verify.
+//
+// ratio is the whole time against the waits; own_ratio leaves out what the phases the machine
+// interrupted (over their waits by more than 1 us: the process lost the processor) took beyond
+// them, which is the station's own overhead. BM_SpinLoss measures how much of a spinning
+// core's time this machine takes away (a virtual machine's host, other processes): a transfer
+// that spins through its waits cannot beat 1 + about that share.
 #include <benchmark/benchmark.h>
 
 #include "bench_rig.h"
@@ -52,15 +57,20 @@ public:
         }
         return shortest;
     }
-    // Time the phases took beyond their waits, and the phases over by more than 1 us.
-    double over_ms(long& late) const {
-        double over = 0;
+    // Time the phases took beyond their waits; the phases over by more than 1 us, and what
+    // they took beyond their waits.
+    double over_ms(long& late, double& late_ms) const {
+        double over = 0, late_over = 0;
         late = 0;
         for (size_t i = 1; i < writes.size(); ++i) {
             const int64_t d = int64_t(writes[i].at_ns - writes[i - 1].at_ns) - int64_t(writes[i].waits_ns - writes[i - 1].waits_ns);
             if (d > 0) over += double(d);
-            if (d > 1000) ++late;
+            if (d > 1000) {
+                ++late;
+                late_over += double(d);
+            }
         }
+        late_ms = late_over / 1e6;
         return over / 1e6;
     }
     void clear() {
@@ -123,7 +133,8 @@ template <class F> void against_nominal(benchmark::State& state, F op, std::func
     platform::RealClock clock;
     Rig rig(clock);
     if (setup) setup(rig);
-    double real = 0, nominal = 0, shortest = 1e9;
+    double real = 0, nominal = 0, shortest = 1e9, over = 0, interrupted = 0;
+    long late = 0;
     for (auto _ : state) {
         rig.s->bus_wait_ns = 0;
         rig.port->clear();
@@ -132,17 +143,23 @@ template <class F> void against_nominal(benchmark::State& state, F op, std::func
         real += seconds_since(t0);
         nominal += rig.s->bus_wait_ns / 1e9;
         shortest = std::min(shortest, rig.port->shortest_phase_ratio());
+        long late_here = 0;
+        double late_ms = 0;
+        over += rig.port->over_ms(late_here, late_ms);
+        late += late_here;
+        interrupted += late_ms;
     }
+    const double n = double(state.iterations());
     // Every phase at least the waits asked for in it (the I2C minima stand on them).
     state.counters["shortest_phase"] = shortest;
     state.counters["reads"] = double(rig.port->reads);
-    long late = 0;
-    state.counters["over_ms"] = rig.port->over_ms(late);
-    state.counters["late_phases"] = double(late);
+    state.counters["over_ms"] = over / n;
+    state.counters["late_phases"] = double(late) / n;
     if (shortest < 1.0) bench_short::fail(state, "a phase shorter than its waits");
-    state.counters["real_ms"] = real / state.iterations() * 1e3;
-    state.counters["nominal_ms"] = nominal / state.iterations() * 1e3;
+    state.counters["real_ms"] = real / n * 1e3;
+    state.counters["nominal_ms"] = nominal / n * 1e3;
     state.counters["ratio"] = real / nominal;
+    state.counters["own_ratio"] = (real - interrupted / 1e3) / nominal;
 }
 
 void BM_WriteEeprom128(benchmark::State& state) {
@@ -182,6 +199,30 @@ void BM_SaveEdidToMcu128(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_SaveEdidToMcu128)->Iterations(bench_short::iterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A core spinning on the clock for 300 ms: the share of that time it did not run (gaps between
+// two reads of the clock over 1 us), and how often that happened.
+void BM_SpinLoss(benchmark::State& state) {
+    const uint64_t spin_ns = bench_short::short_form() ? 50000000u : 300000000u;
+    double lost = 0, gaps = 0, wall = 0;
+    for (auto _ : state) {
+        platform::RealClock clock;
+        const uint64_t t0 = clock.now_ns();
+        uint64_t last = t0;
+        while (last - t0 < spin_ns) {
+            const uint64_t t = clock.now_ns();
+            if (t - last > 1000) {
+                lost += double(t - last);
+                ++gaps;
+            }
+            last = t;
+        }
+        wall += double(last - t0);
+    }
+    state.counters["lost_percent"] = 100 * lost / wall;
+    state.counters["gaps_per_s"] = gaps / (wall / 1e9);
+}
+BENCHMARK(BM_SpinLoss)->Iterations(bench_short::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteAndVerifyVirtual(benchmark::State& state) {
     for (auto _ : state) {
