@@ -23,32 +23,41 @@
 
 namespace {
 
-// No keys, but a descriptor to sleep on, as the terminal's; the jig's button goes down at a set
-// time, as the jig's own event.
-class PressAt final : public platform::Keyboard {
+// What comes at a set time as a device's own event: the jig's button goes down, or a key comes
+// (or both); with a descriptor to sleep on, as the terminal's. Its polls are counted.
+class AtTime final : public platform::Keyboard {
 public:
-    PressAt(platform::Clock& c, bench::BenchJig* jig, uint64_t at_ns) : clock_(c), jig_(jig), at_(at_ns) {
+    AtTime(platform::Clock& c, uint64_t at_ns, bench::BenchJig* jig, uint16_t key = 0)
+        : clock_(c), at_(at_ns), jig_(jig), key_(key) {
         if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
     }
-    ~PressAt() override {
+    ~AtTime() override {
         close(fds_[0]);
         close(fds_[1]);
     }
-    int wake_fd() override { return fds_[0]; }
     bool key_waiting() override {
-        if (jig_ && at_ != platform::kNoDeadline && clock_.now_ns() >= at_) {
-            at_ = platform::kNoDeadline;
-            jig_->press("start");
-        }
-        return false;
+        ++polls;
+        if (!due()) return false;
+        if (jig_) jig_->press("start");
+        jig_ = nullptr;
+        return key_ != 0;
     }
-    uint16_t read_key() override { return 0; }
-    uint64_t next_event_ns() override { return at_; }
+    uint16_t read_key() override {
+        while (!key_waiting()) usleep(1000);
+        const uint16_t w = key_;
+        key_ = 0;
+        return w;
+    }
+    int wake_fd() override { return fds_[0]; }
+    uint64_t next_event_ns() override { return at_; }  // once past, a sleeping wait no longer counts it
+    long polls = 0;
 
 private:
+    bool due() { return clock_.now_ns() >= at_; }
     platform::Clock& clock_;
-    bench::BenchJig* jig_;
     uint64_t at_;
+    bench::BenchJig* jig_;
+    uint16_t key_;
     int fds_[2];
 };
 
@@ -74,37 +83,6 @@ public:
 private:
     platform::Uart& inner_;
     bool quiet_;
-};
-
-// Keys that come at a set time, on a descriptor to sleep on; their polls are counted.
-class KeysAt final : public platform::Keyboard {
-public:
-    KeysAt(platform::Clock& c, uint64_t at_ns, uint16_t key) : clock_(c), at_(at_ns), key_(key) {
-        if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
-    }
-    ~KeysAt() override {
-        close(fds_[0]);
-        close(fds_[1]);
-    }
-    bool key_waiting() override {
-        ++polls;
-        return key_ && clock_.now_ns() >= at_;
-    }
-    uint16_t read_key() override {
-        while (!key_waiting()) usleep(1000);
-        const uint16_t w = key_;
-        key_ = 0;
-        return w;
-    }
-    int wake_fd() override { return fds_[0]; }
-    uint64_t next_event_ns() override { return key_ ? at_ : platform::kNoDeadline; }
-    long polls = 0;
-
-private:
-    platform::Clock& clock_;
-    uint64_t at_;
-    uint16_t key_;
-    int fds_[2];
 };
 
 struct RealStation {
@@ -140,7 +118,7 @@ TEST_P(QuietLine, SleepsUntilThePressWhereTheLineIsQuietAndProbesEvery8msWhereIt
     bench::BenchJig jig(bench_clock, &log);
     CountingLine line(jig, quiet);
     constexpr int kPressAfterMs = 200;
-    PressAt keys(bench_clock, &jig, bench_clock.now_ns() + uint64_t(c.before_ms + kPressAfterMs) * 1000000u);
+    AtTime keys(bench_clock, bench_clock.now_ns() + uint64_t(c.before_ms + kPressAfterMs) * 1000000u, &jig);
     RealStation r(line, keys);
     station::Initial_Serial_Port(*r.s, 0);
     line.probes = 0;
@@ -178,7 +156,7 @@ TEST(QuietLineBench, TheWaitForThePqsLabelSleepsUntilAKey) {
     bench::BenchLog log(clock);
     bench::BenchJig jig(clock, &log);
     constexpr int kKeyAfterMs = 300;
-    KeysAt keys(clock, clock.now_ns() + kKeyAfterMs * 1000000ull, platform::keys::F5);
+    AtTime keys(clock, clock.now_ns() + kKeyAfterMs * 1000000ull, nullptr, platform::keys::F5);
     RealStation r(jig, keys);
     r.s->Use_PQS_Count = 1;
     r.s->flag_SN = 1;
@@ -205,7 +183,7 @@ TEST(QuietLineBench, AVerbArmedOnBenchTimeWakesASleepingStandby) {
     ASSERT_TRUE(b->script_verb("at", "ms 200 jig start", error)) << error;
     ASSERT_EQ(error, "");
     // The keys' own event, long after: only if the bench's time did not wake the station.
-    PressAt keys(clock, nullptr, clock.now_ns() + 3000000000ull);
+    AtTime keys(clock, clock.now_ns() + 3000000000ull, nullptr);
     RealStation r(b->com1(), keys);
     station::Initial_Serial_Port(*r.s, 0);
 
