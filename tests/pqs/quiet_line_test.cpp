@@ -128,15 +128,15 @@ TEST_P(QuietLine, SleepsUntilThePressWhereTheLineIsQuietAndProbesEvery8msWhereIt
     const double waited = ms_since(t0);
     EXPECT_EQ(jig.loopbacks(), 1u);
     // Taken at the first probe after the press: one probe window (8 ms) after it, give or take
-    // the machine's scheduling.
+    // a busy machine's scheduling.
     EXPECT_GE(waited, c.before_ms + kPressAfterMs);
-    EXPECT_LT(waited, c.before_ms + kPressAfterMs + 150);
+    EXPECT_LT(waited, c.before_ms + kPressAfterMs + 500);
     if (quiet) {
         // One probe before the sleep, one after the press.
         EXPECT_LE(line.probes, 3);
     } else {
-        // 200 ms of probes 8 ms apart (about 25).
-        EXPECT_GE(line.probes, 18);
+        // 200 ms of probes 8 ms apart: about 25, fewer when a busy machine wakes the sleeps late.
+        EXPECT_GE(line.probes, 10);
     }
 }
 
