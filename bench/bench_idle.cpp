@@ -1,7 +1,8 @@
 // CPU time the station uses while it waits, in every wait of the programs: the main screen of
 // stamper, qcstamp and stamper2, the label prompt (stamper, stamper2), the QC prompt (qcstamp,
-// stamper2), the standby for the jig's start signal (bench jig, with the PQS link, a pty line)
-// and the reset wait after an error (bench jig, a pty line). Each case waits a set wall time on
+// stamper2), the standby for the jig's start signal (bench jig, with the PQS link, a pty line),
+// the wait for the PQS label after the start, and the reset wait after an error (bench jig, a
+// pty line). Each case waits a set wall time on
 // the real clock; cpu_percent is the CPU time the process consumed over that wall time
 // (CLOCK_PROCESS_CPUTIME_ID: what the process itself used, however loaded the machine is),
 // target at most 0.1 % of one core. The keys, the mouse and the jig's button come at the end of
@@ -303,6 +304,22 @@ void BM_StandbyWithPqs(benchmark::State& state) {
     });
 }
 
+// After the jig's start with the PQS link, the wait for the monitor's PQS label ("Wait to PQS
+// label..."); left with F5.
+void BM_PqsLabelWait(benchmark::State& state) {
+    const char* name = "BM_PqsLabelWait";
+    IdleStation st;
+    st.s->Use_PQS_Count = 1;
+    st.s->flag_SN = 1;
+    st.s->WhatModel = 5;
+    if (!station::Enable_PQS_MODEL(*st.s)) bench_short::fail(state, "the model sends no labels to the host");
+    measure(state, name, st.clock, [&] {
+        st.jig.press("start");
+        st.keyboard.arrive_at(st.end_of_wait(), {platform::keys::F5});
+        if (station::InSignal_Reset_OR_SendDataToPQS(*st.s, 0) != 3) bench_short::fail(state, "F5 did not end the wait");
+    }, true);
+}
+
 // --- the jig's waits on a real terminal line (a pty with nobody looping back) ---
 
 struct PtyLine {
@@ -493,6 +510,7 @@ IDLE_CASE(BM_QcPrompt);
 IDLE_CASE(BM_QcPromptStamper2);
 IDLE_CASE(BM_StandbyBenchJig);
 IDLE_CASE(BM_StandbyWithPqs);
+IDLE_CASE(BM_PqsLabelWait);
 IDLE_CASE(BM_StandbyTtyLine);
 IDLE_CASE(BM_ResetWaitBenchJig);
 IDLE_CASE(BM_ResetWaitTtyLine);
