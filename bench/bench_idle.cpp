@@ -286,18 +286,22 @@ void jig_wait(benchmark::State& state, const char* name, int (*wait)(station::St
 void BM_StandbyBenchJig(benchmark::State& state) { jig_wait(state, "BM_StandbyBenchJig", station::InSignal_Reset_OR_SendDataToPQS); }
 void BM_ResetWaitBenchJig(benchmark::State& state) { jig_wait(state, "BM_ResetWaitBenchJig", station::InSignal_Reset); }
 
-// The standby with the PQS link (option P, a model whose labels go to the host), the bench's
-// host on COM2; left with a click.
+// Option P with a model whose labels go to the host.
+void pqs_model(benchmark::State& state, IdleStation& st) {
+    st.s->Use_PQS_Count = 1;
+    st.s->flag_SN = 1;
+    st.s->WhatModel = 5;
+    if (!station::Enable_PQS_MODEL(*st.s)) bench_short::fail(state, "the model sends no labels to the host");
+}
+
+// The standby with the PQS link, the bench's host on COM2; left with a click.
 void BM_StandbyWithPqs(benchmark::State& state) {
     const char* name = "BM_StandbyWithPqs";
     IdleStation st;
     bench::BenchPqsLine line(st.clock, &st.log);
     st.m.com2 = &line;
-    st.s->Use_PQS_Count = 1;
-    st.s->flag_SN = 1;
-    st.s->WhatModel = 5;
     station::Initial_Serial_Port(*st.s, 1);
-    if (!station::Enable_PQS_MODEL(*st.s)) bench_short::fail(state, "the model sends no labels to the host");
+    pqs_model(state, st);
     measure(state, name, st.clock, [&] {
         st.mouse.click_at(st.end_of_wait(), 1);
         station::InSignal_Reset_OR_SendDataToPQS(*st.s, 0);
@@ -309,10 +313,7 @@ void BM_StandbyWithPqs(benchmark::State& state) {
 void BM_PqsLabelWait(benchmark::State& state) {
     const char* name = "BM_PqsLabelWait";
     IdleStation st;
-    st.s->Use_PQS_Count = 1;
-    st.s->flag_SN = 1;
-    st.s->WhatModel = 5;
-    if (!station::Enable_PQS_MODEL(*st.s)) bench_short::fail(state, "the model sends no labels to the host");
+    pqs_model(state, st);
     measure(state, name, st.clock, [&] {
         st.jig.press("start");
         st.keyboard.arrive_at(st.end_of_wait(), {platform::keys::F5});
