@@ -1,5 +1,6 @@
 #include "station-report/report.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 
 #include "platform/headless/script.h"
@@ -82,13 +84,6 @@ std::string first_pass_text(const Count& c) {
     return t;
 }
 
-void add(Count& c, std::string_view verdict) {
-    if (verdict == "OK") ++c.ok;
-    else if (verdict == "NG") ++c.ng;
-    else if (verdict == "refused") ++c.refused;
-    else ++c.cancelled;
-}
-
 std::string fit(const std::string& t, size_t width) {
     if (t.size() <= width) return t;
     return t.substr(0, width - 3) + "...";
@@ -135,33 +130,65 @@ std::string json_string(const std::string& t) {
 std::string xml_text(const std::string& t) { return platform::xml_escaped(t); }
 
 // A set of 64-bit keys (hashes of a cycle's id, a monitor, a serial number): open addressing,
-// 8 bytes a slot, so that a million monitors take 16 MB and not a node each.
+// 8 bytes a slot, so that a million monitors take 16 MB and not a node each. Its slots are in
+// huge pages where the system gives them: each look-up lands at a random place, and with small
+// pages most of the time went to finding the page.
 class KeySet {
 public:
+    KeySet() = default;
+    ~KeySet() { release(slots_, size_); }
+    KeySet(const KeySet&) = delete;
+    KeySet& operator=(const KeySet&) = delete;
+
+    // Room for n keys without growing.
+    void reserve(size_t n) {
+        size_t want = size_t{1} << 16;
+        while (want < 2 * n + 2) want *= 2;
+        if (want <= size_) return;
+        grow(want);
+    }
+
     // True when key was not in the set before.
     bool insert(uint64_t key) {
         if (key == 0) key = 1;  // 0 marks an empty slot
-        if ((used_ + 1) * 2 > slots_.size()) grow();
-        size_t i = static_cast<size_t>(key) & (slots_.size() - 1);
+        if ((used_ + 1) * 2 > size_) grow(std::max<size_t>(size_t{1} << 16, size_ * 2));
+        size_t i = static_cast<size_t>(key) & (size_ - 1);
         while (slots_[i] != 0) {
             if (slots_[i] == key) return false;
-            i = (i + 1) & (slots_.size() - 1);
+            i = (i + 1) & (size_ - 1);
         }
         slots_[i] = key;
         ++used_;
         return true;
     }
 
-private:
-    void grow() {
-        std::vector<uint64_t> old(std::max<size_t>(1024, slots_.size() * 2), 0);
-        old.swap(slots_);
-        used_ = 0;
-        for (uint64_t k : old)
-            if (k != 0) insert(k);
+    // The slot of key, asked of memory ahead of its insert.
+    void prefetch(uint64_t key) const {
+        if (size_) __builtin_prefetch(&slots_[static_cast<size_t>(key == 0 ? 1 : key) & (size_ - 1)], 1);
     }
-    std::vector<uint64_t> slots_;
-    size_t used_ = 0;
+
+private:
+    static uint64_t* take(size_t n) {
+        void* p = ::mmap(nullptr, n * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        ::madvise(p, n * sizeof(uint64_t), MADV_HUGEPAGE);
+        return static_cast<uint64_t*>(p);  // zeros
+    }
+    static void release(uint64_t* p, size_t n) {
+        if (p) ::munmap(p, n * sizeof(uint64_t));
+    }
+    void grow(size_t to) {
+        uint64_t* old = slots_;
+        const size_t old_size = size_;
+        size_ = to;
+        slots_ = take(size_);
+        used_ = 0;
+        for (size_t i = 0; i < old_size; ++i)
+            if (old[i] != 0) insert(old[i]);
+        release(old, old_size);
+    }
+    uint64_t* slots_ = nullptr;
+    size_t size_ = 0, used_ = 0;
 };
 
 uint64_t key_of(const std::array<uint8_t, 16>& id) {
@@ -394,7 +421,8 @@ bool parse(int argc, const char* const* argv, Options& o, std::string& error) {
 bool figures(const std::vector<Source*>& sources, const Options& o, Figures& f, std::string& error) {
     f = Figures{};
     f.databases = sources.size();
-    const Query q = query_of(o);
+    Query q = query_of(o);
+    q.ids = sources.size() > 1;
 
     // The sources' cycles merged in the order they happened (UTC: stations may keep other zones),
     // so that a monitor's first test is its first across the stations.
@@ -432,11 +460,60 @@ bool figures(const std::vector<Source*>& sources, const Options& o, Figures& f, 
     // Serial numbers that went out (good writes); those met again are looked up afterwards.
     KeySet written;
     std::set<std::pair<std::string, std::string>> again;
+    long long hint = 0;
+    for (Source* s : sources) hint += std::max(0LL, s->size_hint());
+    // At most a million keys a set ahead of time: a larger record grows them as it goes.
+    const size_t ahead = static_cast<size_t>(std::min(hint, 1LL << 20));
+    tested.reserve(ahead);
+    written.reserve(ahead);
+    if (merging) seen.reserve(ahead);
     std::string scratch;
     // Consecutive cycles mostly share their model and hour: the last ones found are kept.
     std::string last_model, last_period, last_hour;
     Count *m = nullptr, *p = nullptr, *h = nullptr;
+    std::vector<std::pair<std::string, Count*>> model_cache;
     const size_t period_len = o.per_day ? 10 : 13;
+
+    // A cycle's look-ups in the key sets land at random places in memory: they are asked for a
+    // few cycles ahead (prefetched) and made when the cycle leaves this short queue, in order.
+    struct Pending {
+        uint64_t id = 0, monitor = 0, serial = 0;
+        bool tested = false, labelled = false, wrote = false, ok = false;
+        Count *m = nullptr, *p = nullptr, *h = nullptr;
+        int* reason = nullptr;
+        char verdict = 0;
+        std::array<char, 24> local_start{};  // no allocation a cycle
+        size_t local_len = 0;
+        std::string model, serial_text;
+        std::string_view start() const { return {local_start.data(), local_len}; }
+    };
+    constexpr size_t kAhead = 16;
+    std::array<Pending, kAhead> queue;
+    size_t queued = 0, head = 0;
+    auto settle = [&](Pending& c) {
+        if (merging && !seen.insert(c.id)) {
+            ++f.counted_once;
+            return;
+        }
+        if (f.first.empty() || c.start() < f.first) f.first = c.start();
+        if (c.start() > f.last) f.last = c.start();
+        for (Count* n : {c.m, c.p, c.h, &f.total}) {
+            switch (c.verdict) {
+            case 'O': ++n->ok; break;
+            case 'N': ++n->ng; break;
+            case 'r': ++n->refused; break;
+            default: ++n->cancelled; break;
+            }
+        }
+        if (c.reason) ++*c.reason;
+        if (c.tested && (!c.labelled || tested.insert(c.monitor))) {
+            for (Count* n : {c.m, c.p, c.h, &f.total}) {
+                ++n->monitors;
+                if (c.ok) ++n->first_pass;
+            }
+        }
+        if (c.wrote && !written.insert(c.serial)) again.emplace(c.model, c.serial_text);
+    };
 
     for (;;) {
         Head* next = nullptr;
@@ -444,42 +521,63 @@ bool figures(const std::vector<Source*>& sources, const Options& o, Figures& f, 
             if (hd.live && (!next || hd.c.utc_start < next->c.utc_start)) next = &hd;
         if (!next) break;
         const CycleFacts& r = next->c;
-        if (merging && !seen.insert(key_of(r.id))) {
-            ++f.counted_once;
-        } else {
-            if (f.first.empty() || r.local_start < f.first) f.first = std::string(r.local_start);
-            if (r.local_start > f.last) f.last = std::string(r.local_start);
-            if (!m || r.model != last_model) {
-                last_model.assign(r.model);
-                m = &models[last_model];
-                buyers.emplace(last_model, std::string(r.buyer));
+        if (queued == kAhead) {
+            settle(queue[head]);
+            head = (head + 1) % kAhead;
+            --queued;
+        }
+        Pending& c = queue[(head + queued++) % kAhead];
+        if (!m || r.model != last_model) {
+            // A line runs a few models by turns: those are found without the map.
+            auto known = std::find_if(model_cache.begin(), model_cache.end(),
+                                      [&](const auto& e) { return e.first == r.model; });
+            if (known != model_cache.end()) {
+                m = known->second;
+            } else {
+                m = &models[std::string(r.model)];
+                buyers.emplace(std::string(r.model), std::string(r.buyer));
+                if (model_cache.size() < 16) model_cache.emplace_back(std::string(r.model), m);
             }
-            const std::string_view period = r.local_start.substr(0, period_len), hour = r.local_start.substr(0, 13);
-            if (!p || period != last_period) {
-                last_period.assign(period);
-                p = &periods[last_period];
-            }
-            if (!h || hour != last_hour) {
-                last_hour.assign(hour);
-                h = &hours[last_hour];
-            }
-            for (Count* c : {m, p, h, &f.total}) add(*c, r.verdict);
-            if (r.verdict == "NG" || r.verdict == "refused") ++reasons[{std::string(r.step), std::string(r.message)}];
-            if (r.verdict == "OK" || r.verdict == "NG") {
-                if (r.label.empty() || tested.insert(key_of(scratch, r.model, r.label))) {
-                    for (Count* c : {m, p, h, &f.total}) {
-                        ++c->monitors;
-                        if (r.verdict == "OK") ++c->first_pass;
-                    }
-                }
-            }
-            if (r.verdict == "OK" && r.mode == "write" && !r.serial.empty() &&
-                !written.insert(key_of(scratch, r.model, r.serial)))
-                again.emplace(std::string(r.model), std::string(r.serial));
+            last_model.assign(r.model);
+        }
+        const std::string_view period = r.local_start.substr(0, period_len), hour = r.local_start.substr(0, 13);
+        if (!p || period != last_period) {
+            last_period.assign(period);
+            p = &periods[last_period];
+        }
+        if (!h || hour != last_hour) {
+            last_hour.assign(hour);
+            h = &hours[last_hour];
+        }
+        c.m = m;
+        c.p = p;
+        c.h = h;
+        c.local_len = std::min(r.local_start.size(), c.local_start.size());
+        std::memcpy(c.local_start.data(), r.local_start.data(), c.local_len);
+        c.verdict = r.verdict == "OK" ? 'O' : r.verdict == "NG" ? 'N' : r.verdict == "refused" ? 'r' : 'c';
+        c.ok = c.verdict == 'O';
+        c.reason = c.verdict == 'N' || c.verdict == 'r' ? &reasons[{std::string(r.step), std::string(r.message)}] : nullptr;
+        if (merging) {
+            c.id = key_of(r.id);
+            seen.prefetch(c.id);
+        }
+        c.tested = c.verdict == 'O' || c.verdict == 'N';
+        c.labelled = c.tested && !r.label.empty();
+        if (c.labelled) {
+            c.monitor = key_of(scratch, r.model, r.label);
+            tested.prefetch(c.monitor);
+        }
+        c.wrote = c.ok && r.mode == "write" && !r.serial.empty();
+        if (c.wrote) {
+            c.serial = key_of(scratch, r.model, r.serial);
+            written.prefetch(c.serial);
+            c.model.assign(r.model);
+            c.serial_text.assign(r.serial);
         }
         next->live = next->cursor->next(next->c);
         if (!next->live && fault(*next)) return false;
     }
+    for (; queued > 0; --queued, head = (head + 1) % kAhead) settle(queue[head]);
 
     for (const auto& [model, c] : models) f.models.emplace_back(visible(screen_model(model)), c);
     for (const auto& [model, b] : buyers) f.buyers.emplace_back(visible(screen_model(model)), visible(b));

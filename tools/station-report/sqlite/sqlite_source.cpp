@@ -145,9 +145,17 @@ const char kFactsV2[] =
 const char kFactsV1[] =
     "SELECT local_start, utc_start, model, buyer, verdict, mode, labels, serial_text, step, message, station,"
     " id FROM cycles";
-const char kWhere[] =
-    " WHERE utc_start >= ?1 AND utc_start < ?2 AND local_start >= ?3 AND local_start < ?4"
-    " AND (?5 = '' AND ?6 = '' OR model = ?5 OR buyer = ?6) ORDER BY utc_start";
+// (The station's name is not counted but is read for the digest of a layout-1 row, as the
+// look-up by serial number reads it, so that both give one row the same id.)
+// The query's conditions, only those it sets (a report of the whole record compares nothing a row).
+std::string where_of(const Query& q) {
+    std::string w;
+    auto add = [&](const char* term) { w += (w.empty() ? " WHERE " : " AND ") + std::string(term); };
+    if (!q.since.empty()) add("utc_start >= ?1 AND local_start >= ?3");
+    if (!q.until.empty()) add("utc_start < ?2 AND local_start < ?4");
+    if (!q.model.empty() || !q.buyer.empty()) add("(model = ?5 OR buyer = ?6)");
+    return w + " ORDER BY utc_start";
+}
 
 const char kDetailV2[] =
     "SELECT local_start, utc_start, station, program, release, mode, model, buyer, labels, serial_text,"
@@ -163,13 +171,20 @@ const char kBySerial[] =
 class SqliteCursor final : public Cursor {
 public:
     SqliteCursor(sqlite3* db, int layout, const Query& q)
-        : layout_(layout), st_(db, (std::string(layout >= 2 ? kFactsV2 : kFactsV1) + kWhere).c_str()), db_(db) {
-        st_.text(1, q.since.empty() ? std::string() : shifted(q.since, -kWidestOffsetHours));
-        st_.text(2, q.until.empty() ? std::string("\x7f") : shifted(q.until, kWidestOffsetHours));
-        st_.text(3, q.since);
-        st_.text(4, q.until.empty() ? std::string("\x7f") : q.until);
-        st_.text(5, q.model);
-        st_.text(6, q.buyer);
+        : layout_(layout), ids_(q.ids), st_(db, (std::string(layout >= 2 ? kFactsV2 : kFactsV1) + where_of(q)).c_str()),
+          db_(db) {
+        if (!q.since.empty()) {
+            st_.text(1, shifted(q.since, -kWidestOffsetHours));
+            st_.text(3, q.since);
+        }
+        if (!q.until.empty()) {
+            st_.text(2, shifted(q.until, kWidestOffsetHours));
+            st_.text(4, q.until);
+        }
+        if (!q.model.empty() || !q.buyer.empty()) {
+            st_.text(5, q.model);
+            st_.text(6, q.buyer);
+        }
         if (!st_.ok()) error_ = sqlite3_errmsg(db);
     }
     bool next(CycleFacts& c) override {
@@ -184,20 +199,25 @@ public:
         c.model = st_.view(2);
         c.buyer = st_.view(3);
         c.verdict = st_.view(4);
-        c.mode = st_.view(5);
-        const std::string_view labels = st_.view(6);
+        const bool ok = c.verdict == "OK", ng = c.verdict == "NG";
+        // Only what the figures count for this verdict, unless the id's digest needs it all.
+        const bool all = ids_ && layout_ < 2;
+        std::string_view labels;
+        c.mode = ok || all ? st_.view(5) : std::string_view();
+        labels = ok || ng || all ? st_.view(6) : std::string_view();
         c.label = labels.substr(0, labels.find('\n'));
-        c.serial = st_.view(7);
-        c.step = st_.view(8);
-        c.message = st_.view(9);
-        c.station = st_.view(10);
-        if (layout_ >= 2) {
+        c.serial = ok || all ? st_.view(7) : std::string_view();
+        const bool failed = ng || c.verdict == "refused";
+        c.step = failed || all ? st_.view(8) : std::string_view();
+        c.message = failed || all ? st_.view(9) : std::string_view();
+        if (!ids_) {
+        } else if (layout_ >= 2) {
             if (!id_from_hex(st_.view(11), c.id)) {
                 error_ = "a cycle without a valid cycle id (started " + std::string(c.local_start) + ")";
                 return false;
             }
         } else {
-            id_from_content(st_.integer(11), {c.local_start, c.utc_start, c.station, c.model, c.verdict, c.mode,
+            id_from_content(st_.integer(11), {c.local_start, c.utc_start, st_.view(10), c.model, c.verdict, c.mode,
                                               labels, c.serial, c.step, c.message},
                             c.id);
         }
@@ -207,6 +227,7 @@ public:
 
 private:
     int layout_;
+    bool ids_;
     Statement st_;
     sqlite3* db_;
     std::string error_;
@@ -246,6 +267,10 @@ public:
             return false;
         }
         return true;
+    }
+    long long size_hint() override {
+        Statement st(db_->get(), "SELECT max(id) FROM cycles");
+        return st.step() == SQLITE_ROW ? st.integer(0) : 0;
     }
     bool models(std::vector<std::pair<std::string, std::string>>& out, std::string& error) override {
         Statement st(db_->get(), "SELECT DISTINCT model, buyer FROM cycles ORDER BY model, buyer");
@@ -291,7 +316,9 @@ int layout_of(Db& db, std::string& error) {
 // Opens path with the URI parameters; the layout, or 0 with the reason (and db's error code).
 int try_open(const std::string& path, const char* params, int flags, std::unique_ptr<Db>& db, std::string& error) {
     db = std::make_unique<Db>();
-    if (sqlite3_open_v2(uri_of(path, params).c_str(), &db->handle(), flags | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    // One thread uses the connection: no mutex around each column read.
+    if (sqlite3_open_v2(uri_of(path, params).c_str(), &db->handle(), flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         error = db->error();
         return 0;
     }
