@@ -191,10 +191,9 @@ private:
     size_t size_ = 0, used_ = 0;
 };
 
+// All 16 bytes of the id count: ids need not be random in any part of them.
 uint64_t key_of(const std::array<uint8_t, 16>& id) {
-    uint64_t k = 0;
-    for (size_t i = 0; i < 8; ++i) k = k << 8 | id[i];
-    return k;
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
 }
 
 // A hash of two texts as one key.

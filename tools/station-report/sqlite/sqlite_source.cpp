@@ -168,10 +168,18 @@ const char kBySerial[] =
     " WHERE serial_text = ?1 OR labels = ?1 OR (labels >= ?1 || char(10) AND labels < ?1 || char(11))"
     " ORDER BY utc_start";
 
+}  // namespace
+
+std::string facts_query(int layout, const Query& q) {
+    return std::string(layout >= 2 ? kFactsV2 : kFactsV1) + where_of(q);
+}
+
+namespace {
+
 class SqliteCursor final : public Cursor {
 public:
     SqliteCursor(sqlite3* db, int layout, const Query& q)
-        : layout_(layout), ids_(q.ids), st_(db, (std::string(layout >= 2 ? kFactsV2 : kFactsV1) + where_of(q)).c_str()),
+        : layout_(layout), ids_(q.ids), st_(db, facts_query(layout, q).c_str()),
           db_(db) {
         if (!q.since.empty()) {
             st_.text(1, shifted(q.since, -kWidestOffsetHours));

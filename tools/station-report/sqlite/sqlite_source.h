@@ -21,6 +21,9 @@ std::unique_ptr<Source> open_sqlite_source(const std::string& path, std::string&
 // never the rows with their EDID blocks), and the look-ups by serial number, label and model.
 std::vector<std::string> report_indexes(int layout);
 
+// The SQL a report reads a record's cycles with (for a look at its plan).
+std::string facts_query(int layout, const Query& q);
+
 // Copies the record at path to the new file to, consistent at one moment, through SQLite's
 // online backup API (the station may go on writing meanwhile). The copy keeps its journal in
 // the file itself (no -wal beside it), so it can be read anywhere, read-only media included.
