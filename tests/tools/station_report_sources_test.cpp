@@ -364,7 +364,7 @@ TEST(StationReportSources, ImpossibleDatesAreRefusedAndUnknownModelsTold) {
         {{"--since", "2027-01-01 23:60"}, "station-report: --since 2027-01-01 23:60: no such date or time\n"},
         {{"--until", "2027-31-03"}, "station-report: --until 2027-31-03: no such date or time\n"},
         {{"--since", "2026-01-05 09", "--until", "2026-01-05 08"},
-         "station-report: --until 2026-01-05 08:00:00 is not after --since 2026-01-05 09:00:00\n"},
+         "station-report: --until 2026-01-05 08:00:00 is before --since 2026-01-05 09:00:00\n"},
     };
     for (const Case& c : refused) {
         std::vector<std::string> args = c.args;

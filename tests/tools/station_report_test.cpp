@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/sqlite/record_store.h"
 #include "station-report/report.h"
 #include "station-report/sqlite/sqlite_source.h"
 #include "support/test_machine.h"

@@ -397,8 +397,9 @@ bool parse(int argc, const char* const* argv, Options& o, std::string& error) {
         error = "no database given (try --help)";
         return false;
     }
-    if (!o.since.empty() && !o.until.empty() && o.until <= o.since) {
-        error = "--until " + o.until + " is not after --since " + o.since;
+    // A reversed window is a mistake; an empty one (until = since) is only empty.
+    if (!o.since.empty() && !o.until.empty() && o.until < o.since) {
+        error = "--until " + o.until + " is before --since " + o.since;
         return false;
     }
     if (o.serial_given && o.serial.empty()) {
