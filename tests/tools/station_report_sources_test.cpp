@@ -231,6 +231,23 @@ TEST(StationReportSources, ReaderLeavesNoFilesAndReadsWhereItCannotWrite) {
         sqlite3_close(h);
     }
 
+    // A file its station has open (its -wal there): no index is built under the station's feet.
+    const std::string live_db = make_record(scratch.file("open.db"), kStation1);
+    {
+        sqlite3* station = open_db(live_db);
+        sqlite3_exec(station, "PRAGMA user_version", nullptr, nullptr, nullptr);
+        ASSERT_TRUE(fs::exists(live_db + "-wal"));
+        r = shell(tool + " " + live_db);
+        EXPECT_EQ(r.status, 0) << r.out;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(station, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'cycles_%'", -1,
+                           &st, nullptr);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+        sqlite3_finalize(st);
+        sqlite3_close(station);
+    }
+
     // A folder of another user: read-only, the file left as it was, nothing made beside it.
     const std::string other = scratch.file("other.db");
     make_record(other, kStation1);

@@ -368,14 +368,20 @@ int open_record(const std::string& path, std::unique_ptr<Db>& db, std::string& n
     // takes part in the locking as the station does, adds the missing indexes, and as the last
     // one out removes the -wal and -shm files (a read-only connection cannot, and leaves them).
     const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(folder_of(path).c_str(), W_OK) == 0;
+    const bool station_open = ::access((path + "-wal").c_str(), F_OK) == 0;
     int layout = 0;
     if (writable) {
         layout = try_open(path, "mode=rw", SQLITE_OPEN_READWRITE, db, why);
         if (layout > 0) {
-            sqlite3_busy_timeout(db->get(), 200);
-            for (const std::string& ddl : report_indexes(layout))
-                if (!db->exec(ddl)) break;  // busy or full: the report reads without them
-            sqlite3_busy_timeout(db->get(), 2000);
+            // Indexes only where no station has the file open (no -wal beside it before this
+            // reader came): building one holds the write lock for seconds on a large record, and
+            // a running station's cycles must not wait for a report. Its own store makes them.
+            if (!station_open) {
+                sqlite3_busy_timeout(db->get(), 200);
+                for (const std::string& ddl : report_indexes(layout))
+                    if (!db->exec(ddl)) break;  // busy or full: the report reads without them
+                sqlite3_busy_timeout(db->get(), 2000);
+            }
             db->exec("PRAGMA query_only = ON");
         }
     }
