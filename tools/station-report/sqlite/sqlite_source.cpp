@@ -457,9 +457,17 @@ bool export_sqlite(const std::string& path, const std::string& to, long long& cy
             }
         }
     }
+    // The copy takes its name only if nothing has it (link fails where a file has come meanwhile);
+    // a file system without links (a FAT stick) gets a rename after one more look.
     if (done && ::link(part.c_str(), to.c_str()) != 0) {
-        error = to + ": " + std::strerror(errno);
-        done = false;
+        const int why_not = errno;
+        struct stat now {};
+        if ((why_not == EPERM || why_not == ENOTSUP || why_not == EOPNOTSUPP) && ::lstat(to.c_str(), &now) != 0 &&
+            ::rename(part.c_str(), to.c_str()) == 0) {
+        } else {
+            error = to + ": " + std::strerror(why_not);
+            done = false;
+        }
     }
     ::unlink(part.c_str());
     ::unlink((part + "-journal").c_str());
