@@ -348,7 +348,7 @@ std::vector<std::string> report_indexes(int layout) {
     return {
         "CREATE INDEX IF NOT EXISTS cycles_report ON cycles (utc_start, local_start, model, buyer, verdict, mode,"
         " serial_text, labels, step, message, station" + id + ")",
-        "CREATE INDEX IF NOT EXISTS cycles_serial ON cycles (serial_text)",
+        "CREATE INDEX IF NOT EXISTS cycles_serial_text ON cycles (serial_text)",
         "CREATE INDEX IF NOT EXISTS cycles_labels ON cycles (labels)",
         "CREATE INDEX IF NOT EXISTS cycles_model ON cycles (model, buyer)",
     };
