@@ -214,11 +214,13 @@ void Keep_Lot_Date(Station& s, const int* bytes, int count) {
     }
 }
 
-void Unlabelled_Cycle_Buffers(Station& s) {
+void Cycle_Buffers_From_Lot(Station& s) {
     std::memcpy(s.data, s.lot_data, sizeof s.data);
     std::memcpy(s.data2, s.lot_data2, sizeof s.data2);
     Calc_Checksums(s);
 }
+
+void Unlabelled_Cycle_Buffers(Station& s) { Cycle_Buffers_From_Lot(s); }
 
 void Restore_Lot(Station& s, const LotSnapshot& before) {
     PresetLoad preset = std::move(s.preset_load);

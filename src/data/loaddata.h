@@ -106,8 +106,11 @@ void Keep_Lot_Buffers(Station& s);
 // An accepted date: its bytes (the given positions) into the kept EDIDs, and nothing else, so
 // that no label's serial number joins the lot.
 void Keep_Lot_Date(Station& s, const int* bytes, int count);
-// A cycle without a label (the right button): both EDIDs as the lot has them, with no serial
-// number of an earlier label in them, checksums made again.
+// Every cycle starts from the lot: both EDIDs as the completed load (and its accepted date) left
+// them, with nothing an earlier label's rule wrote into them, checksums made again. A label's
+// rule then patches only what its own form carries.
+void Cycle_Buffers_From_Lot(Station& s);
+// A cycle without a label (the right button): the lot as it is.
 void Unlabelled_Cycle_Buffers(Station& s);
 
 // Loads data files without the dialogue (a preset load): the same reading,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/loaddata.h"
 #include "data/param.h"
 #include "platform/keyboard.h"
 #include "pqs/pqs.h"
@@ -115,6 +116,9 @@ enum class Check { CharacterRefused, Refused, Taken, NoRule };
 // The character check, then the buyer's rule on a label of i characters.
 Check check_label(Station& s, int what_model, Buyer buyer, int i) {
     if (!Check_NUM_ALPABET(s, i)) return Check::CharacterRefused;
+    // Each reading's rule patches the lot, not what a refused reading or the label of the
+    // monitor before wrote: a rule that writes fewer bytes than another leaves the lot's.
+    Cycle_Buffers_From_Lot(s);
     std::memcpy(s.data3, s.data, 128 * sizeof s.data[0]);
     if (buyer == Buyer::NEW_ARVEL) std::strcpy(s.szSetSerialNo, s.barbuff);
     int result = 0;
@@ -158,6 +162,7 @@ void Read_Barcode(Station& s, int what_model) {
                     const int c = s.barcode[k] & 0xFF;
                     s.barbuff[k] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
                 }
+            Cycle_Buffers_From_Lot(s);  // a label that is not checked leaves the lot as it is
             break;
         }
         const Check c = check_label(s, what_model, buyer, i);
@@ -195,7 +200,10 @@ void Read_Barcode_qc(Station& s, int what_model) {
             reference_len = i;
             continue;
         }
-        if (s.work_method == 3 || skips_check(s, buyer)) break;
+        if (s.work_method == 3 || skips_check(s, buyer)) {
+            Cycle_Buffers_From_Lot(s);  // a label that is not checked leaves the lot as it is
+            break;
+        }
         const Check c = check_label(s, what_model, buyer, i);
         if (c == Check::CharacterRefused || c == Check::Refused) {
             Record_Refused(s, "label", true);

@@ -25,6 +25,8 @@ void Init_Buffers(Station& s, int last_one) {
         s.data[i] = 1;
         s.data1[i] = 1;
     }
+    // The lot before any load: a cycle's buffers are taken from it.
+    Keep_Lot_Buffers(s);
 }
 
 bool Model_Loaded(const Station& s) { return s.EepromSave_FG == 0xA0 || s.McuSave_FG == 0xA0; }
