@@ -81,9 +81,9 @@ namespace {
 // The prompt and one reading: false when the reading asked for something else at once (F5,
 // F6, or "3" for the menu: key is set), true with the label in barcode and barbuff (i
 // characters). With echo (the QC build) the prompt blanks its line first and the reading is
-// echoed from column 63 of row 18.
-bool prompt_and_read(Station& s, int& i, bool echo) {
-    Clr_buffer(s);
+// echoed from column 63 of row 18. With keep_typed the keys already waiting are read first.
+bool prompt_and_read(Station& s, int& i, bool echo, bool keep_typed = false) {
+    if (!keep_typed) Clr_buffer(s);
     char row[81];
     std::snprintf(row, sizeof row, "%-80s", kLabelPrompt);
     WriteString(s, 0, 24, row, 0x74);
@@ -140,12 +140,14 @@ void start_reading(Station& s) {
 
 }  // namespace
 
-void Read_Barcode(Station& s, int what_model) {
+void Read_Barcode(Station& s, int what_model, bool keep_typed) {
     const Buyer buyer = buyer_of(s.build.program, what_model);
     start_reading(s);
-    for (;;) {
+    for (bool first = true;; first = false) {
         int i = 0;
-        if (!prompt_and_read(s, i, false)) return;
+        // A prompt after a refusal empties the keyboard: what was typed with the refused
+        // label is not the next one.
+        if (!prompt_and_read(s, i, false, keep_typed && first)) return;
         // In read-only mode the label is the set serial number the host gets with the
         // monitor's report: one that no frame holds is refused now, and the box says why.
         if (s.work_method == 0 && s.Use_PQS_Count == 1 && Enable_PQS_MODEL(s) && i > kPqsTextMax) {

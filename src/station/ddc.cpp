@@ -111,7 +111,8 @@ void standby(Station& s) {
                 gotoxy(s, 60, 2);
                 cprintf(s, "Wait Rating label...");
                 OutSignal_Ok_Error(s, 0, 1);
-                Read_Barcode(s, s.WhatModel);
+                // The keyboard was emptied at the start: a label scanned during the pulse is kept.
+                Read_Barcode(s, s.WhatModel, true);
             } else if (s.build.start_reads_label) {
                 Read_Barcode(s, s.WhatModel);
             } else {
