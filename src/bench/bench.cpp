@@ -126,6 +126,26 @@ private:
     Moments& moments_;
 };
 
+// The video card's reads are the station's accesses of the bench too.
+class TickingDdc final : public platform::DdcSource {
+public:
+    TickingDdc(platform::DdcSource& inner, Moments& moments) : inner_(inner), moments_(moments) {}
+    bool capabilities(uint8_t& level, uint8_t& seconds) override {
+        moments_.tick();
+        return inner_.capabilities(level, seconds);
+    }
+    bool read_block0(std::array<uint8_t, 128>& block) override { moments_.tick(); return inner_.read_block0(block); }
+    bool read_edid2_block(std::array<uint8_t, 256>& block) override {
+        moments_.tick();
+        return inner_.read_edid2_block(block);
+    }
+    std::string read_error() const override { return inner_.read_error(); }
+
+private:
+    platform::DdcSource& inner_;
+    Moments& moments_;
+};
+
 class TickingUart final : public platform::Uart {
 public:
     TickingUart(platform::Uart& inner, Moments& moments) : inner_(inner), moments_(moments) {}
@@ -169,6 +189,7 @@ public:
           adapter_(clock, log_, bus0_),
           moments_(clock, log_),
           lpt_(board_, moments_),
+          ddc_(video_card_, moments_),
           com1_(jig_, moments_),
           com2_(pqs_, moments_) {
         bus0_.attach(&eeprom0_);
@@ -321,7 +342,7 @@ public:
     platform::ParallelPort& lpt() override { return lpt_; }
     platform::Uart& com1() override { return com1_; }
     platform::Uart& com2() override { return com2_; }
-    platform::DdcSource& video_card() override { return video_card_; }
+    platform::DdcSource& video_card() override { return ddc_; }
     BenchJig& jig() override { return jig_; }
     BenchPqsLine& pqs() override { return pqs_; }
     Eeprom& eeprom(int which) override { return which == 0 ? eeprom0_ : eeprom1_; }
@@ -499,6 +520,7 @@ private:
     bool adapter_wanted_ = false;
     Moments moments_;
     TickingPort lpt_;
+    TickingDdc ddc_;
     TickingUart com1_, com2_;
     int monitor_no_ = 1;
 };
