@@ -1,6 +1,7 @@
 // The operator's promise as a property: random operator sequences on the bench (loads completed
-// and abandoned, date entries, labels right, wrong and too long, right clicks at any moment, a
-// button held across a label's Enter, F-keys, the next monitor, the jig's reset), and at every
+// and abandoned, date entries, labels right, wrong and too long and of the buyer's other form,
+// right clicks at any moment, a button held across a label's Enter, F-keys with F9 and the
+// mismatch check's second label, the next monitor, the jig's reset), and at every
 // OK pulse the monitor holds exactly what the last completed load, its date and the label (or
 // click) that started the cycle demand, as a clean run of that load and that label writes it.
 // Every OK answers a label or a click of its own; a monitor connected after it needs its own.
@@ -39,16 +40,20 @@ struct Program {
     std::vector<std::string> files;   // data files of the lots; the first ones take no label
     std::vector<std::string> labels;  // right, wrong and too long ones
     int readings;                     // how often a label is read
+    std::vector<std::string> forms;   // labels of a buyer's other forms (ORBANEX's 13 characters)
 };
 
 const Program kPrograms[] = {
     {"Stamper", &station::kStamperBuild, {"basic.hex", "eeprom.hex", "orbanex.hex"},
-     {"ABCDHEFX312345", "ABCDHEFX312346", "ABCDHEFX3123", "ABCDHEFX312345678901234567890123", "CN0F3A000Z34"}, 1},
+     {"ABCDHEFX312345", "ABCDHEFX312346", "ABCDHEFX3123", "ABCDHEFX312345678901234567890123", "CN0F3A000Z34"}, 1,
+     {"WXYZEFGH12345", "WXYZEFGH12346"}},
     {"Stamp440", &station::kStamp440Build, {"basic.hex", "eeprom.hex", "orbanex.hex"},
-     {"ABCDHEFX312345", "ABCDHEFX312346", "ABCDHEFX3123", "ABCDHEFX312345678901234567890123", "CN0F3A000Z34"}, 1},
+     {"ABCDHEFX312345", "ABCDHEFX312346", "ABCDHEFX3123", "ABCDHEFX312345678901234567890123", "CN0F3A000Z34"}, 1,
+     {"WXYZEFGH12345", "WXYZEFGH12346"}},
     {"QcStamp", &station::kQcStampBuild, {"basic.hex", "eeprom.hex", "orbanex.hex"},
-     {"ABCDHEFX312345", "ABCDHEFX312346", "ABCDHEFX3123", "ABCDHEFX312345678901234567890123", "CN0F3A000Z34"}, 2},
-    {"Stamper2", &station::kStamper2Build, {"edid2_basic.hex", "edid2_both.hex"}, {"ANYLABEL", "X1"}, 1},
+     {"ABCDHEFX312345", "ABCDHEFX312346", "ABCDHEFX3123", "ABCDHEFX312345678901234567890123", "CN0F3A000Z34"}, 2,
+     {"WXYZEFGH12345", "WXYZEFGH12346"}},
+    {"Stamper2", &station::kStamper2Build, {"edid2_basic.hex", "edid2_both.hex"}, {"ANYLABEL", "X1"}, 1, {}},
 };
 
 const char* const kDates[] = {"20040301", "20040308", "20030505"};
@@ -121,19 +126,31 @@ struct Operator {
     BenchStation& b;
     Rng& rng;
     bool* declined = nullptr;  // set when a label's question is answered N
+    // The label the cycle was started with, for the mismatch check's second label (F9); the
+    // operator scans it again, now and then a wrong one.
+    const std::string* label = nullptr;
 
     void look() {
         const std::string screen = b.screen();
         auto push = [&](const char* name) { b.script->keyboard().push(platform::key_word_by_name(name)); };
         auto push_char = [&](char c) { b.script->keyboard().push(platform::key_word_for_char(c)); };
-        if (screen.find("Press 'Y' key to continue") != std::string::npos) {
+        auto push_text = [&](const std::string& text) {
+            for (char c : text) push_char(c);
+            push("Enter");
+        };
+        if (screen.find("MISMATCH CHECK : Read LABEL") != std::string::npos ||
+            screen.find("Mismatch checking....!  Retry") != std::string::npos ||
+            screen.find("Retry : Read label") != std::string::npos) {
+            const std::string right = label ? *label : "";
+            push_text(rng.chance(80) ? right : right + "9");
+        } else if (screen.find("Press 'Y' key to continue") != std::string::npos) {
             const bool yes = rng.chance(80);
             if (!yes && declined) *declined = true;
             push_char(yes ? 'y' : 'n');
         } else if (screen.find("(press 'Y' key)") != std::string::npos) {
             push_char('y');
         } else if (screen.find("RIGHT BUTTON : Continue to verify EEPROM") != std::string::npos) {
-            b.script->mouse().click(300, 100, 1, b.clock.now_ns());
+            b.script->mouse().click(300, 100, 1, b.clock.now_ns());  // the left button: back
         } else if (screen.find("ESC key to continue.") != std::string::npos) {
             push("Esc");
         } else if (screen.find("any key to continue") != std::string::npos ||
@@ -169,9 +186,10 @@ std::string describe(const Step& s) {
     return o.str();
 }
 
-// r draws the steps; keys draws the control keys inside labels from a sequence of its own, so
-// that the steps of a seed stay what they were before labels had them.
-Step random_step(const Program& p, Rng& r, Rng& keys) {
+// r draws the steps; keys draws the control keys inside labels, and forms a label of the
+// buyer's other form in place of one of the list and F9 in place of another key, from
+// sequences of their own, so that the steps of a seed stay what they were before.
+Step random_step(const Program& p, Rng& r, Rng& keys, Rng& forms) {
     Step s{};
     const size_t pick = r.below(100);
     if (pick < 14) {
@@ -207,6 +225,7 @@ Step random_step(const Program& p, Rng& r, Rng& keys) {
     } else if (pick < 66) {
         s.kind = r.chance(25) ? Step::HeldLabel : Step::Label;
         s.text = p.labels[r.below(p.labels.size())];
+        if (!p.forms.empty() && forms.chance(30)) s.text = p.forms[forms.below(p.forms.size())];
         static const char* const controls[] = {"Up", "Down", "Home", "PgDn", "F8", "F1", "Ins"};
         if (keys.chance(25)) s.control = controls[keys.below(7)];
         s.lines = label_lines(p, s.text, s.kind == Step::HeldLabel, s.control);
@@ -218,10 +237,10 @@ Step random_step(const Program& p, Rng& r, Rng& keys) {
         s.lines = {std::string(kMark) + " swap"};
     } else if (pick < 92) {
         s.kind = Step::Key;
-        // Not F9: the mismatch check's second label is a dialogue of its own, which these
-        // steps do not answer.
         static const char* const keys[] = {"F8", "PgUp", "PgDn", "Esc", "F7", "F1"};
         s.text = keys[r.below(6)];
+        // F9 (twice switches the mismatch check, whose second label the operator answers).
+        if (forms.chance(50)) s.text = "F9";
         s.lines = {"key " + s.text, "wait 100"};
     } else {
         s.kind = Step::Wait;
@@ -282,7 +301,8 @@ std::vector<std::string> run_episode(const Program& p, uint64_t seed, int steps,
         plan.push_back(s);
     }
     Rng keys(seed ^ 0x5DEECE66Dull);
-    while (static_cast<int>(plan.size()) < steps) plan.push_back(random_step(p, rng, keys));
+    Rng forms(seed ^ 0x9E3779B97F4A7C15ull);
+    while (static_cast<int>(plan.size()) < steps) plan.push_back(random_step(p, rng, keys, forms));
 
     Lines lines;
     for (size_t i = 0; i < plan.size(); ++i) {
@@ -306,6 +326,8 @@ std::vector<std::string> run_episode(const Program& p, uint64_t seed, int steps,
     std::optional<Demands> demand;   // the labels or clicks the next cycle may answer
     bool declined = false;
     op.declined = &declined;
+    std::string label;  // the last label typed, for the second one
+    op.label = &label;
     std::vector<std::string> failures;
     std::vector<std::string> history;
 
@@ -345,6 +367,7 @@ std::vector<std::string> run_episode(const Program& p, uint64_t seed, int steps,
             }
             // A label typed at the idle screen is not read, and a button held there is a
             // click: a held label's cycle may be either.
+            if (s.kind == Step::Label || s.kind == Step::HeldLabel) label = s.text;
             if (s.kind == Step::Label) demand = Demands{s.text};
             if (s.kind == Step::HeldLabel) demand = Demands{s.text, kRightButton};
             if (s.kind == Step::Click) demand = Demands{kRightButton};
@@ -471,6 +494,11 @@ const Regression kRegressionSeeds[] = {
     // A right-button cycle after a label wrote that label's serial number into the next monitor.
     {"Stamp440", 1040, "the right button after a label, model without serial numbers"},
     {"QcStamp", 1040, "the right button after a label, model without serial numbers"},
+    // A 13-character label after a 14-character one (the same buyer's other form) left that
+    // label's bytes 12-15 in the next monitor: every cycle starts from the lot now.
+    {"Stamper", 1099, "the buyer's other label form after a label"},
+    {"Stamp440", 1099, "the buyer's other label form after a label"},
+    {"QcStamp", 1099, "the buyer's other label form after a label"},
 };
 
 TEST(OperatorPropertyRegressions, FormerFailuresHold) {
