@@ -380,9 +380,13 @@ std::vector<std::string> run_episode(const Program& p, uint64_t seed, int steps,
             if (s.kind == Step::HeldLabel) demand = Demands{s.text, kRightButton};
             if (s.kind == Step::Click) demand = Demands{kRightButton};
         } else if (what == "end") {
-
-            if (s.kind == Step::Load) lot = Lot{s.file, s.date};
-            if (s.kind == Step::Week && lot) lot->date = s.date;
+            // A load or a date the station took, as its screen shows them: the keys of a step
+            // may go to a dialogue the station was still in (the mismatch check's second label).
+            auto dated = [&](const std::string& date) {
+                return b.s->di_month == std::stoi(date.substr(4, 2)) && b.s->di_day == std::stoi(date.substr(6, 2));
+            };
+            if (s.kind == Step::Load && s.file == b.s->szDataFileName && dated(s.date)) lot = Lot{s.file, s.date};
+            if (s.kind == Step::Week && lot && dated(s.date)) lot->date = s.date;
         }
         return true;
     });
@@ -512,6 +516,9 @@ const Regression kRegressionSeeds[] = {
     {"Stamper", 1099, "the buyer's other label form after a label"},
     {"Stamp440", 1099, "the buyer's other label form after a label"},
     {"QcStamp", 1099, "the buyer's other label form after a label"},
+    // The keys of a load went to the mismatch check's second label, which was still asked: the
+    // station rightly kept its lot, the episode's model had taken the new one.
+    {"Stamp440", 416670169, "F9's second label, then a load"},
 };
 
 TEST(OperatorPropertyRegressions, FormerFailuresHold) {
