@@ -6,7 +6,7 @@
 // click) that started the cycle demand, as a clean run of that load and that label writes it.
 // Every OK answers a label or a click of its own; a monitor connected after it needs its own.
 //
-// The verifying modes (R, R P, Q, V, the EDID 2.0 build's R) have a property of their own, further
+// The verifying modes (R, R P, Q, V, in each build that has them) have a property of their own, further
 // down: correct and near-miss monitors, and an OK only for the reference of the label typed.
 //
 // Each program (and verifying mode) runs for a fixed time (STATION_PROPERTY_SECONDS, 3 by
@@ -565,7 +565,9 @@ struct VerifyMode {
     const char* name;
     const Program* program;  // its lots, labels and clean write-mode runs
     const char* options;
-    enum Start { JigStart, Prompt, RightButton } start;
+    // The jig's start at the standby, a label at the label prompt, the right button at the idle
+    // screen, or the right button at the EDID 2.0 build's label prompt.
+    enum Start { JigStart, Prompt, RightButton, PromptButton } start;
     bool label;       // each cycle has a rating label
     bool own_serial;  // the monitor's own serial number is taken into the expected EDID
 };
@@ -578,6 +580,8 @@ const VerifyMode kVerifyModes[] = {
     {"QcStampQ", &kPrograms[2], "Q", VerifyMode::RightButton, false, true},
     {"QcStampV", &kPrograms[2], "V", VerifyMode::RightButton, false, true},
     {"Stamper2R", &kPrograms[3], "R", VerifyMode::Prompt, true, false},
+    {"Stamper2Q", &kPrograms[3], "Q", VerifyMode::PromptButton, false, true},
+    {"Stamper2V", &kPrograms[3], "V", VerifyMode::PromptButton, false, true},
 };
 
 void PrintTo(const VerifyMode& v, std::ostream* os) { *os << v.name; }
@@ -659,12 +663,19 @@ Image near_miss(const Program& p, const Image& ref, Near kind, Rng& r, const Ima
     return e;
 }
 
+// The bytes a mode that takes the monitor's own serial number does not compare: the ID serial
+// number and the serial text (the EDID 2.0 block's serial-number string).
+bool own_serial_byte(const Program& p, const Image& e, int i) {
+    if (edid2(p)) return i >= 40 && i <= 55;
+    const int text = serial_text_at(e);
+    return (i >= 12 && i <= 15) || (text >= 0 && i >= text && i < text + 13);
+}
+
 // Whether a monitor holding e may get the OK for the reference ref in this mode.
 std::string differs(const VerifyMode& v, const Image& e, const Image& ref) {
     const Program& p = *v.program;
-    const int text = serial_text_at(e);
     for (int i = 0; i < bytes_of(p); ++i) {
-        if (v.own_serial && ((i >= 12 && i <= 15) || (text >= 0 && i >= text && i < text + 13))) continue;
+        if (v.own_serial && own_serial_byte(p, e, i)) continue;
         if (v.own_serial && i == checksum_at(p)) {
             int sum = 0;
             for (int k = 0; k <= i; ++k) sum += e[k];
@@ -713,7 +724,8 @@ std::vector<std::string> run_verify_episode(const VerifyMode& v, uint64_t seed, 
             lines.push_back(kCycleWait);
             break;
         case VerifyMode::Prompt: lines = lines + label_lines(p, plan[i].label, false); break;
-        case VerifyMode::RightButton: lines = lines + right_click(); break;
+        case VerifyMode::RightButton:
+        case VerifyMode::PromptButton: lines = lines + right_click(); break;
         }
         lines = lines + Lines{std::string(kMark) + " look", kCycleWait, std::string(kMark) + " look", "wait 200"};
     }
