@@ -23,8 +23,9 @@ TEST(CuePulseLabel, ALabelScannedRightAfterTheStartIsRead) {
     for (const int after : {50, 100, 200, 400, 700}) {
         SCOPED_TRACE(after);
         const Lines lines = testing_support::load_lines("peltra.hex") +
-                            Lines{"key F3", "wait 200", "expect Standby...", "jig start", "wait " + std::to_string(after),
-                                  std::string("type ") + label, "enter", "wait 4000", "expect Standby..."};
+                            Lines{"key F3", "wait 200", "expect Standby...", "jig start",
+                                  "wait " + std::to_string(after), std::string("type ") + label, "enter",
+                                  "wait 4000", "expect Standby..."};
         BenchStation b(lines, "eeprom=" + monitor);
         b.run("R P");
         // The cue pulse, then the verified monitor's OK.

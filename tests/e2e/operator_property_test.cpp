@@ -6,8 +6,9 @@
 // click) that started the cycle demand, as a clean run of that load and that label writes it.
 // Every OK answers a label or a click of its own; a monitor connected after it needs its own.
 //
-// The verifying modes (R, R P, Q, V, in each build that has them) have a property of their own, further
-// down: correct and near-miss monitors, and an OK only for the reference of the label typed.
+// The verifying modes (R, R P, Q, V, in each build that has them) have a property of their own,
+// further down: correct and near-miss monitors, and an OK only for the reference of the label
+// typed.
 //
 // Each program (and verifying mode) runs for a fixed time (STATION_PROPERTY_SECONDS, 3 by
 // default) from a seed that is printed (STATION_PROPERTY_SEED replays it); a failing episode's
