@@ -35,10 +35,22 @@ bool load_eeprom_file(const std::string& path, std::array<uint8_t, 256>& mem, st
         return false;
     }
     std::vector<uint8_t> bytes;
+    // Text is what holds only printable characters and blanks; an EEPROM image has bytes
+    // outside them (its header's 00 and FF). A text with a character other than a hex digit,
+    // a blank, a comma or the Ctrl-Z of a text file is a slip, not an image: its characters
+    // must not become the chip's bytes.
     bool text = !raw.empty();
     for (unsigned char c : raw)
-        if (!std::isxdigit(c) && !std::isspace(c) && c != ',' && c != 0x1A) text = false;
+        if ((c < 0x20 && !std::isspace(c) && c != 0x1A) || c >= 0x7F) text = false;
     if (text) {
+        for (size_t k = 0; k < raw.size(); ++k) {
+            const unsigned char c = static_cast<unsigned char>(raw[k]);
+            if (!std::isxdigit(c) && !std::isspace(c) && c != ',' && c != 0x1A) {
+                error = path + ": not a hex digit at character " + std::to_string(k + 1) +
+                        " (a text of hex digit pairs, or a binary image)";
+                return false;
+            }
+        }
         int hi = -1;
         for (unsigned char c : raw) {
             if (!std::isxdigit(c)) continue;
@@ -49,6 +61,10 @@ bool load_eeprom_file(const std::string& path, std::array<uint8_t, 256>& mem, st
                 bytes.push_back(uint8_t(hi * 16 + v));
                 hi = -1;
             }
+        }
+        if (hi >= 0) {
+            error = path + ": an odd number of hex digits (the last byte lacks its second digit)";
+            return false;
         }
     } else {
         bytes.assign(raw.begin(), raw.end());

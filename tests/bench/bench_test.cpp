@@ -132,6 +132,30 @@ TEST(BenchSettings, EepromContentsFromHexOrBinaryFile) {
     std::remove(bin.c_str());
 }
 
+// A text that is not all hex digit pairs is a slip, refused with the place of the first wrong
+// character, and never taken as the chip's bytes.
+TEST(BenchSettings, HexTextWithAnotherCharacterIsRefusedAtItsPosition) {
+    struct Case { const char* text; const char* error; } const cases[] = {
+        {"00 FF FF FF FF FF FF 00\n4c 2x\n", ": not a hex digit at character 29"},
+        {"00FFFFFFFFFFFF00 G0\n", ": not a hex digit at character 18"},
+        {"hello", ": not a hex digit at character 1"},
+        {"00;FF", ": not a hex digit at character 3"},
+        {"00 FF F", ": an odd number of hex digits"},
+    };
+    const std::string path = testing::TempDir() + "bench_eeprom_slip.hex";
+    for (const Case& c : cases) {
+        std::ofstream(path) << c.text;
+        platform::VirtualClock clock;
+        std::string error;
+        EXPECT_EQ(bench::Bench::create("eeprom=" + path, clock, error), nullptr) << c.text;
+        EXPECT_EQ(error, path + c.error + (std::string(c.error).find("character") != std::string::npos
+                                               ? " (a text of hex digit pairs, or a binary image)"
+                                               : " (the last byte lacks its second digit)"))
+            << c.text;
+    }
+    std::remove(path.c_str());
+}
+
 size_t open_descriptors() {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                                              std::filesystem::directory_iterator()));

@@ -195,3 +195,53 @@ TEST(ScriptStatus, ZeroWhenEveryLineRanAndEveryCheckHeldTwoOtherwise) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value is never an option: each of these would have taken the next option for its value
+// (a database called --script, a run without its script).
+TEST(PlatformOptions, AValueThatBeginsWithTwoDashesIsRefusedAndNothingIsCreated) {
+    testing_support::ScratchDir dir("dashvalue");
+    const std::string script = dir.file("s.txt", "key F10\n");
+    struct Case { std::string args, message; } const cases[] = {
+        {"--sim --record --script " + script + " W", "option --record needs a value, not --script"},
+        {"--sim --script --record x.db W", "option --script needs a value, not --record"},
+        {"--sim --record=--script W", "option --record needs a value, not --script"},
+        {"--com2 --sim W", "option --com2 needs a value, not --sim"},
+        {"--sim=--record W", "option --sim needs a value, not --record"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        const int rc = testing_support::run_command("cd " + dir.dir.string() + " && " +
+                                                        testing_support::program_path("stamper") + " " + c.args +
+                                                        " 2>&1 </dev/null", out);
+        EXPECT_EQ(rc, 1) << c.args << "\n" << out;
+        EXPECT_NE(out.find("stamper: " + c.message + " (a value may not begin with --)\n"), std::string::npos)
+            << c.args << "\n" << out;
+        EXPECT_FALSE(std::filesystem::exists(dir.dir / "--script")) << c.args;
+        EXPECT_FALSE(std::filesystem::exists(dir.dir / "x.db")) << c.args;
+        EXPECT_FALSE(std::filesystem::exists(dir.dir / "station.db")) << c.args;
+    }
+}
+
+// A start the station refuses (no terminal to show it on) creates no database; a script run
+// that starts creates it.
+TEST(PlatformOptions, ARefusedStartCreatesNoRecord) {
+    testing_support::ScratchDir dir("refusedstart");
+    std::string out;
+    EXPECT_EQ(testing_support::run_command("cd " + dir.dir.string() + " && " + testing_support::program_path("stamper") +
+                                               " --sim --record x.db W 2>&1 </dev/null",
+                                           out),
+              1)
+        << out;
+    EXPECT_FALSE(std::filesystem::exists(dir.dir / "x.db")) << out;
+    EXPECT_EQ(testing_support::run_command("cd " + dir.dir.string() + " && printf 'key F10\\n' | " +
+                                               testing_support::program_path("stamper") +
+                                               " --sim --record x.db --script - W 2>&1",
+                                           out),
+              0)
+        << out;
+    EXPECT_TRUE(std::filesystem::exists(dir.dir / "x.db")) << out;
+}
+
+}  // namespace
