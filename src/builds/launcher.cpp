@@ -108,6 +108,7 @@ bool open_serial_line(platform::Machine& m, const char* prog, const char* option
                      prog, option, path.c_str(), error.c_str(), option);
         return false;
     }
+    if (std::strcmp(option, "--com2") == 0) tty->carries("RTS is not raised around the frames to the PQS host");
     if (std::string notice = tty->take_notice(); !notice.empty()) std::fprintf(stderr, "%s: %s\n", prog, notice.c_str());
     std::string name = prog;
     tty->on_notice = [&m, name](const std::string& text) { m.console(name + ": " + text + "\n"); };
@@ -422,6 +423,11 @@ int program_main(const Build& build, int argc, char** argv) {
     if (terminal)
         if (std::string note = terminal->refusal(); !note.empty()) std::fprintf(stderr, "%s: %s\n", build.name, note.c_str());
     for (const std::string& f : m.write_failures) std::fprintf(stderr, "%s: %s\n", build.name, f.c_str());
+    // The station's own usage text (the words it was given none of) names only its modes: the
+    // way to the platform options follows it on standard error.
+    if (args.empty() && failure.empty())
+        std::fprintf(stderr, "%s --help lists the platform options too (--sim runs against the built-in bench)\n",
+                     build.name);
     if (preload_refused)
         std::fprintf(stderr, "%s: --sim: load=: the load was refused: %s\n", build.name,
                      sp->preset_load.refusal.empty() ? "see the screen" : sp->preset_load.refusal.c_str());

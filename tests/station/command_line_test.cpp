@@ -71,6 +71,13 @@ TEST(Usage, EachProgramPrintsItsTextAndExitsWithOne) {
         EXPECT_EQ(rc, 1) << c.prog;
         EXPECT_EQ(out, c.build->usage) << c.prog;
     }
+    // Standard error points to --help, which lists the platform options.
+    for (const auto& c : cases) {
+        std::string err;
+        testing_support::run_command(testing_support::program_path(c.prog) + " 2>&1 >/dev/null </dev/null", err);
+        EXPECT_EQ(err, std::string(c.prog) + " --help lists the platform options too (--sim runs against the built-in bench)\n")
+            << c.prog;
+    }
     // The production station's text: 14 lines, no line break after the last.
     std::string u = kStamperBuild.usage;
     EXPECT_EQ(u.rfind("This program is DDC for input or verify EDID\nUsage : DDC [option1] [option2]\n\n", 0), 0u);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "builds/builds.h"
+#include "common/command_line.h"
 #include "data/loaddata.h"
 #include "data/modelinf.h"
 #include "data/modelinf2.h"
@@ -387,56 +388,33 @@ const char kUsage[] =
     "            (a data file's bytes as a hex dump reads them)\n"
     "  --dump    read a data file as a plain hex dump, not as the station reads it\n"
     "  --version the release and the build\n"
+    "  --help    this text\n"
     "FILE: a raw EDID (128 bytes, 256 with an extension), a station data file, or a\n"
     "hex dump (edid-decode, xrandr --verbose).\n";
 
 }  // namespace
 
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-    int tno = 1;
-    bool std_view = false, all = false, to_hex = false, as_dump = false;
-    std::vector<std::string> files;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--tno") {
-            if (i + 1 >= argc) {
-                std::fprintf(err, "edidview: --tno needs a number from 1 to 4\n");
-                return 2;
-            }
-            char* end = nullptr;
-            long v = std::strtol(argv[++i], &end, 10);
-            if (*end || v < 1 || v > 4) {
-                std::fprintf(err, "edidview: --tno needs a number from 1 to 4, not %s\n", argv[i]);
-                return 2;
-            }
-            tno = static_cast<int>(v);
-        } else if (a == "--std") {
-            std_view = true;
-        } else if (a == "--all") {
-            all = true;
-        } else if (a == "--to-hex") {
-            to_hex = true;
-        } else if (a == "--dump") {
-            as_dump = true;
-        } else if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, out);
-            return 0;
-        } else if (a == "--version") {
-            std::fputs(platform::version_text("edidview", release_number(kStamperBuild)).c_str(), out);
-            return 0;
-        } else if (a == "--") {
-            for (++i; i < argc; ++i) files.emplace_back(argv[i]);
-        } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(err, "edidview: unknown option %s\n%s", a.c_str(), kUsage);
-            return 2;
-        } else {
-            files.push_back(a);
-        }
+    tools::CommandLine line;
+    std::string error;
+    if (!line.parse(argc, argv, {{"--tno", true}, {"--std", false}, {"--all", false}, {"--to-hex", false}, {"--dump", false}},
+                    error))
+        return tools::usage_error(err, "edidview", error);
+    if (line.help()) {
+        std::fputs(kUsage, out);
+        return 0;
     }
-    if (files.empty()) {
-        std::fputs(kUsage, err);
-        return 2;
+    if (line.version()) {
+        std::fputs(platform::version_text("edidview", release_number(kStamperBuild)).c_str(), out);
+        return 0;
     }
+    long tno = 1;
+    if (line.has("--tno") && !tools::number_in_range("--tno", line.value("--tno"), 1, 4, tno, error))
+        return tools::usage_error(err, "edidview", error);
+    const bool std_view = line.has("--std"), all = line.has("--all"), to_hex = line.has("--to-hex"),
+               as_dump = line.has("--dump");
+    const std::vector<std::string>& files = line.operands();
+    if (files.empty()) return tools::usage_error(err, "edidview", "no file given");
 
     int status = 0;
     bool separators = all || files.size() > 1;
@@ -476,9 +454,9 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
             for (int n = 1; n <= 4; ++n) print(viewer.main_screen(n));
             if (!in.edid2) print(viewer.standard_screen(1));
         } else if (std_view) {
-            print(viewer.standard_screen(tno));
+            print(viewer.standard_screen(static_cast<int>(tno)));
         } else {
-            print(viewer.main_screen(tno));
+            print(viewer.main_screen(static_cast<int>(tno)));
         }
     }
     // Output that did not arrive whole (a full disk, a closed pipe, the size limit) fails the run.

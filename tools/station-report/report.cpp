@@ -6,40 +6,12 @@
 #include <map>
 #include <set>
 
+#include "common/command_line.h"
 #include "platform/headless/script.h"
 
 namespace station_report {
 
 namespace {
-
-const char kUsage[] =
-    "Usage: station-report [options] DATABASE...\n"
-    "  the production records of one or more stations (one database each), merged:\n"
-    "  yield per model and per hour, the most frequent failures, and every serial number\n"
-    "  written with OK more than once\n"
-    "  --since TIME   cycles that started at TIME or later (YYYY-MM-DD[ hh[:mm[:ss]]])\n"
-    "  --until TIME   cycles that started before TIME\n"
-    "  --model NAME   one model (as the report names it, \"ABC 1234\") or one buyer\n"
-    "  --per day      yield per day instead of per hour\n"
-    "  --csv          the tables as CSV, one after another with a blank line between\n"
-    "  --json         the figures as one JSON object\n"
-    "  --svg FILE     also draw the yield per hour as a stacked bar chart\n"
-    "  --version      the release and build\n"
-    "  --help         this text\n";
-
-// A time as given on the command line, widened to the stored form "YYYY-MM-DD hh:mm:ss".
-bool full_time(const std::string& t, std::string& into) {
-    static const char kForm[] = "0000-00-00 00:00:00";
-    if (t.size() < 10 || t.size() > 19) return false;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const bool digit = kForm[i] == '0';
-        if (digit ? !(t[i] >= '0' && t[i] <= '9') : t[i] != kForm[i] && !(i == 10 && t[i] == 'T')) return false;
-    }
-    if (t.size() != 10 && t.size() != 13 && t.size() != 16 && t.size() != 19) return false;
-    into = t + std::string(kForm + t.size());
-    into[10] = ' ';
-    return true;
-}
 
 double percent(int part, int whole) { return whole ? 100.0 * part / whole : 0.0; }
 
@@ -114,61 +86,6 @@ std::string json_string(const std::string& t) {
 std::string xml_text(const std::string& t) { return platform::xml_escaped(t); }
 
 }  // namespace
-
-bool parse(int argc, const char* const* argv, Options& o, std::string& error) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) {
-                error = "option " + a + " needs a value";
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
-        if (a == "--since" || a == "--until") {
-            std::string t;
-            if (!value(t)) return false;
-            if (!full_time(t, a == "--since" ? o.since : o.until)) {
-                error = a + " " + t + ": not a time of the form YYYY-MM-DD[ hh[:mm[:ss]]]";
-                return false;
-            }
-        } else if (a == "--model") {
-            if (!value(o.model)) return false;
-        } else if (a == "--per") {
-            std::string p;
-            if (!value(p)) return false;
-            if (p != "hour" && p != "day") {
-                error = "--per " + p + ": hour or day";
-                return false;
-            }
-            o.per_day = p == "day";
-        } else if (a == "--csv") {
-            o.csv = true;
-        } else if (a == "--json") {
-            o.json = true;
-        } else if (a == "--svg") {
-            if (!value(o.svg)) return false;
-        } else if (a == "--help" || a == "-h") {
-            error.clear();
-            return false;
-        } else if (a.size() > 1 && a[0] == '-') {
-            error = "unknown option " + a + " (try --help)";
-            return false;
-        } else {
-            o.files.push_back(a);
-        }
-    }
-    if (o.csv && o.json) {
-        error = "--csv and --json: choose one";
-        return false;
-    }
-    if (o.files.empty()) {
-        error = "no database given (try --help)";
-        return false;
-    }
-    return true;
-}
 
 Figures figures(const std::vector<platform::StoredCycle>& rows, const Options& o) {
     std::vector<const platform::StoredCycle*> kept;
@@ -398,11 +315,12 @@ std::string svg(const Figures& f) {
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     Options o;
     std::string error;
-    if (!parse(argc, argv, o, error)) {
-        if (error.empty()) {
-            std::fputs(kUsage, out);
-            return 0;
-        }
+    if (!parse(argc, argv, o, error)) return tools::usage_error(err, "station-report", error);
+    if (o.help || o.version) {
+        std::fputs(o.help ? usage_text() : version_text().c_str(), out);
+        return 0;
+    }
+    if (!check_sources(o, error)) {
         std::fprintf(err, "station-report: %s\n", error.c_str());
         return 1;
     }

@@ -18,10 +18,16 @@ struct Options {
     bool per_day = false;      // periods of a day instead of an hour
     bool csv = false, json = false;
     std::string svg;           // also draw the yield per hour into this file
+    bool help = false, version = false;  // --help, --version: only that is answered
 };
 
-// Reads the command line (without the program name); false with the reason in error.
+// Reads the command line (without the program name) by the tools' convention; false with the
+// reason of a usage error in error.
 bool parse(int argc, const char* const* argv, Options& o, std::string& error);
+const char* usage_text();
+std::string version_text();
+// Every database a regular file that can be opened; false with "FILE: why" in error.
+bool check_sources(const Options& o, std::string& error);
 
 struct Count {
     int ok = 0, ng = 0, refused = 0, cancelled = 0;
@@ -64,7 +70,7 @@ std::string csv(const Figures& f, const Options& o);
 std::string json(const Figures& f, const Options& o);
 std::string svg(const Figures& f);
 
-// The whole tool: 0 done, 1 a wrong command line or a database that cannot be read.
+// The whole tool: 0 done, 2 a wrong command line, 1 a database that cannot be read.
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 }  // namespace station_report
