@@ -475,8 +475,10 @@ public:
     }
 
     std::string status_line(int width) override {
-        // What the operator needs first (the jig), then the board and the monitor; a piece
-        // that does not fit the width is left out whole.
+        // What the operator needs first (the jig and its keys), then the board and the monitor
+        // (the other key), then the jig's last pulse and the stores, each made
+        // from the bench's state as it is now; the row ends before the first piece that does
+        // not fit the width, so that no later piece stands where an earlier one is missing.
         const std::string pieces[] = {
             jig_.status_brief(),
             // The MCU answering the DDC address in place of the EEPROM (ddc=mcu) is said with
@@ -484,6 +486,7 @@ public:
             (adapter_wanted_ ? std::string("I2C adapter") : std::string("board ") + wiring(board_.kind()).name) +
                 (ddc_from_mcu_ ? ", DDC MCU" : ""),
             "monitor " + std::to_string(monitor_no_) + " [F12/^N]",
+            "last pulse " + jig_.last_pulse(),
             ddc_from_mcu_ ? "DDC from the MCU, " + std::to_string(mcu_.frames_stored()) + " frames"
                           : "EEPROM " + hex2(eeprom0_.address()) + " " + eeprom0_.faults.describe() + ", " +
                                 std::to_string(eeprom0_.pages_written()) + " pages",
@@ -492,7 +495,8 @@ public:
         std::string row;
         for (const std::string& p : pieces) {
             const std::string next = row.empty() ? p : row + " | " + p;
-            if (static_cast<int>(next.size()) <= width) row = next;
+            if (static_cast<int>(next.size()) > width) break;
+            row = next;
         }
         if (static_cast<int>(row.size()) > width) row.resize(static_cast<size_t>(width > 0 ? width : 0));
         return row;
