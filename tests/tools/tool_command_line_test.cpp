@@ -47,6 +47,7 @@ TEST(ToolCommandLine, UsageErrorsGoToStandardErrorWithStatusTwo) {
         {"edidview", "--tno 1 --tno=2 basic.hex", "option --tno given twice (give it once)"},
         {"pqs-host", "--id 1 --id=2 --line x", "option --id given twice (give it once)"},
         {"station-report", "--model a --model=b x.db", "option --model given twice (give it once)"},
+        {"station-report", "--serial=A1 --serial A2 x.db", "option --serial given twice (give it once)"},
         {"edidview", "--std --std basic.hex", "option --std given twice (give it once)"},
         {"edidview", "--tno 5 basic.hex", "--tno 5: give a number from 1 to 4"},
         {"edidview", "--tno=x basic.hex", "--tno x: give a number from 1 to 4"},
