@@ -438,7 +438,7 @@ TEST(StationReportSources, SerialShowsEveryCycleOfItOnce) {
     EXPECT_EQ(report({"--serial", "KR4101234", st1}).out, "Serial number KR4101234: 0 cycles in 0 databases\n");
 }
 
-TEST(StationReportSources, AReportReadsTheCoveringIndexNeverTheRows) {
+TEST(StationReportSources, AReportReadsTheCoveringIndexAndASerialIsLookedUp) {
     testing_support::ScratchDir scratch("report-plan");
     const std::string db = make_record(scratch.file("st.db"), kStation1);
     sqlite3* h = open_db(db);
@@ -449,17 +449,25 @@ TEST(StationReportSources, AReportReadsTheCoveringIndexNeverTheRows) {
     window.until = "2026-01-05 09:00:00";
     model.model = "QJX 1540";
     model.buyer = "QJX 4015";
-    for (const station_report::Query& q : {all, window, model}) {
+    auto plan_of = [&](const std::string& sql) {
         sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + station_report::facts_query(2, q)).c_str(), -1, &st, nullptr),
-                  SQLITE_OK)
+        EXPECT_EQ(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr), SQLITE_OK)
             << sqlite3_errmsg(h);
         std::string plan;
         while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3)) + std::string("\n");
         sqlite3_finalize(st);
+        return plan;
+    };
+    for (const station_report::Query& q : {all, window, model}) {
+        const std::string plan = plan_of(station_report::facts_query(2, q));
         EXPECT_NE(plan.find("USING COVERING INDEX cycles_report"), std::string::npos) << plan;
         EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
     }
+    // One serial number: looked up in the indexes of serial texts and labels, never a scan.
+    const std::string serial = plan_of(station_report::serial_query(2));
+    EXPECT_NE(serial.find("USING INDEX cycles_serial_text (serial_text=?)"), std::string::npos) << serial;
+    EXPECT_NE(serial.find("USING INDEX cycles_labels (labels>? AND labels<?)"), std::string::npos) << serial;
+    EXPECT_EQ(serial.find("SCAN"), std::string::npos) << serial;
     sqlite3_close(h);
 }
 

@@ -123,6 +123,16 @@ TEST(StationReport, FiguresOfTwoStationsMerged) {
 
     // One station alone went out once with each serial number.
     EXPECT_TRUE(figures_of({x.a}).duplicates.empty());
+
+    // A copy of station A's file beside it adds no cycle, no monitor and no duplicate.
+    const std::string copy = (x.dir / "line1-a-copy.db").string();
+    fs::copy_file(x.a, copy, fs::copy_options::overwrite_existing);
+    const station_report::Figures with_copy = figures_of({x.a, copy, x.b});
+    EXPECT_EQ(with_copy.databases, 3u);
+    EXPECT_EQ(with_copy.counted_once, 5);
+    expect_count(with_copy.total, 4, 2, 1, 1, 3, 2, "all, with the copy");
+    ASSERT_EQ(with_copy.duplicates.size(), 1u);
+    EXPECT_EQ(with_copy.duplicates[0].cycles.size(), 2u);
 }
 
 TEST(StationReport, FiltersByTimeAndModel) {

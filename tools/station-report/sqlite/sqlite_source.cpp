@@ -174,6 +174,8 @@ std::string facts_query(int layout, const Query& q) {
     return std::string(layout >= 2 ? kFactsV2 : kFactsV1) + where_of(q);
 }
 
+std::string serial_query(int layout) { return std::string(layout >= 2 ? kDetailV2 : kDetailV1) + kBySerial; }
+
 namespace {
 
 class SqliteCursor final : public Cursor {
@@ -250,7 +252,7 @@ public:
         return std::make_unique<SqliteCursor>(db_->get(), layout_, q);
     }
     bool serial(const std::string& serial, std::vector<CycleDetail>& out, std::string& error) override {
-        Statement st(db_->get(), (std::string(layout_ >= 2 ? kDetailV2 : kDetailV1) + kBySerial).c_str());
+        Statement st(db_->get(), serial_query(layout_).c_str());
         st.text(1, serial);
         int r;
         while ((r = st.step()) == SQLITE_ROW) {

@@ -22,8 +22,10 @@ std::unique_ptr<Source> open_sqlite_source(const std::string& path, std::string&
 // never the rows with their EDID blocks), and the look-ups by serial number, label and model.
 std::vector<std::string> report_indexes(int layout);
 
-// The SQL a report reads a record's cycles with (for a look at its plan).
+// The SQL a report reads a record's cycles with, and the SQL of the look-up of one serial
+// number (for a look at their plans).
 std::string facts_query(int layout, const Query& q);
+std::string serial_query(int layout);
 
 // Copies the record at path to the new file to, consistent at one moment, through SQLite's
 // online backup API (the station may go on writing meanwhile). The copy keeps its journal in
