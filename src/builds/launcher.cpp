@@ -199,9 +199,16 @@ int program_main(const Build& build, int argc, char** argv) {
     std::unique_ptr<platform::RecordStore> record;
     if (o.record != "off" && !args.empty()) {
         record = platform::RecordStore::open(o.record);
-        if (!record->trouble().empty())
+        const std::string& why = record->trouble();
+        if (record->refused())
+            std::fprintf(stderr, "%s: record %s: %s; cycles are not kept (name another file with --record)\n",
+                         build.name, o.record.c_str(), why.c_str());
+        else if (why == "locked by another program")
+            std::fprintf(stderr, "%s: record %s: %s; cycles are held in memory until it is free\n", build.name,
+                         o.record.c_str(), why.c_str());
+        else if (!why.empty())
             std::fprintf(stderr, "%s: record %s: %s; cycles are not kept until it can be written\n", build.name,
-                         o.record.c_str(), record->trouble().c_str());
+                         o.record.c_str(), why.c_str());
         m.record = record.get();
     }
 

@@ -186,6 +186,8 @@ const Foreign kForeign[] = {
     {"NotADatabase", nullptr, "not a database"},
 };
 
+void PrintTo(const Foreign& f, std::ostream* os) { *os << f.name; }
+
 class RecordForeign : public testing::TestWithParam<Foreign> {};
 
 TEST_P(RecordForeign, IsRefusedAtStartUpAndLeftUntouched) {
@@ -264,6 +266,7 @@ struct GoneCase {
     const char* name;
     bool rename;  // else deleted
 };
+void PrintTo(const GoneCase& g, std::ostream* os) { *os << g.name; }
 class RecordFileGone : public testing::TestWithParam<GoneCase> {};
 
 TEST_P(RecordFileGone, IsStartedAgainWhereItBelongsAndTold) {

@@ -6,8 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/sqlite/record_store.h"
+#include "platform/version.h"
+#include "station/record.h"
 #include "support/bench_station.h"
 #include "support/test_machine.h"
 
@@ -158,6 +164,23 @@ TEST_P(RecordEveryMode, AGoodCycleKeepsItsRow) {
     EXPECT_EQ(row.edid_read, hex_of(r.eeprom, size));
     if (std::string(c.mode) == "write") EXPECT_EQ(row.edid_written, hex_of(r.eeprom, size));
     else EXPECT_EQ(row.edid_written, "");
+    // Layout 2: the cycle's own id, the build, the zone (the bench's clock reads UTC), the week
+    // stamped, the bus at full speed without a retry.
+    EXPECT_TRUE(std::regex_match(row.cycle_id, std::regex("[0-9a-f]{32}"))) << row.cycle_id;
+    EXPECT_EQ(row.build_id, platform::build_id());
+    EXPECT_EQ(row.utc_offset_min, 0);
+    EXPECT_EQ(row.utc_start, row.local_start);
+    const bool write = std::string(c.mode) == "write";
+    EXPECT_EQ(row.production_date, !write ? "" : c.build->program == station::Program::Stamper2 ? "2004-W23" : "2004-W10");
+    EXPECT_EQ(row.retries, 0);
+    EXPECT_EQ(row.bus_speed, 1);
+    EXPECT_EQ(row.pqs_label, "");
+    EXPECT_EQ(row.models_sha256, "");
+    // The EDID 2.0 example is a model without serial numbers: its serial field holds the data
+    // file's filler, and no serial number was written.
+    if (c.build->program == station::Program::Stamper2) {
+        EXPECT_EQ(row.serial_text, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, RecordEveryMode, ::testing::ValuesIn(kModes),
@@ -366,6 +389,144 @@ TEST(RecordVerdicts, Stamper2FailedWriteKeepsTheLinesOfItsPicture) {
     EXPECT_EQ(r.rows[0].verdict, "NG");
     EXPECT_EQ(r.rows[0].step, "write");
     EXPECT_NE(r.rows[0].message.find("Write error to EEPROM"), std::string::npos) << r.rows[0].message;
+}
+
+// The jig's line as the station drives it, watched: told when the OK line rises (the pulse
+// begins), before the jig has seen anything of it.
+class PulseWatch final : public platform::Uart {
+public:
+    PulseWatch(platform::Uart& jig, std::function<void()> ok_begins) : jig_(jig), ok_begins_(std::move(ok_begins)) {}
+    uint16_t bios_init(uint8_t p) override { return jig_.bios_init(p); }
+    void write_data(uint8_t v) override { jig_.write_data(v); }
+    uint8_t read_data() override { return jig_.read_data(); }
+    void write_mcr(uint8_t v) override {
+        if ((v & platform::mcr::DTR) && !(jig_.read_mcr() & platform::mcr::DTR)) ok_begins_();
+        jig_.write_mcr(v);
+    }
+    uint8_t read_mcr() override { return jig_.read_mcr(); }
+    uint8_t read_lsr() override { return jig_.read_lsr(); }
+    uint8_t read_msr() override { return jig_.read_msr(); }
+    bool receive_quiet() override { return jig_.receive_quiet(); }
+
+private:
+    platform::Uart& jig_;
+    std::function<void()> ok_begins_;
+};
+
+struct PulseCase {
+    const char* name;
+    const station::Build* build;
+    const char* settings;
+    Lines cycle;
+};
+
+// A good monitor in each build: the QC build and the EDID 2.0 build give the OK seconds after
+// the verdict, the production build at once.
+const PulseCase kPulseCases[] = {
+    {"Stamper", &station::kStamperBuild, "", Lines{"key F3", "wait 50", "type KR41012345", "enter", "wait 4000"}},
+    {"QcStamp", &station::kQcStampBuild, "", Lines{"click 300 100 right", "wait 8000"}},
+    {"Stamper2", &station::kStamper2Build, "", kRightButton2},
+};
+
+void PrintTo(const PulseCase& c, std::ostream* os) { *os << c.name; }
+
+const char* pulse_file(const PulseCase& c) {
+    return c.build->program == station::Program::Stamper ? "jx.hex"
+           : c.build->program == station::Program::Stamper2 ? "edid2_basic.hex" : "basic.hex";
+}
+
+class RecordPulse : public ::testing::TestWithParam<PulseCase> {};
+
+TEST_P(RecordPulse, TheOkRowIsInTheFileWhenTheOkPulseBegins) {
+    const PulseCase& c = GetParam();
+    const std::string db = testing_support::scratch_file(std::string("record_pulse_") + c.name + ".db");
+    std::remove(db.c_str());
+    std::vector<std::vector<platform::StoredCycle>> seen;  // the file as another reader saw it, at each OK
+    {
+        auto store = platform::RecordStore::open(db);
+        BenchStation b(load(*c.build, pulse_file(c)) + c.cycle, c.settings, *c.build);
+        b.m.record = store.get();
+        PulseWatch watch(*b.m.com1, [&] {
+            std::vector<platform::StoredCycle> rows;
+            std::string error;
+            EXPECT_TRUE(platform::read_record(db, rows, error)) << error;
+            seen.push_back(rows);
+        });
+        b.m.com1 = &watch;
+        b.run_program({"W"});
+        station::shut_down_once(*b.s);
+        ASSERT_FALSE(b.pulses().empty()) << b.screen();
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(seen[0].size(), 1u) << "the row is committed before the jig hears the OK";
+    EXPECT_EQ(seen[0][0].verdict, "OK");
+    std::vector<platform::StoredCycle> after;
+    std::string error;
+    ASSERT_TRUE(platform::read_record(db, after, error)) << error;
+    ASSERT_EQ(after.size(), 1u) << "completed in place at the cycle's end, not kept twice";
+    EXPECT_EQ(after[0].cycle_id, seen[0][0].cycle_id);
+    EXPECT_EQ(after[0].verdict, "OK");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
+}
+
+// The station is killed (SIGKILL) the moment its OK line rises: the monitor that gets the OK
+// has its row.
+TEST_P(RecordPulse, KilledAsTheOkPulseBeginsTheRowIsKept) {
+    const PulseCase& c = GetParam();
+    const std::string db = testing_support::scratch_file(std::string("record_kill_") + c.name + ".db");
+    std::remove(db.c_str());
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(90);
+        auto store = platform::RecordStore::open(db);
+        BenchStation b(load(*c.build, pulse_file(c)) + c.cycle, c.settings, *c.build);
+        b.m.record = store.get();
+        PulseWatch watch(*b.m.com1, [] { kill(getpid(), SIGKILL); });
+        b.m.com1 = &watch;
+        b.run_program({"W"});
+        _exit(3);  // no OK pulse began
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status) << ": the OK pulse never began";
+    std::string error;
+    EXPECT_TRUE(platform::record_intact(db, error)) << error;
+    std::vector<platform::StoredCycle> rows;
+    ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].verdict, "OK");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, RecordPulse, ::testing::ValuesIn(kPulseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cycle whose verdict was OK but that ended before its pulse (a signal in the QC build's
+// pause, the end of a script) gave the monitor no OK: it is kept as cancelled, and says why.
+TEST(RecordPulseMissed, AnOkThatEndsBeforeItsPulseIsKeptAsCancelled) {
+    const std::string db = testing_support::scratch_file("record_missed.db");
+    std::remove(db.c_str());
+    auto store = platform::RecordStore::open(db);
+    for (bool pulsed : {false, true}) {
+        platform::IdleMachine idle;
+        idle.m.record = store.get();
+        station::Station s(idle.m, station::kQcStampBuild);
+        station::Record_Start(s);
+        station::Record_Ok(s);
+        if (pulsed) station::Record_Ok_Pulse(s);
+        station::Record_Finish(s);  // the shut-down's part
+    }
+    std::vector<platform::StoredCycle> rows;
+    std::string error;
+    ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].verdict, "cancelled");
+    EXPECT_EQ(rows[0].message, "ended before the OK pulse");
+    EXPECT_EQ(rows[1].verdict, "OK");
+    EXPECT_EQ(rows[1].message, "");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
 }
 
 }  // namespace

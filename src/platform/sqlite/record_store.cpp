@@ -398,7 +398,7 @@ bool RecordStore::verdict(const CycleEnd& e) {
     }
     // A busy file is not a failure of the cycle: its row waits in memory, and the operator is
     // told once.
-    if (trouble_ == "locked by another program" && db_) {
+    if (trouble_ == "locked by another program") {
         if (!told_busy_) {
             told_busy_ = true;
             notice_ = "record " + path_ + " is locked by another program: cycles are held in memory until it is free";

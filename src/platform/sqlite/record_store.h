@@ -36,6 +36,8 @@ public:
     std::string take_notice() override;
     std::vector<std::string> finish() override;
 
+    // Not a station's record: it is never written.
+    bool refused() const { return refused_; }
     // Cycles held in memory, not yet in the file.
     size_t held() const { return held_.size(); }
     // How long a write waits for another program's lock (milliseconds): short in a cycle, so
