@@ -199,15 +199,18 @@ TEST(RecordFile, AFullDiskKeepsEveryEarlierRowAndTheStationGoesOn) {
     if (!can_mount()) GTEST_SKIP() << "needs a private mount namespace (unshare -m, as root) for a full disk";
     testing_support::ScratchDir s("record");
     const std::string first = s.file("first.txt", kOneCycle);
-    const std::string second = s.file("second.txt", std::string(kOneCycle) + "expect-row 23 Record not kept\n");
+    // The second run finds the disk full and says so in those words; once space is freed, the
+    // third run's row is kept (the write-ahead log does not keep the space it once took).
+    const std::string second =
+        s.file("second.txt", std::string(kOneCycle) + "expect-row 23 Record not kept: station.db: disk full\n");
     const fs::path d = s.dir / "disk";
     fs::create_directory(d);
     std::string out;
     const int status = run_command(
         "unshare -m sh -c 'mount -t tmpfs -o size=512k tmpfs " + d.string() + " && cd " + d.string() + " && " +
             stamper("--script " + first + " W") + " >/dev/null 2>&1; dd if=/dev/zero of=fill bs=4k 2>/dev/null; " +
-            stamper("--script " + second + " W") + "; echo status $?; rm fill; cp station.db " + s.dir.string() +
-            "/kept.db' 2>&1",
+            stamper("--script " + second + " W") + "; echo status $?; rm fill; " + stamper("--script " + first + " W") +
+            "; echo third $?; cp station.db " + s.dir.string() + "/kept.db' 2>&1",
         out);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("status 0"), std::string::npos) << "every line of the second script held\n" << out;
@@ -215,7 +218,10 @@ TEST(RecordFile, AFullDiskKeepsEveryEarlierRowAndTheStationGoesOn) {
     const std::string kept = (s.dir / "kept.db").string();
     std::string error;
     EXPECT_TRUE(platform::record_intact(kept, error)) << error;
-    EXPECT_EQ(rows_of(kept).size(), 1u);
+    EXPECT_NE(out.find("third 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("(OK) was not kept: disk full\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("disk I/O error"), std::string::npos) << out;
+    EXPECT_EQ(rows_of(kept).size(), 2u) << out;
 }
 
 // Seconds since the epoch of "YYYY-MM-DD hh:mm:ss" read as UTC.

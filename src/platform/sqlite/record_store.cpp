@@ -121,7 +121,13 @@ struct RecordStore::Db {
     ~Db() {
         if (db) sqlite3_close_v2(db);
     }
-    std::string error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+    // What went wrong, in the operator's words: a full disk is "disk full", whatever the call
+    // that found it (the library says "disk I/O error" when the shared-memory file cannot grow).
+    std::string error() const {
+        if (!db) return "out of memory";
+        if (sqlite3_errcode(db) == SQLITE_FULL || sqlite3_system_errno(db) == ENOSPC) return "disk full";
+        return sqlite3_errmsg(db);
+    }
     int code() const { return db ? sqlite3_errcode(db) : SQLITE_NOMEM; }
     // Runs SQL without parameters; false with error() set.
     bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
