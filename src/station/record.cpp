@@ -270,7 +270,9 @@ void Record_Ok(Station& s) {
 void Record_Ok_Pulse(Station& s) {
     if (!s.cycle_open || !s.verdict_given || s.cycle_verdict != platform::Verdict::Ok || s.ok_kept) return;
     s.ok_kept = true;
-    keep(s, cycle_end(s));
+    platform::CycleEnd e = cycle_end(s);
+    e.completed_later = true;
+    keep(s, e);
 }
 
 void Record_Time_Shown(Station& s, double seconds) {

@@ -303,7 +303,7 @@ void RecordStore::cycle_started(const CycleStart& c) {
     cur_.start = c;
     if (cur_.start.station.empty()) cur_.start.station = host_name();
     // Rows held back by a busy file go in at the next chance.
-    if (!held_.empty()) flush(kCycleBusyMs);
+    if (!held_.empty()) flush(told_busy_ ? 0 : kCycleBusyMs);
 }
 
 void RecordStore::label(const std::string& text) { cur_.labels.push_back(text); }
@@ -350,7 +350,7 @@ int RecordStore::write_row(const Row& row) {
     return SQLITE_OK;
 }
 
-bool RecordStore::flush(int busy_ms) {
+bool RecordStore::flush(int busy_ms, bool checkpoint) {
     if (refused_) return false;
     if (db_ && !same_file_still_there()) {
         // Moved, renamed or deleted under the running station: its rows would go into a file
@@ -379,8 +379,9 @@ bool RecordStore::flush(int busy_ms) {
         held_.erase(held_.begin());
     }
     // Everything since the last checkpoint goes into the database file itself, without waiting
-    // for a reader: a copy of the file taken between cycles holds every cycle.
-    sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // for a reader: a copy of the file taken between cycles holds every cycle. (The OK row
+    // kept before the pulse is checkpointed with its completion, off the way to the pulse.)
+    if (checkpoint) sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     sqlite3_busy_timeout(db_->db, kCycleBusyMs);
     trouble_.clear();
     return true;
@@ -395,7 +396,7 @@ bool RecordStore::verdict(const CycleEnd& e) {
             replaced_held = true;
         }
     if (!replaced_held) held_.push_back(cur_);
-    if (flush(kCycleBusyMs)) {
+    if (flush(told_busy_ ? 0 : kCycleBusyMs, !e.completed_later)) {
         if (told_busy_) {
             told_busy_ = false;
             notice_ = "record " + path_ + ": the cycles held in memory are now kept";

@@ -41,7 +41,8 @@ public:
     // Cycles held in memory, not yet in the file.
     size_t held() const { return held_.size(); }
     // How long a write waits for another program's lock (milliseconds): short in a cycle, so
-    // that the line never waits for its record.
+    // that the line never waits for its record, and not at all once the file is known to be
+    // locked (the rows wait in memory).
     static constexpr int kCycleBusyMs = 5;
     static constexpr int kFinishBusyMs = 10000;
 
@@ -58,7 +59,7 @@ public:
 private:
     explicit RecordStore(std::string path);
     bool connect();
-    bool flush(int busy_ms);
+    bool flush(int busy_ms, bool checkpoint = true);
     bool same_file_still_there();
     int write_row(const Row& r);
 
