@@ -529,4 +529,36 @@ TEST(RecordPulseMissed, AnOkThatEndsBeforeItsPulseIsKeptAsCancelled) {
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
 }
 
+struct BusCase {
+    const char* name;
+    const char* fault;  // of the bench's EEPROM
+    int retries, bus_speed;
+};
+
+// A page write lost twice is written again twice at full speed; an EEPROM that takes writes
+// only from the third speed level on brings the bus down to it (each level's first page tried
+// five times: four retries at levels 1 and 2, then every page at level 3 at the first try).
+const BusCase kBusCases[] = {
+    {"Clean", "none", 0, 1},
+    {"TwoPagesLost", "lose:2", 2, 1},
+    {"SlowEeprom", "slow:20", 8, 3},
+};
+
+void PrintTo(const BusCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordBus : public ::testing::TestWithParam<BusCase> {};
+
+TEST_P(RecordBus, TheRowKeepsTheRetriesAndTheSpeedLevelTheWriteTook) {
+    const BusCase& c = GetParam();
+    const Recorded r = run_recorded(station::kStamperBuild, {"W"}, std::string("fault=") + c.fault,
+                                    load(station::kStamperBuild, "basic.hex") + kRightButton);
+    ASSERT_EQ(r.rows.size(), 1u) << r.screen;
+    EXPECT_EQ(r.rows[0].verdict, "OK") << r.rows[0].message;
+    EXPECT_EQ(r.rows[0].retries, c.retries);
+    EXPECT_EQ(r.rows[0].bus_speed, c.bus_speed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RecordBus, ::testing::ValuesIn(kBusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
