@@ -2,12 +2,18 @@
 // are not a station's record, a file locked by another program, moved or deleted under the
 // station, and a copy of the file taken between cycles.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <random>
+#include <thread>
+#include <chrono>
 #include <set>
 
 #include "platform/sqlite/record_store.h"
@@ -301,6 +307,48 @@ TEST(RecordCopy, TheFileAloneCopiedBetweenCyclesHoldsEveryCycle) {
     const std::string copy = s.file("copy.db");
     fs::copy_file(db, copy);
     EXPECT_EQ(rows_of(copy).size(), 5u);
+}
+
+// A station killed (SIGKILL) at random moments while it commits cycles and checkpoints the
+// log: every time, the file is intact and holds every cycle whose verdict() had returned.
+TEST(RecordKill, KilledWhileCommittingOrCheckpointingTheFileHoldsEveryKeptCycle) {
+    testing_support::ScratchDir s("record_layout");
+    const std::string db = s.file("station.db");
+    std::mt19937 random(12345);
+    size_t kept_before = 0;
+    for (int round = 0; round < 12; ++round) {
+        int pipe_fd[2];
+        ASSERT_EQ(pipe(pipe_fd), 0);
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(pipe_fd[0]);
+            auto store = platform::RecordStore::open(db);
+            for (int i = 0;; ++i) {
+                if (!one_cycle(*store, "KR" + std::to_string(round * 100000 + i))) _exit(3);
+                const char one = 'k';
+                if (write(pipe_fd[1], &one, 1) != 1) _exit(4);  // this cycle's verdict() returned
+            }
+        }
+        close(pipe_fd[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 150));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << WEXITSTATUS(status);
+        size_t confirmed = 0;
+        char buf[256];
+        ssize_t n;
+        while ((n = read(pipe_fd[0], buf, sizeof buf)) > 0) confirmed += static_cast<size_t>(n);
+        close(pipe_fd[0]);
+        std::string error;
+        ASSERT_TRUE(platform::record_intact(db, error)) << "round " << round << ": " << error;
+        const size_t kept = rows_of(db).size();
+        EXPECT_GE(kept, kept_before + confirmed) << "round " << round;
+        kept_before = kept;
+    }
+    EXPECT_GT(kept_before, 12u);
 }
 
 }  // namespace
