@@ -16,6 +16,7 @@
 
 #include "platform/sqlite/record_store.h"
 #include "platform/version.h"
+#include "serial_no/barcode2.h"
 #include "station/record.h"
 #include "support/bench_station.h"
 #include "support/test_machine.h"
@@ -716,6 +717,37 @@ TEST(RecordVerdicts, AFileThatCouldNotBeOpenedAtStartUpIsTriedAgainAtEachCycle) 
         EXPECT_EQ(rows.back().labels, "KR41012346") << c.what << ": the monitor after the cause went away";
         EXPECT_EQ(rows.back().verdict, "OK") << c.what;
     }
+}
+
+// The EDID 2.0 build's serial field holds a serial number only when a label's went into it; a
+// model without serial numbers keeps its data file's filler there ("NONE" and control bytes),
+// which is no serial number and is not kept as one.
+TEST(RecordVerdicts, Stamper2KeepsASerialTextOnlyWhereALabelsWasWritten) {
+    const std::string db = testing_support::scratch_file("record_serial2.db");
+    std::remove(db.c_str());
+    auto store = platform::RecordStore::open(db);
+    for (bool label : {false, true}) {
+        platform::IdleMachine idle;
+        idle.m.record = store.get();
+        station::Station s(idle.m, station::kStamper2Build);
+        const char filler[] = "NONE\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01";
+        for (int k = 0; k < 16; ++k) s.data[40 + k] = static_cast<uint8_t>(filler[k]);
+        station::Record_Start(s);
+        if (label) {
+            std::snprintf(s.barbuff, sizeof s.barbuff, "AB12345");
+            station::InsertSerialNo(s, 7);
+        }
+        station::Record_Written(s);
+        station::Record_Ng(s, "");
+        station::Record_End(s);
+    }
+    std::vector<platform::StoredCycle> rows;
+    std::string error;
+    ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].serial_text, "");
+    EXPECT_EQ(rows[1].serial_text, "AB12345");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
 }
 
 }  // namespace
