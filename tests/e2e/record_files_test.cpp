@@ -254,6 +254,8 @@ class RecordZone : public testing::TestWithParam<ZoneCase> {};
 // each row keeps its offset, and the second monitor's UTC is later than the first's.
 TEST_P(RecordZone, UtcFollowsTheClockAcrossAChangeOfSummerTime) {
     const ZoneCase& z = GetParam();
+    if (!fs::exists("/usr/share/zoneinfo/America/New_York"))
+        GTEST_SKIP() << "needs the time-zone data (apt-get install tzdata)";
     testing_support::ScratchDir s("record");
     const std::string script =
         s.file("s.txt", std::string("wait ") + z.before + "\nkey F3\nwait 50\ntype KR41012345\nenter\nwait 4000\nwait " +
