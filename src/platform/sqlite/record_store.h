@@ -43,7 +43,7 @@ public:
     // How long a write waits for another program's lock (milliseconds): short in a cycle, so
     // that the line never waits for its record, and not at all once the file is known to be
     // locked (the rows wait in memory).
-    static constexpr int kCycleBusyMs = 5;
+    static constexpr int kCycleBusyMs = 2;
     static constexpr int kFinishBusyMs = 10000;
 
     struct Db;
