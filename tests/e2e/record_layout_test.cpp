@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <random>
 #include <thread>
 #include <chrono>
@@ -22,6 +21,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// 32 lower-case hex digits, as a cycle id is.
+bool is_cycle_id(const std::string& id) {
+    return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
 
 const fs::path kLayout1 = fs::path(STATION_SOURCE_DIR) / "tests/fixtures/record/layout1.db";
 
@@ -110,7 +114,7 @@ TEST(RecordLayout, AFileOfLayout1IsUpgradedInPlaceKeepingEveryRow) {
         EXPECT_EQ(after[i].local_start, before[i].local_start);
         // The file was made in New York in January: local time five hours behind UTC.
         EXPECT_EQ(after[i].utc_offset_min, -300);
-        EXPECT_TRUE(std::regex_match(after[i].cycle_id, std::regex("[0-9a-f]{32}"))) << after[i].cycle_id;
+        EXPECT_TRUE(is_cycle_id(after[i].cycle_id)) << after[i].cycle_id;
         ids.insert(after[i].cycle_id);
         EXPECT_EQ(after[i].build_id, "") << "layout 1 did not keep it";
     }

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -25,6 +24,11 @@ using testing_support::BenchStation;
 using testing_support::operator+;
 
 namespace {
+
+// 32 lower-case hex digits, as a cycle id is.
+bool is_cycle_id(const std::string& id) {
+    return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
 
 using Lines = std::vector<std::string>;
 namespace fs = std::filesystem;
@@ -170,7 +174,7 @@ TEST_P(RecordEveryMode, AGoodCycleKeepsItsRow) {
     else EXPECT_EQ(row.edid_written, "");
     // Layout 2: the cycle's own id, the build, the zone (the bench's clock reads UTC), the week
     // stamped, the bus at full speed without a retry.
-    EXPECT_TRUE(std::regex_match(row.cycle_id, std::regex("[0-9a-f]{32}"))) << row.cycle_id;
+    EXPECT_TRUE(is_cycle_id(row.cycle_id)) << row.cycle_id;
     EXPECT_EQ(row.build_id, platform::build_id());
     EXPECT_EQ(row.utc_offset_min, 0);
     EXPECT_EQ(row.utc_start, row.local_start);
