@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace platform {
@@ -221,7 +222,13 @@ bool busy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
 
 }  // namespace
 
-RecordStore::RecordStore(std::string path) : path_(std::move(path)) {}
+RecordStore::RecordStore(std::string path) : path_(std::move(path)) {
+    // The file is known by its absolute name, so that the same file is meant whatever the
+    // working folder is later; the operator reads the name as given.
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(path_, ec);
+    file_ = ec ? path_ : whole.string();
+}
 RecordStore::~RecordStore() = default;
 
 std::unique_ptr<RecordStore> RecordStore::open(const std::string& path) {
@@ -232,7 +239,7 @@ std::unique_ptr<RecordStore> RecordStore::open(const std::string& path) {
 
 bool RecordStore::connect() {
     auto db = std::make_unique<Db>();
-    const int r = sqlite3_open_v2(path_.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int r = sqlite3_open_v2(file_.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (r != SQLITE_OK) {
         trouble_ = db->error();
         return false;
@@ -283,7 +290,7 @@ bool RecordStore::connect() {
         return false;
     }
     struct stat st{};
-    if (::stat(path_.c_str(), &st) == 0) {
+    if (::stat(file_.c_str(), &st) == 0) {
         dev_ = st.st_dev;
         ino_ = st.st_ino;
     }
@@ -294,7 +301,7 @@ bool RecordStore::connect() {
 
 bool RecordStore::same_file_still_there() {
     struct stat st{};
-    return ::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+    return ::stat(file_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
 }
 
 void RecordStore::cycle_started(const CycleStart& c) {

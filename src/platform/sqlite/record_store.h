@@ -63,7 +63,7 @@ private:
     bool same_file_still_there();
     int write_row(const Row& r);
 
-    std::string path_, trouble_, notice_;
+    std::string path_, file_, trouble_, notice_;  // the name given and its absolute form
     std::unique_ptr<Db> db_;
     bool refused_ = false;        // not a station's record: never written
     bool told_busy_ = false;      // the operator was told that rows wait for a locked file
