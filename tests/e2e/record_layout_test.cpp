@@ -119,7 +119,7 @@ TEST(RecordLayout, AFileOfLayout1IsUpgradedInPlaceKeepingEveryRow) {
         EXPECT_EQ(after[i].build_id, "") << "layout 1 did not keep it";
     }
     EXPECT_EQ(ids.size(), 3u) << "each row an id of its own";
-    EXPECT_EQ(sql.text("SELECT group_concat(id) FROM cycles"), "1,2,3,4") << "the rows keep their numbers";
+    EXPECT_EQ(sql.text("SELECT group_concat(id) FROM (SELECT id FROM cycles ORDER BY id)"), "1,2,3,4") << "the rows keep their numbers";
     EXPECT_EQ(after[3].labels, "KR41012347");
     std::string error;
     EXPECT_TRUE(platform::record_intact(db, error)) << error;

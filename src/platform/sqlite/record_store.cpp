@@ -41,11 +41,15 @@ const char kTableV2[] =
     " production_date TEXT NOT NULL, pqs_label TEXT NOT NULL, box_label TEXT NOT NULL,"
     " retries INTEGER NOT NULL, bus_speed INTEGER NOT NULL, models_sha256 TEXT NOT NULL)";
 
-// The report looks rows up by time, serial number and model.
+// The indexes station-report reads by (the same as it makes itself where it may): the cycles
+// in UTC order with every column its figures count, so that a report never reads the rows with
+// their EDID blocks, and the look-ups by serial number, label and model.
 const char kIndexes[] =
-    "CREATE INDEX cycles_utc_start ON cycles (utc_start);"
-    "CREATE INDEX cycles_serial_text ON cycles (serial_text);"
-    "CREATE INDEX cycles_model ON cycles (model);";
+    "CREATE INDEX IF NOT EXISTS cycles_report ON cycles (utc_start, local_start, model, buyer, verdict, mode,"
+    " serial_text, labels, step, message, station, cycle_id);"
+    "CREATE INDEX IF NOT EXISTS cycles_serial_text ON cycles (serial_text);"
+    "CREATE INDEX IF NOT EXISTS cycles_labels ON cycles (labels);"
+    "CREATE INDEX IF NOT EXISTS cycles_model ON cycles (model, buyer);";
 
 const char kV1Columns[] =
     "local_start, utc_start, local_end, utc_end, program, release, mode, options, station,"
