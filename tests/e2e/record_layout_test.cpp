@@ -139,6 +139,21 @@ TEST(RecordLayout, AnUpgradedFileHasTheLayoutOfANewOne) {
     EXPECT_EQ(b.find("cycles_layout1"), std::string::npos) << b;
 }
 
+// A reader's own indexes and the library's statistics tables belong to a station's record too.
+TEST(RecordLayout, AReadersIndexesAndStatisticsLeaveItAStationsRecord) {
+    testing_support::ScratchDir s("record_layout");
+    const std::string db = s.file("station.db");
+    {
+        auto store = platform::RecordStore::open(db);
+        ASSERT_TRUE(one_cycle(*store, "KR41012345"));
+    }
+    ASSERT_TRUE(Sql(db).exec("CREATE INDEX cycles_by_station ON cycles (station); ANALYZE"));
+    auto store = platform::RecordStore::open(db);
+    EXPECT_EQ(store->trouble(), "");
+    EXPECT_TRUE(one_cycle(*store, "KR41012346"));
+    EXPECT_EQ(rows_of(db).size(), 2u);
+}
+
 TEST(RecordLayout, EveryColumnOfACycleIsKept) {
     testing_support::ScratchDir s("record_layout");
     const std::string db = s.file("station.db");

@@ -192,6 +192,8 @@ int layout_of(RecordStore::Db& db, std::string& why) {
             else layout = 99;
         } else if (type == "index" && table == "cycles") {
             // its own indexes (and any a reader added for its look-ups)
+        } else if (type == "table" && name.rfind("sqlite_", 0) == 0) {
+            // the library's own (the statistics an ANALYZE or PRAGMA optimize keeps)
         } else {
             others += (others.empty() ? "" : ", ") + name;
         }
