@@ -16,6 +16,7 @@
 #include <set>
 
 #include "platform/sqlite/record_store.h"
+#include "station-report/sqlite/sqlite_source.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -129,7 +130,15 @@ TEST(RecordLayout, AnUpgradedFileHasTheLayoutOfANewOne) {
     testing_support::ScratchDir s("record_layout");
     const std::string upgraded = s.file("upgraded.db"), fresh = s.file("fresh.db");
     fs::copy_file(kLayout1, upgraded);
-    platform::RecordStore::open(upgraded);
+    // A report that could write the file has added its indexes of layout 1 meanwhile.
+    {
+        Sql reader(upgraded);
+        for (const std::string& ddl : station_report::report_indexes(1)) ASSERT_TRUE(reader.exec(ddl)) << ddl;
+    }
+    {
+        auto store = platform::RecordStore::open(upgraded);
+        EXPECT_EQ(store->trouble(), "");
+    }
     platform::RecordStore::open(fresh);
     const std::string schema = "SELECT group_concat(type || ' ' || name || ' ' || ifnull(sql, ''), '; ') FROM "
                                "(SELECT * FROM sqlite_master ORDER BY name)";
