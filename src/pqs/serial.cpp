@@ -75,9 +75,12 @@ void Write_MCR(Station& s, int port, int value) {
 int OutSignal_Ok_Error(Station& s, int port, int signal) {
     platform::Uart* u = port_uart(s, port);
     if (!u) return 0;
+    // A signal that has come leaves before the pulse; one begun keeps its width.
+    s.m.idle();
     u->write_mcr(static_cast<uint8_t>(signal));
-    delay(s, 500);
+    s.m.hold_ms(500);
     u->write_mcr(0);
+    s.m.idle();
     return 1;
 }
 
@@ -180,9 +183,12 @@ namespace station {
 void UART_MCR_CONTROL(Station& s, unsigned base, int bits) {
     const int port = base == 0x3F8 ? 0 : base == 0x2F8 ? 1 : -1;
     if (port < 0) return;
+    // A signal that has come leaves before the pulse; one begun keeps its width.
+    s.m.idle();
     Write_MCR(s, port, bits);
-    delay(s, 500);
+    s.m.hold_ms(500);
     Write_MCR(s, port, 0);
+    s.m.idle();
 }
 
 }  // namespace station
