@@ -45,6 +45,8 @@ const char kPlatformHelp[] =
     "  --bus PATH        write and verify through an I2C adapter of the PC instead of the\n"
     "                    interface board: a display connector (/sys/class/drm/cardN-CONNECTOR,\n"
     "                    its ddc link) or /dev/i2c-N; EEPROM-only models; with --sim: bus=i2c\n"
+    "  --any-adapter     with --bus /dev/i2c-N: take an adapter that is no display connector's\n"
+    "                    DDC lines (the operator knows it is the monitor's bus)\n"
     "  --help, -h        this text\n"
     "  --version         the release and the build\n"
     "Each option that takes a value is given once.\n";
@@ -181,7 +183,9 @@ int program_main(const Build& build, int argc, char** argv) {
     platform::I2cAdapterCalls* bench_calls = bench ? bench->adapter_calls() : nullptr;
     if (!args.empty() && (!o.bus.empty() || bench_calls)) {
         std::string error;
-        adapter = open_bus_adapter(o.bus, build, bench_calls, error);
+        AdapterSystem sys;
+        sys.any_adapter = o.any_adapter;
+        adapter = open_bus_adapter(o.bus, build, bench_calls, error, sys);
         if (!adapter) {
             std::fprintf(stderr,
                          "%s: I2C adapter: %s\n"
