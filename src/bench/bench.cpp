@@ -140,6 +140,7 @@ public:
     int wake_fd() override { return inner_.wake_fd(); }
     uint64_t next_event_ns() override { return std::min(inner_.next_event_ns(), moments_.next_due_ns()); }
     bool receive_quiet() override { return !moments_.due_now() && inner_.receive_quiet(); }
+    void next_pulse_is_cue() override { inner_.next_pulse_is_cue(); }
 
 private:
     platform::Uart& inner_;

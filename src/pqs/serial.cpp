@@ -84,6 +84,11 @@ int OutSignal_Ok_Error(Station& s, int port, int signal) {
     return 1;
 }
 
+int OutSignal_Cue(Station& s) {
+    if (platform::Uart* u = port_uart(s, 0)) u->next_pulse_is_cue();
+    return OutSignal_Ok_Error(s, 0, 1);
+}
+
 bool File_Or_Week_Key(Station& s, uint16_t key_word) {
     if (key_word == platform::keys::F5) s.key = 24;
     else if (key_word == platform::keys::F6) s.key = 4;

@@ -167,7 +167,7 @@ void Read_Barcode(Station& s, int what_model) {
         }
         if (c == Check::Refused) {
             Record_Refused(s, "label", true);
-            if (s.Use_PQS_Count == 1 && s.work_method == 0) OutSignal_Ok_Error(s, 0, 1);
+            if (s.Use_PQS_Count == 1 && s.work_method == 0) OutSignal_Cue(s);
             continue;
         }
         if (c == Check::Taken) Label_Accepted(s);
