@@ -382,9 +382,9 @@ int program_main(const Build& build, int argc, char** argv) {
     const bool ended_early = script && code == 2 && !script->all_run() && !script->failed();
     if (ended_early) script->program_ended();
     // A verb armed for a moment that never came struck nothing: the fault it was to make was
-    // never tried, and the run does not pass.
+    // never tried, and the run does not pass. (A run cut short has told its own reason.)
     std::vector<bench::Moments::Waiting> unstruck;
-    if (script && bench && code != 1) unstruck = bench->never_struck();
+    if (script && bench && code != 1 && script->all_run()) unstruck = bench->never_struck();
     for (const bench::Moments::Waiting& w : unstruck)
         script->fail_check(w.line, w.text + ": its moment never came, the verb never struck");
     if (!unstruck.empty() && code == 0) code = 2;
