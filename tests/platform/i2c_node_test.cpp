@@ -27,6 +27,14 @@ class EmulatedNode final : public platform::I2cAdapterCalls {
 public:
     static constexpr uint64_t kWriteCycleNs = 5'000'000;
     EmulatedNode(platform::Clock& clock, uint16_t address) : clock_(clock), address_(address) { mem.fill(0xFF); }
+    // The station's adapter on this node goes first (it closes the node when it goes).
+    ~EmulatedNode() override {
+        if (owner) {
+            owner->m.i2c = nullptr;
+            owner->adapter.reset();
+        }
+    }
+    BenchStation* owner = nullptr;
 
     int open(const std::string&) override { return 7; }
     int functionality(int, unsigned long& f) override {
@@ -94,6 +102,7 @@ constexpr uint8_t kSpd[] = {0x92, 0x10, 0x0B, 0x02, 0x03, 0x19, 0x00, 0x09, 0x03
 constexpr uint8_t kHeader[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 void put_node(BenchStation& b, EmulatedNode& node, uint16_t address) {
+    node.owner = &b;
     b.adapter = std::make_unique<platform::I2cAdapter>("/dev/i2c-5", "/dev/i2c-5", node, std::vector<uint16_t>{address});
     ASSERT_EQ(b.adapter->open(), "");
     b.m.i2c = b.adapter.get();
@@ -149,6 +158,7 @@ TEST(I2cNode, AnSpdImageIsNeverWrittenOverAndTheNodeOfNoDisplayIsRefused) {
     EXPECT_NE(error.find("card0-HDMI-A-1 " + (f.dev / "i2c-5").string()), std::string::npos) << error;
 
     sys.any_adapter = true;
+    node.owner = &b;
     b.adapter = station::open_bus_adapter((f.dev / "i2c-3").string(), station::kStamperBuild, nullptr, error, sys);
     ASSERT_NE(b.adapter, nullptr) << error;
     b.m.i2c = b.adapter.get();
