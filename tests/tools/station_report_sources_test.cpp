@@ -387,8 +387,9 @@ TEST(StationReportSources, ImpossibleDatesAreRefusedAndUnknownModelsTold) {
         std::vector<std::string> args = c.args;
         args.push_back(db);
         const Result r = report(args);
-        EXPECT_EQ(r.status, 1) << c.err;
-        EXPECT_EQ(r.err, c.err);
+        // Usage errors, as the tools answer them all.
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.err, c.err + std::string("Try 'station-report --help' for the options.\n"));
         EXPECT_EQ(r.out, "");
     }
     const Result leap = report({"--json", "--since", "2028-02-29 23:59:59", db});

@@ -3,6 +3,7 @@
 // that went out twice, the filters, the CSV and JSON forms, the 80-column table, and an SVG chart
 // that an XML library reads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -324,19 +325,31 @@ TEST(StationReport, WrongCommandLinesAndUnreadableFilesAreTold) {
         std::vector<std::string> args;
         const char* message;
     } const cases[] = {
-        {{}, "station-report: no database given (try --help)\n"},
+        {{}, "station-report: no database given\n"},
         {{"--since", "yesterday", x.a}, "station-report: --since yesterday: not a time of the form YYYY-MM-DD[ hh[:mm[:ss]]]\n"},
         {{"--per", "week", x.a}, "station-report: --per week: hour or day\n"},
         {{"--csv", "--json", x.a}, "station-report: --csv and --json: choose one\n"},
-        {{"--frobnicate", x.a}, "station-report: unknown option --frobnicate (try --help)\n"},
+        {{"--frobnicate", x.a}, "station-report: unknown option --frobnicate\n"},
         {{"--model"}, "station-report: option --model needs a value\n"},
     };
+    // Usage errors: status 2 and the hint, as every tool of the station answers them.
     for (const Case& c : cases) {
         const Result r = report(c.args);
-        EXPECT_EQ(r.status, 1) << c.message;
-        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.err, c.message + std::string("Try 'station-report --help' for the options.\n"));
         EXPECT_EQ(r.out, "");
     }
+    // A database that is no regular file is named with what it is, and nothing waits on it.
+    ASSERT_EQ(mkfifo((x.dir / "pipe.db").c_str(), 0600), 0);
+    for (const auto& [path, why] : {std::pair<std::string, std::string>{x.dir.string(), "a directory, not a file"},
+                                    {(x.dir / "pipe.db").string(), "a named pipe, not a file"},
+                                    {(x.dir / "none.db").string(), "no such file"}}) {
+        const Result r = report({x.a, path});
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_EQ(r.err, "station-report: " + path + ": " + why + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    std::filesystem::remove(x.dir / "pipe.db");
     const fs::path not_db = x.dir / "notes.txt";
     std::ofstream(not_db) << "not a database at all, just some words in a file of text\n";
     const Result r = report({x.a, not_db.string()});
