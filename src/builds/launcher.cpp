@@ -43,6 +43,7 @@ const char kPlatformHelp[] =
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
     "  --trace FILE      record the bus lines as a VCD file (with --sim)\n"
     "  --record FILE     keep every cycle in this database (default station.db; off: none)\n"
+    "  --station NAME    the station's name in the record (default: the host name)\n"
     "  --junit FILE      with --script: write the script's checks as a JUnit XML report\n"
     "  --bus PATH        write and verify through an I2C adapter of the PC instead of the\n"
     "                    interface board: a display connector (/sys/class/drm/cardN-CONNECTOR,\n"
@@ -61,7 +62,7 @@ const char kExitHelp[] =
 // The record store, opened at its first use.
 class OpenedOnFirstUse final : public platform::CycleSink {
 public:
-    OpenedOnFirstUse(std::string path, std::function<void(const std::string&)> tell)
+    OpenedOnFirstUse(std::string path, std::function<void(const platform::RecordStore&)> tell)
         : path_(std::move(path)), tell_(std::move(tell)) {}
     platform::RecordStore& store() {
         if (!store_) {
@@ -70,7 +71,7 @@ public:
             const int saved = errno;
             store_ = platform::RecordStore::open(path_);
             errno = saved;
-            if (!store_->trouble().empty()) tell_(store_->trouble());
+            if (!store_->trouble().empty()) tell_(*store_);
         }
         return *store_;
     }
@@ -81,10 +82,12 @@ public:
     bool verdict(const platform::CycleEnd& e) override { return store().verdict(e); }
     std::string trouble() const override { return store_ ? store_->trouble() : std::string(); }
     std::string where() const override { return store_ ? store_->where() : path_; }
+    std::string take_notice() override { return store_ ? store_->take_notice() : std::string(); }
+    std::vector<std::string> finish() override { return store_ ? store_->finish() : std::vector<std::string>(); }
 
 private:
     std::string path_;
-    std::function<void(const std::string&)> tell_;
+    std::function<void(const platform::RecordStore&)> tell_;
     std::unique_ptr<platform::RecordStore> store_;
 };
 
@@ -380,15 +383,19 @@ int program_main(const Build& build, int argc, char** argv) {
     std::unique_ptr<OpenedOnFirstUse> record;
     std::unique_ptr<bench::FirstPollKeyboard> record_keyboard;
     if (o.record != "off" && !args.empty()) {
-        record = std::make_unique<OpenedOnFirstUse>(o.record, [&m, &build, &o](const std::string& trouble) {
-            m.console(std::string(build.name) + ": record " + o.record + ": " + trouble +
-                      "; cycles are not kept until it can be written\n");
+        record = std::make_unique<OpenedOnFirstUse>(o.record, [&m, &build, &o](const platform::RecordStore& store) {
+            const std::string& why = store.trouble();
+            const char* then = store.refused() ? "; cycles are not kept (name another file with --record)\n"
+                               : why == "locked by another program" ? "; cycles are held in memory until it is free\n"
+                                                                    : "; cycles are not kept until it can be written\n";
+            m.console(std::string(build.name) + ": record " + o.record + ": " + why + then);
         });
         m.record = record.get();
         OpenedOnFirstUse* r = record.get();
         record_keyboard = std::make_unique<bench::FirstPollKeyboard>(*m.keyboard, [r] { r->store(); });
         m.keyboard = record_keyboard.get();
     }
+    sp->station_name = o.station.empty() ? platform::host_name() : o.station;
     for (size_t i = 0; i < args.size(); ++i) sp->record_options += (i ? " " : "") + std::string(args[i]);
     int code = 1;
     std::string failure;

@@ -2,6 +2,7 @@
 // three result pictures and the end-of-cycle screen. Field values come from the decoder.
 #include "data/param.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -247,6 +248,7 @@ int OK_qc(Station& s, bool pulse) {
     // monitor holds now.
     if (const int r = Stores_Still_Hold(s)) return r;
     Record_Ok(s);
+    Record_Ok_Pulse(s);
     OutSignal_Ok_Error(s, 0, 1);
     return 1;
 }
@@ -388,10 +390,12 @@ int OK(Station& s) {
     if (pulse) Record_Ok(s);
     Clr_buffer(s);
     if (s.key != 27) delay(s, 100);
+    if (pulse) Record_Ok_Pulse(s);
     if (pulse) OutSignal_Ok_Error(s, 0, 1);
 
     if (s.key == 26 || s.key == 30) {
         double elapsed = static_cast<double>(clock(s) - s.start_t) / 18.2;
+        Record_Time_Shown(s, std::round(elapsed * 100) / 100);
         char time_line[64];
         std::snprintf(time_line, sizeof time_line, " The time was: %.2f sec.", elapsed);
         OK_MSG(s, s.work_method == 1 ? "  EDID data Write and Verify ... Good...!!!    "

@@ -124,6 +124,7 @@ int OK_edid2(Station& s) {
     // monitor holds now.
     if (const int r = Stores_Still_Hold(s)) return r;
     Record_Ok(s);
+    Record_Ok_Pulse(s);
     UART_MCR_CONTROL(s, kCom1Base, 1);
     return 1;
 }

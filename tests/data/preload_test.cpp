@@ -141,7 +141,7 @@ TEST(PreloadLoad, GoesThroughTheLoadCommandWithItsFollowUp) {
         std::ofstream(script) << c.script;
         std::string out;
         const int rc = testing_support::run_command("cd " + datatest::examples_dir().string() + " && " +
-                                                        testing_support::program_path("stamper") + " " + c.sim +
+                                                        testing_support::program_path("stamper") + " --record off " + c.sim +
                                                         " --script " + script + " W M",
                                                     out);
         EXPECT_EQ(rc, 0) << c.what;  // every line ran
@@ -159,8 +159,10 @@ int preload_run(const char* prog, const std::string& sim, const std::string& scr
                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
                              std::to_string(getpid()) + "_" + std::to_string(++n) + ".scr";
     std::ofstream(path) << script;
+    // The run keeps no record in examples/ (the operator's file) unless the test names one.
+    const std::string own_record = sim.find("--record") == std::string::npos ? " --record off " : " ";
     const int rc = testing_support::run_command("cd " + datatest::examples_dir().string() + " && timeout 120 " +
-                                            testing_support::program_path(prog) + " " + sim + " --script " + path +
+                                            testing_support::program_path(prog) + own_record + sim + " --script " + path +
                                             " " + mode + " 2>&1",
                                         out);
     std::remove(path.c_str());
