@@ -75,8 +75,8 @@ void Write_MCR(Station& s, int port, int value) {
 int OutSignal_Ok_Error(Station& s, int port, int signal) {
     platform::Uart* u = port_uart(s, port);
     if (!u) return 0;
-    // A signal that has come leaves before the pulse; one begun keeps its width.
-    s.m.idle();
+    // The pulse keeps its width whatever comes (the row may already say it was given); a
+    // signal that came leaves at the idle point after it.
     u->write_mcr(static_cast<uint8_t>(signal));
     s.m.hold_ms(500);
     u->write_mcr(0);
@@ -188,8 +188,8 @@ namespace station {
 void UART_MCR_CONTROL(Station& s, unsigned base, int bits) {
     const int port = base == 0x3F8 ? 0 : base == 0x2F8 ? 1 : -1;
     if (port < 0) return;
-    // A signal that has come leaves before the pulse; one begun keeps its width.
-    s.m.idle();
+    // The pulse keeps its width whatever comes (the row may already say it was given); a
+    // signal that came leaves at the idle point after it.
     Write_MCR(s, port, bits);
     s.m.hold_ms(500);
     Write_MCR(s, port, 0);
