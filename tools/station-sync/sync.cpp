@@ -1,0 +1,280 @@
+#include "station-sync/sync.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/postgres/cycle_server.h"
+#include "platform/sqlite/record_feed.h"
+
+namespace station_sync {
+
+const char kUsage[] =
+    "usage: station-sync [--once] [--password-file=FILE] [--source=NAME] [--timeout=SECONDS] RECORD CONNINFO\n"
+    "Ships every cycle of the station's record RECORD to the PostgreSQL server of CONNINFO\n"
+    "(libpq's key=value words or a postgresql:// URL, TLS as libpq offers it), each cycle once.\n"
+    "  --once                 ship what is there and end (status 1 when it could not)\n"
+    "  --password-file=FILE   the password, in a file that only its owner may read (mode 0600);\n"
+    "                         without it libpq's own password file (~/.pgpass, PGPASSFILE) is used\n"
+    "  --source=NAME          the record's name on the server (default HOST:RECORD's absolute path)\n"
+    "  --timeout=SECONDS      give up an exchange with the server after this long (default 10)\n"
+    "  --help, --version\n"
+    "A password never goes on the command line.\n";
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+void on_stop(int) { g_stop = 1; }
+
+// Sleeps ms unless a stop signal comes first.
+void pause_ms(long ms) {
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    while (!g_stop && nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+std::string host_name() {
+    char h[HOST_NAME_MAX + 1] = {};
+    if (gethostname(h, sizeof h - 1) != 0 || !h[0]) return "station";
+    return h;
+}
+
+}  // namespace
+
+int parse(int argc, const char* const* argv, Options& o, std::string& error) {
+    std::vector<std::string> positional, seen;
+    auto value_of = [&](int& i, const std::string& a, const std::string& name, std::string& v) {
+        const std::string eq = name + "=";
+        if (a.rfind(eq, 0) == 0) {
+            v = a.substr(eq.size());
+            return true;
+        }
+        if (a == name) {
+            if (i + 1 >= argc) {
+                error = name + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        }
+        return false;
+    };
+    bool options_end = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (options_end || a.empty() || a[0] != '-' || a == "-") {
+            positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options_end = true;
+            continue;
+        }
+        std::string name = a.substr(0, a.find('='));
+        if (name == "--help") return -1;
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+            error = name + " given twice";
+            return 2;
+        }
+        seen.push_back(name);
+        std::string v;
+        if (a == "--once") {
+            o.once = true;
+        } else if (value_of(i, a, "--password-file", v)) {
+            o.password_file = v;
+        } else if (value_of(i, a, "--source", v)) {
+            o.source = v;
+        } else if (value_of(i, a, "--timeout", v)) {
+            char* end = nullptr;
+            const long t = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || t < 1 || t > 3600) {
+                error = "--timeout takes whole seconds from 1 to 3600, not \"" + v + "\"";
+                return 2;
+            }
+            o.timeout_s = static_cast<int>(t);
+        } else {
+            if (error.empty()) error = "unknown option " + a;
+            return 2;
+        }
+        if (!error.empty()) return 2;
+    }
+    if (positional.size() != 2) {
+        error = positional.size() < 2 ? "a record and a connection string are needed" : "too many arguments";
+        return 2;
+    }
+    o.record = positional[0];
+    o.conninfo = positional[1];
+    if (!platform::check_conninfo(o.conninfo, error)) return 2;
+    if (o.source.empty()) {
+        std::error_code ec;
+        const std::filesystem::path abs = std::filesystem::absolute(o.record, ec);
+        o.source = host_name() + ":" + (ec ? o.record : abs.lexically_normal().string());
+    }
+    return 0;
+}
+
+bool read_password_file(const std::string& path, std::string& password, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    struct stat s {};
+    if (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+        ::close(fd);
+        error = path + ": not a file";
+        return false;
+    }
+    if (s.st_mode & 077) {
+        ::close(fd);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(s.st_mode & 07777));
+        error = path + ": others may read it (mode " + mode + "); a password file must be of mode 0600";
+        return false;
+    }
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 4096) text.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    text = text.substr(0, text.find('\n'));
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.empty()) {
+        error = path + ": holds no password";
+        return false;
+    }
+    password = text;
+    return true;
+}
+
+int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+    Options o;
+    std::string error;
+    const int p = parse(argc, argv, o, error);
+    if (p == -1) {
+        std::fputs(kUsage, out);
+        return 0;
+    }
+    if (p != 0) {
+        std::fprintf(err, "station-sync: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    std::string password;
+    if (!o.password_file.empty() && !read_password_file(o.password_file, password, error)) {
+        std::fprintf(err, "station-sync: %s\n", error.c_str());
+        return 1;
+    }
+    g_stop = 0;
+    struct sigaction sa {};
+    sa.sa_handler = on_stop;  // no SA_RESTART: a sleep ends at once
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+
+    auto say = [&](const std::string& text) {
+        std::fprintf(err, "station-sync: %s\n", text.c_str());
+        std::fflush(err);
+    };
+    std::unique_ptr<platform::RecordFeed> feed;
+    std::unique_ptr<platform::CycleServer> server;
+    int64_t position = 0;
+    long backoff_ms = 1000;
+    std::string last_trouble;
+    long long shipped = 0, new_on_server = 0;
+    bool server_was_down = false;
+    // A trouble is said with the time of the next try, and the pause before it grows.
+    auto trouble = [&](const std::string& what) {
+        if (o.once) {
+            say(what);
+            return;
+        }
+        say(what + "; trying again in " + std::to_string((backoff_ms + 999) / 1000) + " s (the station goes on recording)");
+        last_trouble = what;
+        pause_ms(backoff_ms);
+        backoff_ms = std::min<long>(backoff_ms * 2, o.max_backoff_s * 1000L);
+    };
+    const int batch_limit = 1000;
+    while (!g_stop) {
+        if (feed && feed->replaced()) {
+            say(o.record + " was replaced or removed; reading it again");
+            feed.reset();
+            server.reset();
+        } else if (feed && feed->layout_changed()) {
+            say(o.record + ": its layout changed; carrying its columns again");
+            feed.reset();
+            server.reset();
+        }
+        if (!feed) {
+            feed = platform::RecordFeed::open(o.record, error);
+            if (!feed) {
+                trouble("cannot read the record: " + error);
+                if (o.once) return 1;
+                continue;
+            }
+        }
+        if (!server) {
+            server = platform::CycleServer::connect(o.conninfo, password, o.timeout_s, error);
+            platform::ShippedPosition at;
+            std::string id_there;
+            bool ok = server && server->prepare(feed->columns(), error) && server->position(o.source, at, error) &&
+                      feed->cycle_id_at(at.last_id, id_there, error);
+            if (ok && at.last_id > 0 && id_there != at.last_cycle_id) {
+                say("the server's position for " + o.source +
+                    " does not match this record (another file at its path); shipping it from the start, each cycle still once");
+                ok = server->forget(o.source, error);
+                at = {};
+            }
+            if (!ok) {
+                server.reset();
+                server_was_down = true;
+                trouble("server unreachable: " + error);
+                if (o.once) return 1;
+                continue;
+            }
+            position = at.last_id;
+            if (server_was_down && !last_trouble.empty()) say("server reachable again; shipping from row " + std::to_string(position));
+            server_was_down = false;
+            last_trouble.clear();
+            backoff_ms = 1000;
+        }
+        // Fewer rows per statement for a wide record: a statement takes at most 65535 parameters.
+        const int limit = std::max(1, std::min<int>(batch_limit, 60000 / static_cast<int>(std::max<size_t>(1, feed->columns().size()))));
+        std::vector<platform::FeedRow> rows;
+        if (!feed->read(position, limit, rows, error)) {
+            feed.reset();
+            trouble("cannot read the record: " + error);
+            if (o.once) return 1;
+            continue;
+        }
+        if (rows.empty()) {
+            if (o.once) break;
+            pause_ms(o.poll_ms);
+            continue;
+        }
+        int inserted = 0;
+        if (!server->ship(o.source, rows, inserted, error)) {
+            server.reset();
+            server_was_down = true;
+            trouble("could not ship to the server: " + error);
+            if (o.once) return 1;
+            continue;
+        }
+        position = rows.back().id;
+        shipped += static_cast<long long>(rows.size());
+        new_on_server += inserted;
+    }
+    if (o.once)
+        say("shipped " + std::to_string(shipped) + " cycles of " + o.record + " (" + std::to_string(new_on_server) +
+            " new on the server)");
+    return 0;
+}
+
+}  // namespace station_sync
