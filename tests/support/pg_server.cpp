@@ -17,7 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "support/test_machine.h"
+#include <sys/wait.h>
 
 namespace testing_support {
 
@@ -46,6 +46,18 @@ std::string tail(const std::string& path, size_t chars = 2000) {
     ss << f.rdbuf();
     const std::string t = ss.str();
     return t.size() > chars ? t.substr(t.size() - chars) : t;
+}
+
+// A shell command's exit status, its output in out.
+int run_command(const std::string& cmd, std::string& out) {
+    out.clear();
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int st = pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 }  // namespace

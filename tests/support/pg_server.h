@@ -2,7 +2,7 @@
 // A PostgreSQL server of the test's own: the packaged initdb and pg_ctl in a temporary folder,
 // run as an unprivileged user (the server refuses to run as root), on a free port of
 // 127.0.0.1 only, with password authentication. A test that cannot have one skips with the
-// reason (PG_SERVER_OR_SKIP).
+// reason (PG_SERVER_OR_SKIP). Shared by the tests and the benchmarks.
 #include <sys/types.h>
 
 #include <string>
