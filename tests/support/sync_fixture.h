@@ -64,6 +64,8 @@ public:
     pid_t pid() const { return pid_; }
     // Sends sig; waits for the end and returns the exit status (-signal when killed).
     int stop(int sig);
+    // Waits for its own end; the exit status (-signal when killed).
+    int wait();
     std::string log() const;
     // Waits until the log holds text (false after timeout_ms).
     bool wait_for_log(const std::string& text, int timeout_ms) const;
