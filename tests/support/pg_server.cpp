@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -68,6 +69,12 @@ bool PgServer::sh(const std::string& cmd, std::string& out) const {
 
 PgServer::PgServer() {
     bin_ = kBin;
+    // A password of its own: a sync of one test never reaches another test's server, should
+    // that one take the port of a server this test stopped.
+    std::random_device rd;
+    char pw[40];
+    std::snprintf(pw, sizeof pw, "line-%08x%08x", rd(), rd());
+    password_ = pw;
     if (::access((bin_ + "/initdb").c_str(), X_OK) != 0 || ::access((bin_ + "/pg_ctl").c_str(), X_OK) != 0) {
         why_not_ = bin_ + "/initdb or pg_ctl is not installed (Debian package postgresql-15)";
         return;

@@ -44,7 +44,7 @@ public:
 
 private:
     bool sh(const std::string& cmd, std::string& out) const;  // as the server's user
-    std::string dir_, data_, bin_, user_prefix_, password_file_, password_ = "line-secret-7";
+    std::string dir_, data_, bin_, user_prefix_, password_file_, password_;
     std::string why_not_;
     int port_ = 0;
     std::vector<pid_t> frozen_;

@@ -13,11 +13,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/sqlite/record_store.h"
+
 namespace testing_support {
 
 namespace {
 
-// The station's table of layout 2, as the station makes it.
+// The station's table of layout 2, as the station makes it (a test's own rows, written with SQL,
+// where a test needs to say what each row holds).
 const char kCreate[] =
     "CREATE TABLE IF NOT EXISTS cycles ("
     " id INTEGER PRIMARY KEY,"
@@ -29,8 +32,9 @@ const char kCreate[] =
     " verdict TEXT NOT NULL CHECK (verdict IN ('OK', 'NG', 'refused', 'cancelled')),"
     " step TEXT NOT NULL, message TEXT NOT NULL, cycle_s REAL NOT NULL,"
     " pqs_delivered INTEGER NOT NULL, cms_written INTEGER NOT NULL,"
-    " cycle_id TEXT NOT NULL UNIQUE, utc_offset_min INTEGER, build_id TEXT, production_date TEXT,"
-    " pqs_label TEXT, box_label TEXT, retries INTEGER, bus_speed INTEGER, models_sha256 TEXT)";
+    " cycle_id TEXT NOT NULL UNIQUE, utc_offset_min INTEGER NOT NULL, build_id TEXT NOT NULL,"
+    " production_date TEXT NOT NULL, pqs_label TEXT NOT NULL, box_label TEXT NOT NULL,"
+    " retries INTEGER NOT NULL, bus_speed INTEGER NOT NULL, models_sha256 TEXT NOT NULL)";
 
 std::string random_id() {
     static thread_local std::mt19937_64 g{std::random_device{}()};
@@ -83,7 +87,7 @@ std::string StationRecord::add() {
                              " cycle_id, utc_offset_min, build_id, production_date, pqs_label, box_label, retries,"
                              " bus_speed, models_sha256) VALUES (?1, ?1, ?1, ?1, 'stamper', '4.45.11', 'write', 'W',"
                              " 'line1-a', 'JX.HEX', 'ab12', 'Buyer ''A''', ?2, ?3, '0102', ?3, '00ff', '00ff', ?4,"
-                             " ?5, ?6, 2.5, 1, 0, ?7, 60, 'b1', '2027-01-05', ?3, NULL, ?8, 3, 'cd34')",
+                             " ?5, ?6, 2.5, 1, 0, ?7, 60, 'b1', '2027-01-05', ?3, '', ?8, 3, 'cd34')",
                              -1, &st, nullptr),
           db_, "insert");
     sqlite3_bind_text(st, 1, start, -1, SQLITE_TRANSIENT);
@@ -132,9 +136,39 @@ std::vector<std::string> StationRecord::dump(const std::vector<std::string>& col
 
 WritingStation::WritingStation(const std::string& path, int cycles, int interval_ms) {
     t_ = std::thread([this, path, cycles, interval_ms] {
-        StationRecord r(path);
+        auto store = platform::RecordStore::open(path);
         for (int i = 0; i < cycles && !stop_; ++i) {
-            r.add();
+            char serial[32], when[32];
+            std::snprintf(serial, sizeof serial, "KR%08d", i);
+            std::snprintf(when, sizeof when, "2027-01-05 %02d:%02d:%02d", 8 + i / 3600, (i / 60) % 60, i % 60);
+            platform::CycleStart c;
+            c.local_start = c.utc_start = when;
+            c.utc_offset_min = 60;
+            c.station = "line1-b";
+            c.program = "stamper";
+            c.release = "4.45.11";
+            c.build_id = "test";
+            c.mode = "write";
+            c.options = "W";
+            c.data_file = "JX.HEX";
+            c.data_sha256 = "ab";
+            c.buyer = "B";
+            c.model = i % 2 ? "QJX 1540" : "QJX 1541";
+            store->cycle_started(c);
+            store->label(serial);
+            store->written({"01020304", serial, "2027-W01", "00ff"});
+            store->read_back("00ff");
+            platform::CycleEnd e;
+            e.local_end = e.utc_end = when;
+            e.verdict = i % 5 == 4 ? platform::Verdict::Ng : platform::Verdict::Ok;
+            e.step = e.verdict == platform::Verdict::Ok ? "" : "write";
+            e.cycle_s = 1.5;
+            // The OK kept before the jig's pulse, then the cycle's later facts in the same row.
+            if (!store->verdict(e)) throw std::runtime_error("record: " + store->trouble());
+            e.pqs_delivered = e.cms_written = e.verdict == platform::Verdict::Ok;
+            e.cycle_s = 2.25;
+            e.retries = i % 3;
+            if (!store->verdict(e)) throw std::runtime_error("record: " + store->trouble());
             ++written_;
             if (interval_ms) std::this_thread::sleep_for(std::chrono::milliseconds(interval_ms));
         }

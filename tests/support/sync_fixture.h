@@ -42,7 +42,9 @@ private:
 // The station's columns in layout 2 (the rowid left out): what the server must carry.
 extern const std::vector<std::string> kLayout2Columns;
 
-// A station recording a cycle every interval_ms in a thread of its own, until stopped.
+// A station recording a cycle every interval_ms in a thread of its own, through the station's
+// own record store (each OK row kept first, then completed with the cycle's later facts), until
+// stopped.
 class WritingStation {
 public:
     WritingStation(const std::string& path, int cycles, int interval_ms);

@@ -40,11 +40,27 @@ int server_count(const PgServer& pg) {
     }
 }
 
+// Every cycle of the station's file, each with every column as the file holds it now.
+std::vector<std::string> server_dump(const PgServer& pg) {
+    std::string sel;
+    for (const std::string& c : testing_support::kLayout2Columns)
+        sel += (sel.empty() ? "" : " || '|' || ") + ("coalesce(" + c + "::text, '<null>')");
+    std::vector<std::string> rows;
+    for (const auto& r : pg.query("SELECT " + sel + " FROM factory.cycles ORDER BY cycle_id")) rows.push_back(r[0]);
+    return rows;
+}
+
 // Each cycle of the station's file on the server, with the same values, once.
 void expect_same_rows(StationRecord& rec, const PgServer& pg) {
     const std::vector<std::string> want = rec.cycle_ids();
     EXPECT_EQ(server_ids(pg), want);
-    EXPECT_EQ(pg.scalar("SELECT count(*) - count(DISTINCT cycle_id) FROM factory.cycles"), "0");
+    const std::vector<std::string> there = server_dump(pg), here = rec.dump(testing_support::kLayout2Columns);
+    EXPECT_EQ(there.size(), here.size());
+    for (size_t i = 0; i < std::min(there.size(), here.size()); ++i)
+        if (there[i] != here[i]) {
+            ADD_FAILURE() << "a cycle differs on the server:\n  server " << there[i] << "\n  record " << here[i];
+            break;
+        }
 }
 
 std::vector<std::string> sync_args(const PgServer& pg, const std::string& record, std::vector<std::string> extra = {}) {
@@ -68,13 +84,8 @@ TEST(StationSync, ShipsEveryCycleOnceWithEveryColumnAndItsSchema) {
     std::string out;
     ASSERT_EQ(sync_once(pg, rec.path(), out), 0) << out;
     EXPECT_NE(out.find("shipped 37 cycles"), std::string::npos) << out;
-    // Every column of the station, value for value (NULL kept NULL, quotes kept).
-    std::vector<std::string> want = rec.dump(testing_support::kLayout2Columns), got;
-    std::string sel;
-    for (const std::string& c : testing_support::kLayout2Columns)
-        sel += (sel.empty() ? "" : " || '|' || ") + ("coalesce(" + c + "::text, '<null>')");
-    for (const auto& r : pg.query("SELECT " + sel + " FROM factory.cycles ORDER BY cycle_id")) got.push_back(r[0]);
-    EXPECT_EQ(got, want);
+    // Every column of the station, value for value (quotes kept).
+    EXPECT_EQ(server_dump(pg), rec.dump(testing_support::kLayout2Columns));
     // The server's types: a number stays a number for the report's sums.
     EXPECT_EQ(pg.scalar("SELECT data_type FROM information_schema.columns WHERE table_schema = 'factory' AND "
                         "table_name = 'cycles' AND column_name = 'retries'"),
@@ -112,6 +123,27 @@ TEST(StationSync, CarriesAColumnTheStationAddsLater) {
               "-,-,-,B-4,B-5,-")
         << sync.log();
     EXPECT_EQ(sync.stop(SIGTERM), 0) << sync.log();
+}
+
+TEST(StationSync, RowCompletedAfterItsFirstCommitReachesTheServerButNoOlderState) {
+    PgServer pg;
+    PG_SERVER_OR_SKIP(pg);
+    ScratchDir d("sync");
+    StationRecord rec(d.file("station.db"), 3);
+    rec.exec("VACUUM INTO '" + d.file("before.db") + "'");
+    Background sync(kSync, sync_args(pg, rec.path()), d.file("sync.log"));
+    ASSERT_TRUE(eventually([&] { return server_count(pg) == 3; }, 20000)) << sync.log();
+    // The station completes its last row after the sync shipped it: the jig's pulse is over,
+    // the host took the frame.
+    rec.exec("UPDATE cycles SET utc_end = '2027-01-05 23:59:59', pqs_delivered = 0, message = 'completed' WHERE id = 3");
+    ASSERT_TRUE(eventually([&] { return pg.scalar("SELECT count(*) FROM factory.cycles WHERE message = 'completed'") == "1"; }, 20000))
+        << sync.log();
+    expect_same_rows(rec, pg);
+    EXPECT_EQ(sync.stop(SIGTERM), 0);
+    // A copy taken before, shipped afterwards, leaves the later state alone.
+    std::string out;
+    ASSERT_EQ(sync_once(pg, d.file("before.db"), out), 0) << out;
+    expect_same_rows(rec, pg);
 }
 
 // The faults: each ends with exactly the station's cycles on the server.
@@ -232,11 +264,12 @@ TEST(StationSyncFaults, StationWritingWhileTheSyncRuns) {
     StationRecord rec(d.file("station.db"));
     Background sync(kSync, sync_args(pg, rec.path()), d.file("sync.log"));
     {
-        // Two writers: a cycle every few milliseconds and one as fast as the file takes it.
-        WritingStation steady(rec.path(), 300, 3);
-        WritingStation burst(rec.path(), 700, 0);
-        steady.wait();
+        // The station's own store, a cycle as fast as the file takes it (each OK row kept, then
+        // completed), then at a station's pace.
+        WritingStation burst(rec.path(), 900, 0);
         burst.wait();
+        WritingStation steady(rec.path(), 100, 5);
+        steady.wait();
     }
     ASSERT_TRUE(eventually([&] { return server_count(pg) == 1000; }, 60000)) << sync.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

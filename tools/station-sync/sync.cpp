@@ -10,6 +10,7 @@
 #include <climits>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,22 @@ void pause_ms(long ms) {
     timespec t{ms / 1000, (ms % 1000) * 1000000L};
     while (!g_stop && nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
+}
+
+// The last rows of the record may still change: the station completes a cycle's row after its
+// first commit (its OK is kept before the jig's pulse, the cycle's later facts when it ends),
+// before it keeps the next cycles. A row is read again, and shipped again when it changed, until
+// it has been read again at a time when kTail later rows were already there.
+constexpr int64_t kTail = 16;
+
+// A row's values as one text, to tell a changed row.
+std::string fingerprint(const platform::FeedRow& r) {
+    std::string k;
+    for (const auto& v : r.values) {
+        k += v ? '+' + *v : std::string("-");
+        k += '\x1f';
+    }
+    return k;
 }
 
 std::string host_name() {
@@ -202,15 +219,23 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
         backoff_ms = std::min<long>(backoff_ms * 2, o.max_backoff_s * 1000L);
     };
     const int batch_limit = 1000;
+    std::map<int64_t, std::string> sent;  // the rows that may still change, as last shipped
+    int64_t check_from = 1;                // rows from here on are read again
+    auto remember = [&](const std::vector<platform::FeedRow>& rows) {
+        for (const platform::FeedRow& r : rows) sent[r.id] = fingerprint(r);
+        while (!sent.empty() && sent.begin()->first < check_from) sent.erase(sent.begin());
+    };
     while (!g_stop) {
         if (feed && feed->replaced()) {
             say(o.record + " was replaced or removed; reading it again");
             feed.reset();
             server.reset();
+            sent.clear();
         } else if (feed && feed->layout_changed()) {
             say(o.record + ": its layout changed; carrying its columns again");
             feed.reset();
             server.reset();
+            sent.clear();
         }
         if (!feed) {
             feed = platform::RecordFeed::open(o.record, error);
@@ -240,6 +265,9 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
                 continue;
             }
             position = at.last_id;
+            // The tail is offered again once: what of it reached the server is not known.
+            sent.clear();
+            check_from = std::max<int64_t>(1, position - kTail + 1);
             if (server_was_down && !last_trouble.empty()) say("server reachable again; shipping from row " + std::to_string(position));
             server_was_down = false;
             last_trouble.clear();
@@ -254,22 +282,51 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
             if (o.once) return 1;
             continue;
         }
-        if (rows.empty()) {
-            if (o.once) break;
-            pause_ms(o.poll_ms);
-            continue;
+        if (!rows.empty()) {
+            int inserted = 0;
+            if (!server->ship(o.source, rows, inserted, error)) {
+                server.reset();
+                server_was_down = true;
+                trouble("could not ship to the server: " + error);
+                if (o.once) return 1;
+                continue;
+            }
+            position = rows.back().id;
+            shipped += static_cast<long long>(rows.size());
+            new_on_server += inserted;
+            remember(rows);
         }
-        int inserted = 0;
-        if (!server->ship(o.source, rows, inserted, error)) {
-            server.reset();
-            server_was_down = true;
-            trouble("could not ship to the server: " + error);
+        // The rows that may have changed since they were shipped (those just shipped included:
+        // the station may have completed one since the read).
+        std::vector<platform::FeedRow> tail, changed;
+        const int64_t settled_after = position - kTail;  // rows read before this second read
+        if (position >= check_from &&
+            !feed->read(check_from - 1, static_cast<int>(position - check_from + 1), tail, error)) {
+            feed.reset();
+            trouble("cannot read the record: " + error);
             if (o.once) return 1;
             continue;
         }
-        position = rows.back().id;
-        shipped += static_cast<long long>(rows.size());
-        new_on_server += inserted;
+        for (platform::FeedRow& r : tail) {
+            const auto at = sent.find(r.id);
+            if (at == sent.end() || at->second != fingerprint(r)) changed.push_back(std::move(r));
+        }
+        if (!changed.empty()) {
+            int inserted = 0;
+            if (!server->ship(o.source, changed, inserted, error)) {
+                server.reset();
+                server_was_down = true;
+                trouble("could not ship to the server: " + error);
+                if (o.once) return 1;
+                continue;
+            }
+            new_on_server += inserted;
+        }
+        check_from = std::max(check_from, settled_after + 1);
+        remember(changed);
+        if (!rows.empty() || !changed.empty()) continue;
+        if (o.once) break;
+        pause_ms(o.poll_ms);
     }
     if (o.once)
         say("shipped " + std::to_string(shipped) + " cycles of " + o.record + " (" + std::to_string(new_on_server) +

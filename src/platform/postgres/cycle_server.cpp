@@ -282,6 +282,22 @@ bool CycleServer::prepare(const std::vector<FeedColumn>& columns, std::string& e
         first = false;
     }
     insert_head_ += ") VALUES ";
+    // A cycle already on the server takes the record's later facts (the station completes a
+    // row after its first commit), but never an older state of it (a copy taken before).
+    std::string set, mine, theirs;
+    bool has_end = false;
+    for (const FeedColumn& col : columns_) {
+        if (col.name == "cycle_id") continue;
+        has_end = has_end || col.name == "utc_end";
+        set += (set.empty() ? "" : ", ") + col.name + " = EXCLUDED." + col.name;
+        mine += (mine.empty() ? "" : ", ") + ("factory.cycles." + col.name);
+        theirs += (theirs.empty() ? "" : ", ") + ("EXCLUDED." + col.name);
+    }
+    upsert_tail_ = set.empty() ? std::string(" ON CONFLICT (cycle_id) DO NOTHING")
+                               : " ON CONFLICT (cycle_id) DO UPDATE SET " + set + " WHERE ROW(" + mine +
+                                     ") IS DISTINCT FROM ROW(" + theirs + ")" +
+                                     (has_end ? " AND EXCLUDED.utc_end >= factory.cycles.utc_end" : "");
+    upsert_tail_ += " RETURNING (xmax = 0)";
     return true;
 }
 
@@ -319,7 +335,7 @@ bool CycleServer::ship(const std::string& source, const std::vector<FeedRow>& ro
         }
         sql += ')';
     }
-    sql += " ON CONFLICT (cycle_id) DO NOTHING";
+    sql += upsert_tail_;
     Conn& c = *c_;
     if (!c.run("BEGIN", error)) return false;
     PGresult* r = nullptr;
@@ -327,13 +343,24 @@ bool CycleServer::ship(const std::string& source, const std::vector<FeedRow>& ro
         c.rollback();
         return false;
     }
-    inserted = std::atoi(PQcmdTuples(r));
+    for (int i = 0; i < PQntuples(r); ++i)
+        if (std::string(PQgetvalue(r, i, 0)) == "t") ++inserted;
     PQclear(r);
-    const std::string last = std::to_string(rows.back().id);
+    int64_t last_id = 0;
+    std::string last_cycle;
+    for (const FeedRow& row : rows)
+        if (row.id > last_id) {
+            last_id = row.id;
+            last_cycle = row.cycle_id;
+        }
+    const std::string last = std::to_string(last_id);
+    // The position only moves on: rows of the tail offered again, or a second sync of the
+    // same record behind this one, leave it where it is.
     if (!c.run("INSERT INTO factory.shipped (source, last_id, last_cycle_id) VALUES ($1, $2, $3)"
                " ON CONFLICT (source) DO UPDATE SET last_id = EXCLUDED.last_id,"
-               " last_cycle_id = EXCLUDED.last_cycle_id, shipped_at = now()",
-               error, {source.c_str(), last.c_str(), rows.back().cycle_id.c_str()}) ||
+               " last_cycle_id = EXCLUDED.last_cycle_id, shipped_at = now()"
+               " WHERE factory.shipped.last_id < EXCLUDED.last_id",
+               error, {source.c_str(), last.c_str(), last_cycle.c_str()}) ||
         !c.run("COMMIT", error)) {
         c.rollback();
         return false;

@@ -41,9 +41,10 @@ public:
     bool position(const std::string& source, ShippedPosition& p, std::string& error);
     // Forgets the position of source (its file was replaced): it ships from the start again.
     bool forget(const std::string& source, std::string& error);
-    // Ships rows (those of the columns given to prepare, oldest first) and moves the position
-    // of source to the last of them, in one transaction: both or neither. A cycle already on
-    // the server is left as it is. inserted is how many were new.
+    // Ships rows (those of the columns given to prepare) and moves the position of source on to
+    // the last of them, in one transaction: both or neither. A cycle already on the server takes
+    // the row's values when they are a later state of it (its utc_end not earlier) and differ;
+    // otherwise it is left as it is. inserted is how many were new.
     bool ship(const std::string& source, const std::vector<FeedRow>& rows, int& inserted, std::string& error);
 
     struct Conn;
@@ -52,7 +53,7 @@ private:
     CycleServer() = default;
     std::unique_ptr<Conn> c_;
     std::vector<FeedColumn> columns_;
-    std::string insert_head_;
+    std::string insert_head_, upsert_tail_;
 };
 
 }  // namespace platform
