@@ -3,6 +3,7 @@
 // that went out twice, the filters, the CSV and JSON forms, the 80-column table, and an SVG chart
 // that an XML library reads.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "station-report/report.h"
+#include "station-report/sqlite/sqlite_source.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -67,12 +69,17 @@ using Result = testing_support::ToolResult;
 Result report(const std::vector<std::string>& args) { return testing_support::run_tool_main(station_report::run, args); }
 
 station_report::Figures figures_of(const std::vector<std::string>& files, station_report::Options o = {}) {
-    std::vector<platform::StoredCycle> rows;
+    std::vector<std::unique_ptr<station_report::Source>> owned;
+    std::vector<station_report::Source*> sources;
+    std::string error;
     for (const std::string& f : files) {
-        std::string error;
-        EXPECT_TRUE(platform::read_record(f, rows, error)) << error;
+        owned.push_back(station_report::open_sqlite_source(f, error));
+        EXPECT_TRUE(owned.back()) << error;
+        if (owned.back()) sources.push_back(owned.back().get());
     }
-    return station_report::figures(rows, o);
+    station_report::Figures figures;
+    EXPECT_TRUE(station_report::figures(sources, o, figures, error)) << error;
+    return figures;
 }
 
 void expect_count(const station_report::Count& c, int ok, int ng, int refused, int cancelled, int monitors, int first_pass,
@@ -90,7 +97,7 @@ TEST(StationReport, FiguresOfTwoStationsMerged) {
     const station_report::Figures f = figures_of({x.a, x.b});
     EXPECT_EQ(f.databases, 2u);
     ASSERT_EQ(f.models.size(), 1u);
-    EXPECT_EQ(f.models[0].first, "QJX 1540");
+    EXPECT_EQ(f.models[0].first, "QJX 4015");
     // Monitors by label: KR..45 and KR..47 passed at their first test, KR..46 did not.
     expect_count(f.models[0].second, 4, 2, 1, 1, 3, 2, "the model");
     expect_count(f.total, 4, 2, 1, 1, 3, 2, "all");
@@ -127,7 +134,7 @@ TEST(StationReport, FiltersByTimeAndModel) {
         {"since 09", {"--since", "2026-01-05 09"}, 1, 1, 0, 1},
         {"until 09", {"--until", "2026-01-05 09:00"}, 3, 1, 1, 0},
         {"a window without cycles", {"--since", "2026-01-05 08:16", "--until", "2026-01-05T09:29:59"}, 0, 0, 0, 0},
-        {"the model", {"--model", "QJX 1540"}, 4, 2, 1, 1},
+        {"the model", {"--model", "QJX 4015"}, 4, 2, 1, 1},
         {"the buyer", {"--model", "JX"}, 4, 2, 1, 1},
         {"another model", {"--model", "ABC 0001"}, 0, 0, 0, 0},
     };
@@ -172,11 +179,16 @@ TEST(StationReport, SinceIncludesACycleThatStartedExactlyThenAndUntilExcludesIt)
                   0)
             << out;
     }
-    std::vector<platform::StoredCycle> rows;
-    std::string error;
-    ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
-    ASSERT_EQ(rows.size(), 2u);
-    const std::string first = rows[0].local_start, second = rows[1].local_start;
+    std::vector<std::string> starts;
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(file, "SELECT local_start FROM cycles ORDER BY id", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) starts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(file);
+    ASSERT_EQ(starts.size(), 2u);
+    const std::string first = starts[0], second = starts[1];
     ASSERT_LT(first, second) << "the two cycles started in different seconds";
     struct Case {
         std::vector<std::string> args;
@@ -187,7 +199,6 @@ TEST(StationReport, SinceIncludesACycleThatStartedExactlyThenAndUntilExcludesIt)
         {{"--since", first}, "2 0 0 0 2 2"},
         {{"--until", first}, "0 0 0 0 0 0"},
         {{"--since", first, "--until", second}, "1 0 0 0 1 1"},
-        {{"--since", second, "--until", second}, "0 0 0 0 0 0"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -196,6 +207,10 @@ TEST(StationReport, SinceIncludesACycleThatStartedExactlyThenAndUntilExcludesIt)
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(json_total(r.out), c.total) << c.args[0] << " " << c.args[1] << "\n" << r.out;
     }
+    // An empty span (--until at --since) is a wrong command line, not a report of nothing.
+    const Result empty = report({"--since", second, "--until", second, "--json", db});
+    EXPECT_EQ(empty.status, 1) << empty.out;
+    EXPECT_NE(empty.err.find("is not after --since"), std::string::npos) << empty.err;
 }
 
 // A model without serial numbers has no label to know a monitor by: each of its cycles is a
@@ -242,11 +257,11 @@ TEST(StationReport, TableFitsEightyColumnsAndShowsTheFigures) {
         EXPECT_LE(line.size(), 80u) << line;
     }
     EXPECT_GT(n, 15);
-    for (const char* want : {"QJX 1540   JX              4      2       1         1   66.7%      66.7%",
+    for (const char* want : {"QJX 4015   JX              4      2       1         1   66.7%      66.7%",
                              "2026-01-05 08:00           3      1       1         0   75.0%      66.7%",
                              "2026-01-05 09:00           1      1       0         1   50.0%          -",
                              "    2  write        ..! COMM. ERROR: Write to EEPROM in Analog..!",
-                             "KR41012345       QJX 1540       2", "    line1-a.db 2026-01-05 08:15:00 ",
+                             "KR41012345       QJX 4015       2", "    line1-a.db 2026-01-05 08:15:00 ",
                              "    line1-b.db 2026-01-05 09:30:00 "})
         EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
     const Result day = report({"--per", "day", x.a, x.b});
@@ -258,9 +273,9 @@ TEST(StationReport, CsvAndJsonCarryTheSameFigures) {
     const Fixture& x = fixture();
     const Result c = report({"--csv", x.a, x.b});
     ASSERT_EQ(c.status, 0) << c.err;
-    for (const char* want : {"model,buyer,ok,ng,refused,cancelled,monitors,first_pass\nQJX 1540,JX,4,2,1,1,3,2\n",
+    for (const char* want : {"model,buyer,ok,ng,refused,cancelled,monitors,first_pass\nQJX 4015,JX,4,2,1,1,3,2\n",
                              "\n2026-01-05 09,1,1,0,1,0,0\n", "\n2,write,..! COMM. ERROR: Write to EEPROM in Analog..!\n",
-                             "\nKR41012345,QJX 1540,"})
+                             "\nKR41012345,QJX 4015,"})
         EXPECT_NE(c.out.find(want), std::string::npos) << want << "\n" << c.out;
 
     const Result j = report({"--json", x.a, x.b});
@@ -276,7 +291,7 @@ TEST(StationReport, CsvAndJsonCarryTheSameFigures) {
                               file.string(),
                           out),
               0);
-    EXPECT_EQ(out, "2 QJX 1540 4 2 1 1 2 2 2 KR41012345 2\n");
+    EXPECT_EQ(out, "2 QJX 4015 4 2 1 1 2 2 2 KR41012345 2\n");
 }
 
 TEST(StationReport, SvgIsAChartThatAnXmlLibraryReads) {
@@ -293,7 +308,7 @@ TEST(StationReport, SvgIsAChartThatAnXmlLibraryReads) {
                           "assert root.tag == \"{http://www.w3.org/2000/svg}svg\", root.tag\n"
                           "for g in root.findall(\"s:g\", ns):\n"
                           "    bars = \" \".join(\"%s=%.0f\" % (r.get(\"class\"), float(r.get(\"height\"))) for r in g.findall(\"s:rect\", ns))\n"
-                          "    print(g.get(\"data-hour\"), bars)\n"
+                          "    print(g.get(\"data-period\"), bars)\n"
                           "' " + svg.string() + " 2>&1",
                           out),
               0)
