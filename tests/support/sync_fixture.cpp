@@ -72,13 +72,20 @@ StationRecord::StationRecord(const std::string& path, int rows) : path_(path) {
 StationRecord::~StationRecord() { sqlite3_close_v2(db_); }
 
 std::string StationRecord::add() {
-    const int i = n_++;
-    const std::string id = random_id();
+    const int i = n_;
     char start[32], serial[32];
     std::snprintf(start, sizeof start, "2027-01-05 %02d:%02d:%02d", 6 + (i / 3600) % 18, (i / 60) % 60, i % 60);
     std::snprintf(serial, sizeof serial, "KR4101%04d", i % 10000);
     const char* verdicts[] = {"OK", "OK", "OK", "NG", "refused", "OK", "cancelled"};
     const std::string verdict = verdicts[i % 7];
+    return add_at(start, verdict, i % 2 ? "ABC 1234" : "XYZ 5678", serial,
+                  verdict == "OK" ? "" : "EEPROM write-protected; \"quoted\", 'too'");
+}
+
+std::string StationRecord::add_at(const std::string& local_start, const std::string& verdict, const std::string& model,
+                                  const std::string& label, const std::string& message) {
+    const int i = n_++;
+    const std::string id = random_id();
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db_,
                              "INSERT INTO cycles (local_start, utc_start, local_end, utc_end, program, release, mode,"
@@ -90,12 +97,12 @@ std::string StationRecord::add() {
                              " ?5, ?6, 2.5, 1, 0, ?7, 60, 'b1', '2027-01-05', ?3, '', ?8, 3, 'cd34')",
                              -1, &st, nullptr),
           db_, "insert");
-    sqlite3_bind_text(st, 1, start, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, i % 2 ? "ABC 1234" : "XYZ 5678", -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 3, serial, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 1, local_start.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, model.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, label.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 4, verdict.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 5, verdict == "OK" ? "" : "write", -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 6, verdict == "OK" ? "" : "EEPROM write-protected; \"quoted\", 'too'", -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 6, message.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 7, id.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int(st, 8, i % 3);
     const int r = sqlite3_step(st);

@@ -22,6 +22,9 @@ public:
     StationRecord& operator=(const StationRecord&) = delete;
     // Appends one cycle (its own transaction) and returns its cycle id.
     std::string add();
+    // Appends one cycle of the given start (local time), verdict, model, label and message.
+    std::string add_at(const std::string& local_start, const std::string& verdict, const std::string& model,
+                       const std::string& label, const std::string& message = "");
     void add(int n) {
         for (int i = 0; i < n; ++i) add();
     }
