@@ -1,7 +1,10 @@
 #include "station-report/live.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <unistd.h>
 
@@ -290,6 +293,13 @@ int serve(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
         return 1;
     }
     httplib::Server http;
+    // Each answer leaves at once: without TCP_NODELAY a kept-alive connection (the page's
+    // refreshes) waits for the peer's delayed acknowledgement between a reply's parts.
+    http.set_socket_options([](int sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    });
     // Only what the page is made of, from this server; no frame may hold it elsewhere.
     http.set_default_headers({{"Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'"},
                               {"X-Content-Type-Options", "nosniff"},
