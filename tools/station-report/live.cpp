@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "station-report/report.h"
+#include "station-report/postgres/pg_source.h"
 #include "station-report/sqlite/sqlite_source.h"
 
 extern const unsigned char live_page_html[], live_js[], live_css[];
@@ -131,7 +132,7 @@ bool live_json(const LiveOptions& o, const std::string& now, std::string& json, 
     std::vector<Source*> all;
     std::vector<std::string> names;
     for (const std::string& f : o.files) {
-        std::unique_ptr<Source> s = open_sqlite_source(f, error);
+        std::unique_ptr<Source> s = is_server_url(f) ? open_postgres_source(f, error) : open_sqlite_source(f, error);
         if (!s) return false;
         all.push_back(s.get());
         names.push_back(station_name(f));

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/headless/script.h"
+#include "station-report/postgres/pg_source.h"
 #include "station-report/sqlite/sqlite_source.h"
 
 namespace station_report {
@@ -908,7 +909,7 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
                 continue;
             }
         }
-        std::unique_ptr<Source> s = open_sqlite_source(file, error);
+        std::unique_ptr<Source> s = is_server_url(file) ? open_postgres_source(file, error) : open_sqlite_source(file, error);
         if (!s) {
             std::fprintf(err, "station-report: %s\n", visible(error).c_str());
             return 1;
