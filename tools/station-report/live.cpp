@@ -145,7 +145,7 @@ bool live_json(const LiveOptions& o, const std::string& now, std::string& json, 
         hour.since = hour_start;
         shift.since = shift_start;
         Figures fh, fs;
-        if (!figures({all[i]}, hour, fh, error) || !figures({all[i]}, shift, fs, error)) return false;
+        if (!compute_figures({all[i]}, hour, fh, error) || !compute_figures({all[i]}, shift, fs, error)) return false;
         std::map<std::string, Count> in_hour(fh.models.begin(), fh.models.end());
         std::string models;
         for (const auto& [model, c] : fs.models) {
@@ -176,7 +176,7 @@ bool live_json(const LiveOptions& o, const std::string& now, std::string& json, 
     Options span;
     span.since = chart_start;
     Figures fc;
-    if (!figures(all, span, fc, error)) return false;
+    if (!compute_figures(all, span, fc, error)) return false;
     std::map<std::string, Count> per_hour(fc.hours.begin(), fc.hours.end());
     std::string chart;
     for (int k = o.hours - 1; k >= 0; --k) {

@@ -2,7 +2,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "platform/postgres/cycle_server.h"
 
@@ -135,6 +137,7 @@ private:
 
 class PgSource final : public Source {
 public:
+    PGconn* connection() const { return c_; }
     PgSource(std::string url, PGconn* c) : url_(std::move(url)), c_(c) {}
     ~PgSource() override { PQfinish(c_); }
     const std::string& name() const override { return url_; }
@@ -184,6 +187,112 @@ private:
 };
 
 }  // namespace
+
+bool server_figures(Source& s, const Query& q, bool per_day, Figures& f, std::string& error) {
+    PgSource* pg = dynamic_cast<PgSource*>(&s);
+    if (!pg) {
+        error = s.name() + ": not a server's source";
+        return false;
+    }
+    PGconn* c = pg->connection();
+    f = Figures{};
+    f.databases = 1;
+    std::vector<std::string> values;
+    const std::string where = where_of(q, values);
+    auto run = [&](const std::string& sql, std::unique_ptr<Result>& r) {
+        r = std::make_unique<Result>(exec(c, sql, values));
+        if (!r->ok()) {
+            error = s.name() + ": " + r->error();
+            return false;
+        }
+        return true;
+    };
+    auto num = [](const Result& r, int i, int k) { return std::atoi(PQgetvalue(r.r, i, k)); };
+    // The counts per stored model and hour; the periods are hours or their days.
+    std::unique_ptr<Result> counts, monitors, buyers, reasons, twice;
+    if (!run("SELECT model, substr(local_start, 1, 13) AS hour, count(*) FILTER (WHERE verdict = 'OK'),"
+             " count(*) FILTER (WHERE verdict = 'NG'), count(*) FILTER (WHERE verdict = 'refused'),"
+             " count(*) FILTER (WHERE verdict NOT IN ('OK', 'NG', 'refused')), min(local_start), max(local_start)"
+             " FROM factory.cycles" + where + " GROUP BY 1, 2",
+             counts))
+        return false;
+    // Each monitor counted where it was first tested (OK or NG); a cycle without a label is a
+    // monitor of its own.
+    const std::string tested = where.empty() ? " WHERE verdict IN ('OK', 'NG')" : where + " AND verdict IN ('OK', 'NG')";
+    if (!run("WITH t AS (SELECT model, split_part(labels, E'\\n', 1) AS label, verdict, substr(local_start, 1, 13) AS hour,"
+             " utc_start, id FROM factory.cycles" + tested + "),"
+             " first AS (SELECT DISTINCT ON (model, label) model, hour, verdict FROM t WHERE label <> ''"
+             " ORDER BY model, label, utc_start, id)"
+             " SELECT model, hour, count(*), count(*) FILTER (WHERE verdict = 'OK')"
+             " FROM (SELECT model, hour, verdict FROM first UNION ALL SELECT model, hour, verdict FROM t WHERE label = '') m"
+             " GROUP BY 1, 2",
+             monitors))
+        return false;
+    if (!run("SELECT DISTINCT ON (model) model, buyer FROM factory.cycles" + where + " ORDER BY model, utc_start, id", buyers))
+        return false;
+    const std::string failed = where.empty() ? " WHERE verdict IN ('NG', 'refused')" : where + " AND verdict IN ('NG', 'refused')";
+    if (!run("SELECT step, message, count(*) FROM factory.cycles" + failed + " GROUP BY 1, 2", reasons)) return false;
+    const std::string wrote = (where.empty() ? std::string(" WHERE ") : where + " AND ") +
+                              "verdict = 'OK' AND mode = 'write' AND serial_text <> ''";
+    if (!run("SELECT model, serial_text, string_agg(local_start || E'\\x1f' || station, E'\\x1e' ORDER BY utc_start, id)"
+             " FROM factory.cycles" + wrote + " GROUP BY 1, 2 HAVING count(*) > 1",
+             twice))
+        return false;
+
+    std::map<std::string, Count> models, periods, hours;
+    const size_t period_len = per_day ? 10 : 13;
+    for (int i = 0; i < PQntuples(counts->r); ++i) {
+        Count n;
+        n.ok = num(*counts, i, 2);
+        n.ng = num(*counts, i, 3);
+        n.refused = num(*counts, i, 4);
+        n.cancelled = num(*counts, i, 5);
+        const std::string hour = PQgetvalue(counts->r, i, 1);
+        for (Count* into : {&models[PQgetvalue(counts->r, i, 0)], &periods[hour.substr(0, period_len)], &hours[hour], &f.total}) {
+            into->ok += n.ok;
+            into->ng += n.ng;
+            into->refused += n.refused;
+            into->cancelled += n.cancelled;
+        }
+        const std::string first = PQgetvalue(counts->r, i, 6), last = PQgetvalue(counts->r, i, 7);
+        if (f.first.empty() || first < f.first) f.first = first;
+        if (last > f.last) f.last = last;
+    }
+    for (int i = 0; i < PQntuples(monitors->r); ++i) {
+        const std::string hour = PQgetvalue(monitors->r, i, 1);
+        for (Count* into : {&models[PQgetvalue(monitors->r, i, 0)], &periods[hour.substr(0, period_len)], &hours[hour], &f.total}) {
+            into->monitors += num(*monitors, i, 2);
+            into->first_pass += num(*monitors, i, 3);
+        }
+    }
+    for (const auto& [model, n] : models) f.models.emplace_back(visible(screen_model(model)), n);
+    for (int i = 0; i < PQntuples(buyers->r); ++i)
+        f.buyers.emplace_back(visible(screen_model(PQgetvalue(buyers->r, i, 0))), visible(PQgetvalue(buyers->r, i, 1)));
+    std::sort(f.buyers.begin(), f.buyers.end());
+    f.periods.assign(periods.begin(), periods.end());
+    f.hours.assign(hours.begin(), hours.end());
+    std::map<std::pair<std::string, std::string>, int> by_reason;
+    for (int i = 0; i < PQntuples(reasons->r); ++i) by_reason[{PQgetvalue(reasons->r, i, 0), PQgetvalue(reasons->r, i, 1)}] = num(*reasons, i, 2);
+    for (const auto& [k, n] : by_reason) f.reasons.push_back({visible(k.first), visible(k.second), n});
+    std::stable_sort(f.reasons.begin(), f.reasons.end(), [](const Reason& a, const Reason& b) { return a.count > b.count; });
+    std::map<std::pair<std::string, std::string>, std::string> dups;
+    for (int i = 0; i < PQntuples(twice->r); ++i) dups[{PQgetvalue(twice->r, i, 0), PQgetvalue(twice->r, i, 1)}] = PQgetvalue(twice->r, i, 2);
+    for (const auto& [k, list] : dups) {
+        Duplicate d;
+        d.serial = visible(k.second);
+        d.model = visible(screen_model(k.first));
+        size_t at = 0;
+        while (at <= list.size()) {
+            const size_t end = std::min(list.find('\x1e', at), list.size());
+            const std::string one = list.substr(at, end - at);
+            const size_t sep = one.find('\x1f');
+            d.cycles.push_back({s.name(), one.substr(0, sep), visible(one.substr(sep + 1))});
+            at = end + 1;
+        }
+        f.duplicates.push_back(std::move(d));
+    }
+    return true;
+}
 
 bool is_server_url(const std::string& name) {
     return name.rfind("postgresql://", 0) == 0 || name.rfind("postgres://", 0) == 0;
