@@ -76,6 +76,14 @@ TEST(StationReportOnServer, SameReportAsTheStationsFilesInEachFormAndFilter) {
         ASSERT_EQ(s2, 0) << from_server;
         EXPECT_EQ(as_from(from_server, line, pg.url()), as_from(from_files, line, pg.url())) << form;
     }
+    // A file and the server together: the file's cycles are the server's too, counted once.
+    int s1 = 0, s2 = 0;
+    const std::string mixed = line.report("--json " + line.a.path() + " '" + pg.url() + "'", s1);
+    const std::string both = line.report("--json " + files, s2);
+    ASSERT_EQ(s1, 0) << mixed;
+    const auto total = [](const std::string& j) { return j.substr(j.find("\"total\""), j.find("\n", j.find("\"total\"")) - j.find("\"total\"")); };
+    EXPECT_EQ(total(mixed), total(both)) << mixed;
+    EXPECT_NE(mixed.find("\"counted_once\": 41"), std::string::npos) << mixed;
     // The figures are not empty: the fixture's failures and its serial number written twice.
     int s = 0;
     const std::string json = line.report("--json '" + pg.url() + "'", s);
