@@ -51,16 +51,21 @@ def pct(v):
     return "-" if v is None else f"{v:.1f} %"
 
 
+# The page read in one script run: the page replaces its rows at each refresh, so elements
+# looked up one by one could be gone before their text is read.
+SNAPSHOT = """
+const rows = {};
+for (const tr of document.querySelectorAll('#models tbody tr'))
+  rows[JSON.stringify([tr.dataset.station, tr.dataset.model])] = [...tr.cells].map(td => td.textContent);
+const fails = [...document.querySelectorAll('#failures tbody tr')].map(tr => [...tr.cells].map(td => td.textContent));
+const bars = [...document.querySelectorAll('#chart .bar')].map(b => [b.dataset.hour, b.querySelector('.yield').textContent]);
+return [rows, fails, bars];
+"""
+
+
 def page_numbers():
-    rows = {}
-    for tr in driver.find_elements(By.CSS_SELECTOR, "#models tbody tr"):
-        key = (tr.get_attribute("data-station"), tr.get_attribute("data-model"))
-        rows[key] = [td.text for td in tr.find_elements(By.TAG_NAME, "td")]
-    fails = [[td.text for td in tr.find_elements(By.TAG_NAME, "td")]
-             for tr in driver.find_elements(By.CSS_SELECTOR, "#failures tbody tr")]
-    bars = [(b.get_attribute("data-hour"), b.find_element(By.CLASS_NAME, "yield").text)
-            for b in driver.find_elements(By.CSS_SELECTOR, "#chart .bar")]
-    return rows, fails, bars
+    rows, fails, bars = driver.execute_script(SNAPSHOT)
+    return ({tuple(json.loads(k)): v for k, v in rows.items()}, fails, [tuple(b) for b in bars])
 
 
 def same_as_json():
@@ -110,8 +115,7 @@ try:
     t0 = time.time()
     seen = False
     while time.time() - t0 < refresh_s + 1.5:
-        texts = [td.text for td in driver.find_elements(By.CSS_SELECTOR, "#failures tbody td.message")]
-        if message in texts:
+        if any(f[5] == message for f in page_numbers()[1]):
             seen = True
             break
         time.sleep(0.05)

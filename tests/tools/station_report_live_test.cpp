@@ -124,11 +124,13 @@ TEST(StationReportLive, CommandLine) {
         int status;
         std::string says;
     } const cases[] = {
-        {"--serve --help", 0, "usage: station-report --serve"},
+        {"--serve=127.0.0.1:1 --help", 0, "usage: station-report --serve"},
         {"--serve 127.0.0.1 a.db", 2, "--serve takes ADDR:PORT"},
         {"--serve=127.0.0.1:0 a.db", 2, "--serve takes ADDR:PORT"},
         {"--serve 127.0.0.1:8080", 2, "no database to serve"},
-        {"--serve 127.0.0.1:8080 --refresh 2 --refresh=3 a.db", 2, "--refresh given twice"},
+        {"--serve 127.0.0.1:8080 --refresh 2 --refresh=3 a.db", 2, "option --refresh given twice"},
+        {"--serve 127.0.0.1:8080 --refresh=0 a.db", 2, "--refresh 0: give a number from 1 to 3600"},
+        {"--serve=127.0.0.1:8080 --version", 0, "station-report "},
         {"--serve 127.0.0.1:8080 --json a.db", 2, "unknown option --json"},
         {"--serve 127.0.0.1:8080 /nonexistent/a.db", 1, "/nonexistent/a.db"},
     };

@@ -231,6 +231,23 @@ TEST(StationReportSources, ReaderLeavesNoFilesAndReadsWhereItCannotWrite) {
         sqlite3_close(h);
     }
 
+    // A file its station has open (its -wal there): no index is built under the station's feet.
+    const std::string live_db = make_record(scratch.file("open.db"), kStation1);
+    {
+        sqlite3* station = open_db(live_db);
+        sqlite3_exec(station, "PRAGMA user_version", nullptr, nullptr, nullptr);
+        ASSERT_TRUE(fs::exists(live_db + "-wal"));
+        r = shell(tool + " " + live_db);
+        EXPECT_EQ(r.status, 0) << r.out;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(station, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'cycles_%'", -1,
+                           &st, nullptr);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+        sqlite3_finalize(st);
+        sqlite3_close(station);
+    }
+
     // A folder of another user: read-only, the file left as it was, nothing made beside it.
     const std::string other = scratch.file("other.db");
     make_record(other, kStation1);
@@ -364,14 +381,15 @@ TEST(StationReportSources, ImpossibleDatesAreRefusedAndUnknownModelsTold) {
         {{"--since", "2027-01-01 23:60"}, "station-report: --since 2027-01-01 23:60: no such date or time\n"},
         {{"--until", "2027-31-03"}, "station-report: --until 2027-31-03: no such date or time\n"},
         {{"--since", "2026-01-05 09", "--until", "2026-01-05 08"},
-         "station-report: --until 2026-01-05 08:00:00 is not after --since 2026-01-05 09:00:00\n"},
+         "station-report: --until 2026-01-05 08:00:00 is before --since 2026-01-05 09:00:00\n"},
     };
     for (const Case& c : refused) {
         std::vector<std::string> args = c.args;
         args.push_back(db);
         const Result r = report(args);
-        EXPECT_EQ(r.status, 1) << c.err;
-        EXPECT_EQ(r.err, c.err);
+        // Usage errors, as the tools answer them all.
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.err, c.err + std::string("Try 'station-report --help' for the options.\n"));
         EXPECT_EQ(r.out, "");
     }
     const Result leap = report({"--json", "--since", "2028-02-29 23:59:59", db});
@@ -420,7 +438,7 @@ TEST(StationReportSources, SerialShowsEveryCycleOfItOnce) {
     EXPECT_EQ(report({"--serial", "KR4101234", st1}).out, "Serial number KR4101234: 0 cycles in 0 databases\n");
 }
 
-TEST(StationReportSources, AReportReadsTheCoveringIndexNeverTheRows) {
+TEST(StationReportSources, AReportReadsTheCoveringIndexAndASerialIsLookedUp) {
     testing_support::ScratchDir scratch("report-plan");
     const std::string db = make_record(scratch.file("st.db"), kStation1);
     sqlite3* h = open_db(db);
@@ -431,17 +449,25 @@ TEST(StationReportSources, AReportReadsTheCoveringIndexNeverTheRows) {
     window.until = "2026-01-05 09:00:00";
     model.model = "QJX 1540";
     model.buyer = "QJX 4015";
-    for (const station_report::Query& q : {all, window, model}) {
+    auto plan_of = [&](const std::string& sql) {
         sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + station_report::facts_query(2, q)).c_str(), -1, &st, nullptr),
-                  SQLITE_OK)
+        EXPECT_EQ(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr), SQLITE_OK)
             << sqlite3_errmsg(h);
         std::string plan;
         while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3)) + std::string("\n");
         sqlite3_finalize(st);
+        return plan;
+    };
+    for (const station_report::Query& q : {all, window, model}) {
+        const std::string plan = plan_of(station_report::facts_query(2, q));
         EXPECT_NE(plan.find("USING COVERING INDEX cycles_report"), std::string::npos) << plan;
         EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
     }
+    // One serial number: looked up in the indexes of serial texts and labels, never a scan.
+    const std::string serial = plan_of(station_report::serial_query(2));
+    EXPECT_NE(serial.find("USING INDEX cycles_serial_text (serial_text=?)"), std::string::npos) << serial;
+    EXPECT_NE(serial.find("USING INDEX cycles_labels (labels>? AND labels<?)"), std::string::npos) << serial;
+    EXPECT_EQ(serial.find("SCAN"), std::string::npos) << serial;
     sqlite3_close(h);
 }
 

@@ -3,13 +3,14 @@
 // that went out twice, the filters, the CSV and JSON forms, the 80-column table, and an SVG chart
 // that an XML library reads.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/sqlite/record_store.h"
 #include "station-report/report.h"
 #include "station-report/sqlite/sqlite_source.h"
 #include "support/test_machine.h"
@@ -122,6 +123,16 @@ TEST(StationReport, FiguresOfTwoStationsMerged) {
 
     // One station alone went out once with each serial number.
     EXPECT_TRUE(figures_of({x.a}).duplicates.empty());
+
+    // A copy of station A's file beside it adds no cycle, no monitor and no duplicate.
+    const std::string copy = (x.dir / "line1-a-copy.db").string();
+    fs::copy_file(x.a, copy, fs::copy_options::overwrite_existing);
+    const station_report::Figures with_copy = figures_of({x.a, copy, x.b});
+    EXPECT_EQ(with_copy.databases, 3u);
+    EXPECT_EQ(with_copy.counted_once, 5);
+    expect_count(with_copy.total, 4, 2, 1, 1, 3, 2, "all, with the copy");
+    ASSERT_EQ(with_copy.duplicates.size(), 1u);
+    EXPECT_EQ(with_copy.duplicates[0].cycles.size(), 2u);
 }
 
 TEST(StationReport, FiltersByTimeAndModel) {
@@ -179,16 +190,11 @@ TEST(StationReport, SinceIncludesACycleThatStartedExactlyThenAndUntilExcludesIt)
                   0)
             << out;
     }
-    std::vector<std::string> starts;
-    sqlite3* file = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(file, "SELECT local_start FROM cycles ORDER BY id", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) starts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    sqlite3_close(file);
-    ASSERT_EQ(starts.size(), 2u);
-    const std::string first = starts[0], second = starts[1];
+    std::vector<platform::StoredCycle> rows;
+    std::string error;
+    ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 2u);
+    const std::string first = rows[0].local_start, second = rows[1].local_start;
     ASSERT_LT(first, second) << "the two cycles started in different seconds";
     struct Case {
         std::vector<std::string> args;
@@ -199,6 +205,7 @@ TEST(StationReport, SinceIncludesACycleThatStartedExactlyThenAndUntilExcludesIt)
         {{"--since", first}, "2 0 0 0 2 2"},
         {{"--until", first}, "0 0 0 0 0 0"},
         {{"--since", first, "--until", second}, "1 0 0 0 1 1"},
+        {{"--since", second, "--until", second}, "0 0 0 0 0 0"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -207,10 +214,6 @@ TEST(StationReport, SinceIncludesACycleThatStartedExactlyThenAndUntilExcludesIt)
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(json_total(r.out), c.total) << c.args[0] << " " << c.args[1] << "\n" << r.out;
     }
-    // An empty span (--until at --since) is a wrong command line, not a report of nothing.
-    const Result empty = report({"--since", second, "--until", second, "--json", db});
-    EXPECT_EQ(empty.status, 1) << empty.out;
-    EXPECT_NE(empty.err.find("is not after --since"), std::string::npos) << empty.err;
 }
 
 // A model without serial numbers has no label to know a monitor by: each of its cycles is a
@@ -322,19 +325,31 @@ TEST(StationReport, WrongCommandLinesAndUnreadableFilesAreTold) {
         std::vector<std::string> args;
         const char* message;
     } const cases[] = {
-        {{}, "station-report: no database given (try --help)\n"},
+        {{}, "station-report: no database given\n"},
         {{"--since", "yesterday", x.a}, "station-report: --since yesterday: not a time of the form YYYY-MM-DD[ hh[:mm[:ss]]]\n"},
         {{"--per", "week", x.a}, "station-report: --per week: hour or day\n"},
         {{"--csv", "--json", x.a}, "station-report: --csv and --json: choose one\n"},
-        {{"--frobnicate", x.a}, "station-report: unknown option --frobnicate (try --help)\n"},
+        {{"--frobnicate", x.a}, "station-report: unknown option --frobnicate\n"},
         {{"--model"}, "station-report: option --model needs a value\n"},
     };
+    // Usage errors: status 2 and the hint, as every tool of the station answers them.
     for (const Case& c : cases) {
         const Result r = report(c.args);
-        EXPECT_EQ(r.status, 1) << c.message;
-        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.err, c.message + std::string("Try 'station-report --help' for the options.\n"));
         EXPECT_EQ(r.out, "");
     }
+    // A database that is no regular file is named with what it is, and nothing waits on it.
+    ASSERT_EQ(mkfifo((x.dir / "pipe.db").c_str(), 0600), 0);
+    for (const auto& [path, why] : {std::pair<std::string, std::string>{x.dir.string(), "a directory, not a file"},
+                                    {(x.dir / "pipe.db").string(), "a named pipe, not a file"},
+                                    {(x.dir / "none.db").string(), "no such file"}}) {
+        const Result r = report({x.a, path});
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_EQ(r.err, "station-report: " + path + ": " + why + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    std::filesystem::remove(x.dir / "pipe.db");
     const fs::path not_db = x.dir / "notes.txt";
     std::ofstream(not_db) << "not a database at all, just some words in a file of text\n";
     const Result r = report({x.a, not_db.string()});

@@ -358,9 +358,11 @@ TEST(StationSync, CommandLineConvention) {
     } cases[] = {
         {"--help", 0, "usage: station-sync"},
         {"", 2, "a record and a connection string are needed"},
-        {"--once --once a.db host=x", 2, "--once given twice"},
-        {"--timeout=0 a.db host=x", 2, "--timeout takes whole seconds"},
-        {"--timeout a.db host=x", 2, "--timeout takes whole seconds"},
+        {"--version", 0, "station-sync "},
+        {"--once --once a.db host=x", 2, "option --once given twice"},
+        {"--timeout=0 a.db host=x", 2, "--timeout 0: give a number from 1 to 3600"},
+        {"--timeout a.db host=x", 2, "--timeout a.db: give a number from 1 to 3600"},
+        {"--timeout --once a.db host=x", 2, "a value may not begin with --"},
         {"--frobnicate a.db host=x", 2, "unknown option --frobnicate"},
         {"a.db 'host=x nonsense'", 2, "missing \"=\""},
     };

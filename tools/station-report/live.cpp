@@ -17,6 +17,9 @@
 #include <memory>
 #include <thread>
 
+#include "builds/builds.h"
+#include "common/command_line.h"
+#include "platform/version.h"
 #include "station-report/report.h"
 #include "station-report/postgres/pg_source.h"
 #include "station-report/sqlite/sqlite_source.h"
@@ -201,76 +204,33 @@ bool live_json(const LiveOptions& o, const std::string& now, std::string& json, 
 }
 
 int parse_live(int argc, const char* const* argv, LiveOptions& o, std::string& error) {
-    std::vector<std::string> seen;
-    bool address = false, options_end = false;
-    for (int i = 0; i < argc && std::string(argv[i]) != "--"; ++i)
-        if (std::string(argv[i]) == "--help") return -1;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (!options_end && a == "--") {
-            options_end = true;
-            continue;
-        }
-        if (!options_end && a.size() > 1 && a[0] == '-') {
-            const std::string name = a.substr(0, a.find('='));
-            if (name == "--help") return -1;
-            if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
-                error = name + " given twice";
-                return 2;
-            }
-            seen.push_back(name);
-            std::string v;
-            if (a.find('=') != std::string::npos) {
-                v = a.substr(a.find('=') + 1);
-            } else if (name == "--serve" || name == "--refresh" || name == "--hours") {
-                if (i + 1 >= argc) {
-                    error = name + " needs a value";
-                    return 2;
-                }
-                v = argv[++i];
-            }
-            auto number = [&](int lo, int hi, int& into) {
-                char* end = nullptr;
-                const long n = std::strtol(v.c_str(), &end, 10);
-                if (v.empty() || *end || n < lo || n > hi) {
-                    error = name + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                            ", not \"" + v + "\"";
-                    return false;
-                }
-                into = static_cast<int>(n);
-                return true;
-            };
-            if (name == "--serve") {
-                const size_t colon = v.rfind(':');
-                int port = 0;
-                const std::string host = colon == std::string::npos ? "" : v.substr(0, colon);
-                v = colon == std::string::npos ? "" : v.substr(colon + 1);
-                if (host.empty() || !number(1, 65535, port)) {
-                    error = "--serve takes ADDR:PORT (127.0.0.1:8080), not \"" + std::string(a.find('=') != std::string::npos ? a.substr(8) : argv[i]) + "\"";
-                    return 2;
-                }
-                o.host = host;
-                o.port = port;
-                address = true;
-            } else if (name == "--refresh") {
-                if (!number(1, 3600, o.refresh_s)) return 2;
-            } else if (name == "--hours") {
-                if (!number(1, 48, o.hours)) return 2;
-            } else {
-                error = "unknown option " + a + " (with --serve)";
-                return 2;
-            }
-            continue;
-        }
-        o.files.push_back(a);
+    tools::CommandLine line;
+    if (!line.parse(argc, argv, {{"--serve", true}, {"--refresh", true}, {"--hours", true}}, error)) return tools::kUsageStatus;
+    if (line.help()) return -1;
+    if (line.version()) return -2;
+    const std::string at = line.value("--serve");
+    const size_t colon = at.rfind(':');
+    long port = 0;
+    std::string ignored;
+    if (colon == std::string::npos || colon == 0 || !tools::number_in_range("--serve", at.substr(colon + 1), 1, 65535, port, ignored)) {
+        error = "--serve takes ADDR:PORT (127.0.0.1:8080), not \"" + at + "\"";
+        return tools::kUsageStatus;
     }
-    if (!address) {
-        error = "--serve needs ADDR:PORT";
-        return 2;
+    o.host = at.substr(0, colon);
+    o.port = static_cast<int>(port);
+    long n = 0;
+    if (line.has("--refresh")) {
+        if (!tools::number_in_range("--refresh", line.value("--refresh"), 1, 3600, n, error)) return tools::kUsageStatus;
+        o.refresh_s = static_cast<int>(n);
     }
+    if (line.has("--hours")) {
+        if (!tools::number_in_range("--hours", line.value("--hours"), 1, 48, n, error)) return tools::kUsageStatus;
+        o.hours = static_cast<int>(n);
+    }
+    o.files = line.operands();
     if (o.files.empty()) {
         error = "no database to serve";
-        return 2;
+        return tools::kUsageStatus;
     }
     return 0;
 }
@@ -283,10 +243,11 @@ int serve(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
         std::fputs(kUsage, out);
         return 0;
     }
-    if (p != 0) {
-        std::fprintf(err, "station-report: %s\n%s", error.c_str(), kUsage);
-        return 2;
+    if (p == -2) {
+        std::fputs(platform::version_text("station-report", station::release_number(station::kStamperBuild)).c_str(), out);
+        return 0;
     }
+    if (p != 0) return tools::usage_error(err, "station-report", error);
     // Every record can be read before the page is offered.
     std::string json;
     if (!live_json(o, now_local(), json, error)) {

@@ -27,8 +27,8 @@ bool live_json(const LiveOptions& o, const std::string& now, std::string& json, 
 // began the day before until 06:00). Its name ("06-14") and its start ("YYYY-MM-DD hh:00:00").
 void shift_of(const std::string& now, std::string& name, std::string& start);
 
-// The command line after --serve's own word: ADDR:PORT, options, files. 0 parsed, 2 a usage
-// error (said in error), -1 --help.
+// The command line of --serve (the tools' one convention, common/): --serve ADDR:PORT, options,
+// files. 0 parsed, 2 a usage error (said in error), -1 --help, -2 --version.
 int parse_live(int argc, const char* const* argv, LiveOptions& o, std::string& error);
 
 // station-report --serve ...: serves until SIGTERM or SIGINT. 0 stopped, 1 the address cannot

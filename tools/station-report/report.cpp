@@ -12,6 +12,7 @@
 #include <new>
 #include <set>
 
+#include "common/command_line.h"
 #include "platform/headless/script.h"
 #include "station-report/postgres/pg_source.h"
 #include "station-report/sqlite/sqlite_source.h"
@@ -19,53 +20,6 @@
 namespace station_report {
 
 namespace {
-
-const char kUsage[] =
-    "Usage: station-report [options] DATABASE...\n"
-    "  the production records of one or more stations (one database each), merged:\n"
-    "  yield per model and per hour, the most frequent failures, and every serial number\n"
-    "  written with OK more than once; a cycle that several databases hold counts once\n"
-    "  --since TIME   cycles that started at TIME or later (YYYY-MM-DD[ hh[:mm[:ss]]])\n"
-    "  --until TIME   cycles that started before TIME\n"
-    "  --model NAME   one model (as the screen names it, \"QJX 4015\") or one buyer\n"
-    "  --per day      yield per day instead of per hour\n"
-    "  --csv          the tables as CSV, one after another with a blank line between\n"
-    "  --json         the figures as one JSON object\n"
-    "  --svg FILE     also draw the cycles per period as a stacked bar chart\n"
-    "  --serial TEXT  every cycle of that serial number instead, across the databases\n"
-    "  --export FILE  copy the one database given to the new file FILE, consistent at one\n"
-    "                 moment while its station runs, instead of a report\n"
-    "  --version      the release and build\n"
-    "  --help         this text\n";
-
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int days_in(int y, int m) {
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && leap(y) ? 29 : kDays[m - 1];
-}
-
-enum class TimeText { Good, WrongForm, NoSuchTime };
-
-// A time as given on the command line, widened to the stored form "YYYY-MM-DD hh:mm:ss".
-TimeText full_time(const std::string& t, std::string& into) {
-    static const char kForm[] = "0000-00-00 00:00:00";
-    if (t.size() < 10 || t.size() > 19) return TimeText::WrongForm;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const bool digit = kForm[i] == '0';
-        if (digit ? !(t[i] >= '0' && t[i] <= '9') : t[i] != kForm[i] && !(i == 10 && t[i] == 'T'))
-            return TimeText::WrongForm;
-    }
-    if (t.size() != 10 && t.size() != 13 && t.size() != 16 && t.size() != 19) return TimeText::WrongForm;
-    std::string full = t + std::string(kForm + t.size());
-    full[10] = ' ';
-    const int y = std::stoi(full.substr(0, 4)), mo = std::stoi(full.substr(5, 2)), d = std::stoi(full.substr(8, 2));
-    const int h = std::stoi(full.substr(11, 2)), mi = std::stoi(full.substr(14, 2)), se = std::stoi(full.substr(17, 2));
-    // The widened parts of a date alone are zeros: a day of 00 comes from no text given.
-    if (mo < 1 || mo > 12 || d < 1 || d > days_in(y, mo) || h > 23 || mi > 59 || se > 59) return TimeText::NoSuchTime;
-    into = full;
-    return TimeText::Good;
-}
 
 double percent(int part, int whole) { return whole ? 100.0 * part / whole : 0.0; }
 
@@ -334,88 +288,6 @@ std::string visible(std::string_view t) {
         i += n;
     }
     return v;
-}
-
-bool parse(int argc, const char* const* argv, Options& o, std::string& error) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) {
-                error = "option " + a + " needs a value";
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
-        if (a == "--since" || a == "--until") {
-            std::string t;
-            if (!value(t)) return false;
-            switch (full_time(t, a == "--since" ? o.since : o.until)) {
-            case TimeText::Good: break;
-            case TimeText::WrongForm:
-                error = a + " " + t + ": not a time of the form YYYY-MM-DD[ hh[:mm[:ss]]]";
-                return false;
-            case TimeText::NoSuchTime:
-                error = a + " " + t + ": no such date or time";
-                return false;
-            }
-        } else if (a == "--model") {
-            if (!value(o.model)) return false;
-        } else if (a == "--per") {
-            std::string p;
-            if (!value(p)) return false;
-            if (p != "hour" && p != "day") {
-                error = "--per " + p + ": hour or day";
-                return false;
-            }
-            o.per_day = p == "day";
-        } else if (a == "--csv") {
-            o.csv = true;
-        } else if (a == "--json") {
-            o.json = true;
-        } else if (a == "--svg") {
-            if (!value(o.svg)) return false;
-        } else if (a == "--export") {
-            if (!value(o.export_to)) return false;
-        } else if (a == "--serial") {
-            if (!value(o.serial)) return false;
-            o.serial_given = true;
-        } else if (a == "--help" || a == "-h") {
-            error.clear();
-            return false;
-        } else if (a.size() > 1 && a[0] == '-') {
-            error = "unknown option " + a + " (try --help)";
-            return false;
-        } else {
-            o.files.push_back(a);
-        }
-    }
-    if (o.csv && o.json) {
-        error = "--csv and --json: choose one";
-        return false;
-    }
-    if (o.files.empty()) {
-        error = "no database given (try --help)";
-        return false;
-    }
-    if (!o.since.empty() && !o.until.empty() && o.until <= o.since) {
-        error = "--until " + o.until + " is not after --since " + o.since;
-        return false;
-    }
-    if (o.serial_given && o.serial.empty()) {
-        error = "--serial: an empty serial number";
-        return false;
-    }
-    if (!o.export_to.empty() && (o.files.size() != 1 || o.serial_given || !o.svg.empty() || o.csv || o.json ||
-                                 !o.since.empty() || !o.until.empty() || !o.model.empty() || o.per_day)) {
-        error = "--export FILE takes one database and no other option";
-        return false;
-    }
-    if (o.serial_given && (!o.svg.empty() || !o.since.empty() || !o.until.empty() || !o.model.empty() || o.per_day)) {
-        error = "--serial TEXT takes no --since, --until, --model, --per or --svg";
-        return false;
-    }
-    return true;
 }
 
 bool figures(const std::vector<Source*>& sources, const Options& o, Figures& f, std::string& error) {
@@ -891,12 +763,13 @@ std::string serial_json(const SerialCycles& s) {
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     Options o;
     std::string error;
-    if (!parse(argc, argv, o, error)) {
-        if (error.empty()) {
-            std::fputs(kUsage, out);
-            return 0;
-        }
-        std::fprintf(err, "station-report: %s\n", error.c_str());
+    if (!parse(argc, argv, o, error)) return tools::usage_error(err, "station-report", error);
+    if (o.help || o.version) {
+        std::fputs(o.help ? usage_text() : version_text().c_str(), out);
+        return 0;
+    }
+    if (!check_sources(o, error)) {
+        std::fprintf(err, "station-report: %s\n", visible(error).c_str());
         return 1;
     }
     if (!o.export_to.empty()) {

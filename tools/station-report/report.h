@@ -23,10 +23,16 @@ struct Options {
     std::string export_to;     // copy the one database given to this new file instead
     std::string serial;        // every cycle of this serial number instead
     bool serial_given = false;
+    bool help = false, version = false;  // --help, --version: only that is answered
 };
 
-// Reads the command line (without the program name); false with the reason in error.
+// Reads the command line (without the program name) by the tools' convention; false with the
+// reason of a usage error in error.
 bool parse(int argc, const char* const* argv, Options& o, std::string& error);
+const char* usage_text();
+std::string version_text();
+// Every database a regular file that can be opened; false with "FILE: why" in error.
+bool check_sources(const Options& o, std::string& error);
 
 struct Count {
     int ok = 0, ng = 0, refused = 0, cancelled = 0;
@@ -102,7 +108,7 @@ std::string serial_table(const SerialCycles& s);
 std::string serial_csv(const SerialCycles& s);
 std::string serial_json(const SerialCycles& s);
 
-// The whole tool: 0 done, 1 a wrong command line or a database that cannot be read.
+// The whole tool: 0 done, 2 a wrong command line, 1 a database that cannot be read.
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 }  // namespace station_report

@@ -14,8 +14,11 @@
 #include <memory>
 #include <vector>
 
+#include "builds/builds.h"
+#include "common/command_line.h"
 #include "platform/postgres/cycle_server.h"
 #include "platform/sqlite/record_feed.h"
+#include "platform/version.h"
 
 namespace station_sync {
 
@@ -68,69 +71,28 @@ std::string host_name() {
 }  // namespace
 
 int parse(int argc, const char* const* argv, Options& o, std::string& error) {
-    std::vector<std::string> positional, seen;
-    auto value_of = [&](int& i, const std::string& a, const std::string& name, std::string& v) {
-        const std::string eq = name + "=";
-        if (a.rfind(eq, 0) == 0) {
-            v = a.substr(eq.size());
-            return true;
-        }
-        if (a == name) {
-            if (i + 1 >= argc) {
-                error = name + " needs a value";
-                return false;
-            }
-            v = argv[++i];
-            return true;
-        }
-        return false;
-    };
-    bool options_end = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (options_end || a.empty() || a[0] != '-' || a == "-") {
-            positional.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            options_end = true;
-            continue;
-        }
-        std::string name = a.substr(0, a.find('='));
-        if (name == "--help") return -1;
-        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
-            error = name + " given twice";
-            return 2;
-        }
-        seen.push_back(name);
-        std::string v;
-        if (a == "--once") {
-            o.once = true;
-        } else if (value_of(i, a, "--password-file", v)) {
-            o.password_file = v;
-        } else if (value_of(i, a, "--source", v)) {
-            o.source = v;
-        } else if (value_of(i, a, "--timeout", v)) {
-            char* end = nullptr;
-            const long t = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || t < 1 || t > 3600) {
-                error = "--timeout takes whole seconds from 1 to 3600, not \"" + v + "\"";
-                return 2;
-            }
-            o.timeout_s = static_cast<int>(t);
-        } else {
-            if (error.empty()) error = "unknown option " + a;
-            return 2;
-        }
-        if (!error.empty()) return 2;
+    tools::CommandLine line;
+    if (!line.parse(argc, argv, {{"--once", false}, {"--password-file", true}, {"--source", true}, {"--timeout", true}},
+                    error))
+        return tools::kUsageStatus;
+    if (line.help()) return -1;
+    if (line.version()) return -2;
+    o.once = line.has("--once");
+    o.password_file = line.value("--password-file");
+    o.source = line.value("--source");
+    if (line.has("--timeout")) {
+        long t = 0;
+        if (!tools::number_in_range("--timeout", line.value("--timeout"), 1, 3600, t, error)) return tools::kUsageStatus;
+        o.timeout_s = static_cast<int>(t);
     }
+    const std::vector<std::string>& positional = line.operands();
     if (positional.size() != 2) {
         error = positional.size() < 2 ? "a record and a connection string are needed" : "too many arguments";
-        return 2;
+        return tools::kUsageStatus;
     }
     o.record = positional[0];
     o.conninfo = positional[1];
-    if (!platform::check_conninfo(o.conninfo, error)) return 2;
+    if (!platform::check_conninfo(o.conninfo, error)) return tools::kUsageStatus;
     if (o.source.empty()) {
         std::error_code ec;
         const std::filesystem::path abs = std::filesystem::absolute(o.record, ec);
@@ -181,10 +143,11 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
         std::fputs(kUsage, out);
         return 0;
     }
-    if (p != 0) {
-        std::fprintf(err, "station-sync: %s\n%s", error.c_str(), kUsage);
-        return 2;
+    if (p == -2) {
+        std::fputs(platform::version_text("station-sync", station::release_number(station::kStamperBuild)).c_str(), out);
+        return 0;
     }
+    if (p != 0) return tools::usage_error(err, "station-sync", error);
     std::string password;
     if (!o.password_file.empty() && !read_password_file(o.password_file, password, error)) {
         std::fprintf(err, "station-sync: %s\n", error.c_str());

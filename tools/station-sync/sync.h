@@ -19,8 +19,8 @@ struct Options {
     int max_backoff_s = 30;     // the longest pause between two tries
 };
 
-// The command line (without the program name). 0 parsed; 2 a usage error (said in error);
-// -1 --help asked.
+// The command line (without the program name), in the tools' one convention (common/): 0
+// parsed; 2 a usage error (said in error); -1 --help asked, -2 --version.
 int parse(int argc, const char* const* argv, Options& o, std::string& error);
 
 extern const char kUsage[];

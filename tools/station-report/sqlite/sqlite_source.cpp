@@ -174,6 +174,8 @@ std::string facts_query(int layout, const Query& q) {
     return std::string(layout >= 2 ? kFactsV2 : kFactsV1) + where_of(q);
 }
 
+std::string serial_query(int layout) { return std::string(layout >= 2 ? kDetailV2 : kDetailV1) + kBySerial; }
+
 namespace {
 
 class SqliteCursor final : public Cursor {
@@ -250,7 +252,7 @@ public:
         return std::make_unique<SqliteCursor>(db_->get(), layout_, q);
     }
     bool serial(const std::string& serial, std::vector<CycleDetail>& out, std::string& error) override {
-        Statement st(db_->get(), (std::string(layout_ >= 2 ? kDetailV2 : kDetailV1) + kBySerial).c_str());
+        Statement st(db_->get(), serial_query(layout_).c_str());
         st.text(1, serial);
         int r;
         while ((r = st.step()) == SQLITE_ROW) {
@@ -348,7 +350,7 @@ std::vector<std::string> report_indexes(int layout) {
     return {
         "CREATE INDEX IF NOT EXISTS cycles_report ON cycles (utc_start, local_start, model, buyer, verdict, mode,"
         " serial_text, labels, step, message, station" + id + ")",
-        "CREATE INDEX IF NOT EXISTS cycles_serial ON cycles (serial_text)",
+        "CREATE INDEX IF NOT EXISTS cycles_serial_text ON cycles (serial_text)",
         "CREATE INDEX IF NOT EXISTS cycles_labels ON cycles (labels)",
         "CREATE INDEX IF NOT EXISTS cycles_model ON cycles (model, buyer)",
     };
@@ -368,14 +370,20 @@ int open_record(const std::string& path, std::unique_ptr<Db>& db, std::string& n
     // takes part in the locking as the station does, adds the missing indexes, and as the last
     // one out removes the -wal and -shm files (a read-only connection cannot, and leaves them).
     const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(folder_of(path).c_str(), W_OK) == 0;
+    const bool station_open = ::access((path + "-wal").c_str(), F_OK) == 0;
     int layout = 0;
     if (writable) {
         layout = try_open(path, "mode=rw", SQLITE_OPEN_READWRITE, db, why);
         if (layout > 0) {
-            sqlite3_busy_timeout(db->get(), 200);
-            for (const std::string& ddl : report_indexes(layout))
-                if (!db->exec(ddl)) break;  // busy or full: the report reads without them
-            sqlite3_busy_timeout(db->get(), 2000);
+            // Indexes only where no station has the file open (no -wal beside it before this
+            // reader came): building one holds the write lock for seconds on a large record, and
+            // a running station's cycles must not wait for a report. Its own store makes them.
+            if (!station_open) {
+                sqlite3_busy_timeout(db->get(), 200);
+                for (const std::string& ddl : report_indexes(layout))
+                    if (!db->exec(ddl)) break;  // busy or full: the report reads without them
+                sqlite3_busy_timeout(db->get(), 2000);
+            }
             db->exec("PRAGMA query_only = ON");
         }
     }
@@ -451,9 +459,17 @@ bool export_sqlite(const std::string& path, const std::string& to, long long& cy
             }
         }
     }
+    // The copy takes its name only if nothing has it (link fails where a file has come meanwhile);
+    // a file system without links (a FAT stick) gets a rename after one more look.
     if (done && ::link(part.c_str(), to.c_str()) != 0) {
-        error = to + ": " + std::strerror(errno);
-        done = false;
+        const int why_not = errno;
+        struct stat now {};
+        if ((why_not == EPERM || why_not == ENOTSUP || why_not == EOPNOTSUPP) && ::lstat(to.c_str(), &now) != 0 &&
+            ::rename(part.c_str(), to.c_str()) == 0) {
+        } else {
+            error = to + ": " + std::strerror(why_not);
+            done = false;
+        }
     }
     ::unlink(part.c_str());
     ::unlink((part + "-journal").c_str());
