@@ -126,6 +126,34 @@ TEST(RecordLayout, AFileOfLayout1IsUpgradedInPlaceKeepingEveryRow) {
     EXPECT_TRUE(platform::record_intact(db, error)) << error;
 }
 
+// A copy of a layout-1 file taken before its station upgraded it, reported beside the upgraded
+// file: the upgrade gives each old row the id the report knows it by, so its cycles count once.
+TEST(RecordLayout, ACopyTakenBeforeTheUpgradeAddsNoCycleBesideTheUpgradedFile) {
+    testing_support::ScratchDir s("record_layout");
+    const std::string old_copy = s.file("copy.db"), live = s.file("station.db");
+    fs::copy_file(kLayout1, old_copy);
+    fs::copy_file(kLayout1, live);
+    {
+        auto store = platform::RecordStore::open(live);
+        ASSERT_EQ(store->trouble(), "");
+    }
+    ASSERT_EQ(Sql(live).text("PRAGMA user_version"), "2");
+    ASSERT_EQ(Sql(old_copy).text("PRAGMA user_version"), "1");
+    std::string one, both;
+    ASSERT_EQ(testing_support::run_command(testing_support::program_path("station-report") + " --json " + live, one), 0)
+        << one;
+    ASSERT_EQ(testing_support::run_command(
+                  testing_support::program_path("station-report") + " --json " + live + " " + old_copy, both),
+              0)
+        << both;
+    const auto total = [](const std::string& json) {
+        const size_t at = json.find("\"total\"");
+        return at == std::string::npos ? std::string("none") : json.substr(at, json.find('}', at) - at);
+    };
+    EXPECT_NE(total(one), "none") << one;
+    EXPECT_EQ(total(both), total(one)) << both;
+}
+
 TEST(RecordLayout, AnUpgradedFileHasTheLayoutOfANewOne) {
     testing_support::ScratchDir s("record_layout");
     const std::string upgraded = s.file("upgraded.db"), fresh = s.file("fresh.db");

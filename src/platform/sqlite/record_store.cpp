@@ -57,13 +57,17 @@ const char kV1Columns[] =
     " verdict, step, message, cycle_s, pqs_delivered, cms_written";
 
 // A layout-1 file becomes layout 2 in one transaction: each row gets an id of its own and the
-// offset its two start times differ by; what layout 1 did not keep is left empty (0).
+// offset its two start times differ by; what layout 1 did not keep is left empty (0). The id is
+// the digest of the row's number and content by which station-report knows a row of layout 1,
+// so a copy taken before the upgrade and the upgraded file hold the same cycles, not twice as
+// many.
 const char kUpgrade[] =
     "ALTER TABLE cycles RENAME TO cycles_layout1;"
     "%TABLE%;"
     "INSERT INTO cycles (id, %V1%, cycle_id, utc_offset_min, build_id, production_date, pqs_label, box_label,"
     " retries, bus_speed, models_sha256)"
-    " SELECT id, %V1%, station_cycle_id(),"
+    " SELECT id, %V1%, station_layout1_id(id, local_start, utc_start, station, model, verdict, mode, labels,"
+    " serial_text, step, message),"
     " CAST(round((julianday(local_start) - julianday(utc_start)) * 1440) AS INTEGER), '', '', '', '', 0, 0, ''"
     " FROM cycles_layout1 ORDER BY id;"
     "DROP TABLE cycles_layout1;";
@@ -113,8 +117,16 @@ std::string replaced(std::string t, const std::string& what, const std::string& 
     return t;
 }
 
-void cycle_id_function(sqlite3_context* c, int, sqlite3_value**) {
-    const std::string id = new_cycle_id();
+// station_layout1_id(id, fields...): the first 32 hex digits of the SHA-256 of the row number
+// and the fields, each after a unit separator (0x1F).
+void layout1_id_function(sqlite3_context* c, int n, sqlite3_value** v) {
+    std::string all = std::to_string(sqlite3_value_int64(v[0]));
+    for (int i = 1; i < n; ++i) {
+        all += '\x1f';
+        const unsigned char* t = sqlite3_value_text(v[i]);
+        if (t) all.append(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v[i])));
+    }
+    const std::string id = platform::sha256_hex(all).substr(0, 32);
     sqlite3_result_text(c, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
 }
 
@@ -261,7 +273,8 @@ bool RecordStore::connect() {
         refused_ = layout <= -2;
         return false;
     }
-    sqlite3_create_function(db->db, "station_cycle_id", 0, SQLITE_UTF8, nullptr, cycle_id_function, nullptr, nullptr);
+    sqlite3_create_function(db->db, "station_layout1_id", 11, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            layout1_id_function, nullptr, nullptr);
     // A file of the write-ahead log and a sync at every commit: a cycle's row outlives a
     // crash or a power cut from the moment its commit returns. The log is checkpointed after
     // every cycle and cut back to a small size, so that it never fills a nearly full disk.
