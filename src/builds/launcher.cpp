@@ -13,6 +13,8 @@
 #include "bench/bench.h"
 #include "bench/preload.h"
 #include "builds/builds.h"
+#include "builds/config_file.h"
+#include "builds/model_file.h"
 #include "builds/launcher_options.h"
 #include "data/loaddata.h"
 #include "platform/headless/script.h"
@@ -45,6 +47,11 @@ const char kPlatformHelp[] =
     "  --bus PATH        write and verify through an I2C adapter of the PC instead of the\n"
     "                    interface board: a display connector (/sys/class/drm/cardN-CONNECTOR,\n"
     "                    its ddc link) or /dev/i2c-N; EEPROM-only models; with --sim: bus=i2c\n"
+    "  --config FILE     read this configuration file (default /etc/edid-station/station.conf,\n"
+    "                    then ~/.config/edid-station/station.conf); the command line wins over it\n"
+    "  --models FILE     add models to the built-in model table, or replace its entries\n"
+    "  --show-config     print each setting in force and where it came from, and end\n"
+    "  --list-models     print the model table in force and where each entry came from, and end\n"
     "  --help, -h        this text\n"
     "  --version         the release and the build\n"
     "Each option that takes a value is given once.\n";
@@ -115,6 +122,32 @@ int program_main(const Build& build, int argc, char** argv) {
         std::printf("Usage: %s [platform options] [station options]\n\n%s\n%s\n--sim settings (joined by commas):\n%s\n%s",
                     build.name, build.options_help, kPlatformHelp, bench::settings_help(), kExitHelp);
         return 0;
+    }
+    // The configuration file fills in what the command line did not give; the model file
+    // is read and checked before anything is opened.
+    Configuration config;
+    ModelFile models;
+    {
+        std::string error;
+        if (!apply_configuration(o, default_config_files(), config, error)) {
+            std::fprintf(stderr, "%s: configuration: %s\n", build.name, error.c_str());
+            return 1;
+        }
+        if (!o.models.empty() && !load_model_file(o.models, build.program == Program::Stamper2, models, error)) {
+            std::fprintf(stderr, "%s: model file: %s\n", build.name, error.c_str());
+            return 1;
+        }
+    }
+    if (o.show_config) {
+        std::string text = show_configuration(config);
+        if (!models.sha256.empty()) text += "model file sha256 " + models.sha256 + "\n";
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (o.list_models) {
+        const bool edid2 = build.program == Program::Stamper2;
+        std::fputs(list_models(models.table ? *models.table : builtin_model_table(edid2)).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     const std::vector<const char*>& args = o.station_args;
     const int nargs = static_cast<int>(args.size());
@@ -309,6 +342,8 @@ int program_main(const Build& build, int argc, char** argv) {
             script->hold_until([&] { return preload_keyboard->fired() && sp->preset_load.done(); },
                                "the --sim=load= preload did not run its load (the program never took its F5)");
     }
+    if (models.table) install_model_table(*sp, models.table);
+    sp->models_sha256 = models.sha256;
     for (size_t i = 0; i < args.size(); ++i) sp->record_options += (i ? " " : "") + std::string(args[i]);
     int code = 1;
     std::string failure;

@@ -10,6 +10,7 @@ namespace station {
 struct RecordVars {
     std::string record_options;       // the station's command-line arguments, as the row keeps them
     std::string data_sha256[2];       // digests of the loaded data files (analog, digital)
+    std::string models_sha256;        // digest of the model file in force (empty: none)
     bool cycle_open = false;          // a cycle has started and its row is not yet kept
     bool verdict_given = false;
     platform::Verdict cycle_verdict = platform::Verdict::Cancelled;
