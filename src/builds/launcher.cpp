@@ -12,6 +12,7 @@
 
 #include "bench/bench.h"
 #include "bench/preload.h"
+#include "builds/bring_up.h"
 #include "builds/builds.h"
 #include "builds/config_file.h"
 #include "builds/model_file.h"
@@ -52,6 +53,8 @@ const char kPlatformHelp[] =
     "  --models FILE     add models to the built-in model table, or replace its entries\n"
     "  --show-config     print each setting in force and where it came from, and end\n"
     "  --list-models     print the model table in force and where each entry came from, and end\n"
+    "  --check           open each configured device (the bench's with --sim), say what was found\n"
+    "                    and how to mend what does not hold, and end (0: every check holds)\n"
     "  --help, -h        this text\n"
     "  --version         the release and the build\n"
     "Each option that takes a value is given once.\n";
@@ -149,6 +152,7 @@ int program_main(const Build& build, int argc, char** argv) {
         std::fputs(list_models(models.table ? *models.table : builtin_model_table(edid2)).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    if (o.check) return bring_up_check(build, o, config, models, stdout);
     const std::vector<const char*>& args = o.station_args;
     const int nargs = static_cast<int>(args.size());
 
