@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "support/bench_station.h"
 #include "support/recording_port.h"
@@ -99,6 +101,52 @@ TEST(Cycle, FailedWriteShowsTheCommunicationErrorAndWaitsForTheReset) {
     EXPECT_EQ(b.s->nFirstCheck, 0);  // the next cycle tests the board again
     EXPECT_EQ(b.s->T, 1);
     EXPECT_NE(b.screen().find("DATA FILE: basic.hex"), std::string::npos) << "station screen redrawn after the reset";
+}
+
+// After a failed write or a failed read-back the production releases re-initialise the printer
+// port (the BIOS's INIT pulse, control register 0x0C) before they hold for the jig's reset: the
+// bench log has the line between the NG pulse and the reset.
+TEST(Cycle, AFailedWriteOrReadBackReinitialisesThePortBeforeTheResetWait) {
+    struct Case {
+        const char* what;
+        const station::Build* build;
+        const char* mode;
+        const char* settings;
+        std::vector<std::string> cycle;
+    };
+    const std::vector<std::string> write = {"click 300 100 right", "wait 4000"};
+    const std::vector<std::string> read = {"key F3", "wait 200", "jig start", "wait 300", "enter", "wait 3000"};
+    const std::vector<std::string> read440 = {"key F3", "wait 200", "jig start", "wait 3000"};
+    const Case cases[] = {
+        {"stamper, write", &station::kStamperBuild, "W", "fault=wp", write},
+        {"stamper, read-back", &station::kStamperBuild, "R", "", read},
+        {"stamp440, write", &station::kStamp440Build, "W", "fault=wp", write},
+        {"stamp440, read-back", &station::kStamp440Build, "R", "", read440},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string log = testing_support::scratch_file("reinit.log");
+        std::vector<std::string> lines = c.build == &station::kStamp440Build
+                                             ? std::vector<std::string>{"key F5", "wait 10", "type eeprom.hex", "enter",
+                                                                        "type y", "type 1", "wait 10", "type 20040301",
+                                                                        "type y", "type 1", "wait 100"}
+                                             : load_lines("eeprom.hex");
+        lines = lines + c.cycle + std::vector<std::string>{"jig reset", "wait 2000"};
+        {
+            BenchStation b(lines, std::string(c.settings) + (*c.settings ? "," : "") + "log=" + log, *c.build);
+            b.run(c.mode);
+            ASSERT_EQ(b.pulses().size(), 1u) << b.screen();
+            EXPECT_EQ(b.pulses()[0].line, bench::BenchJig::Pulse::NG);
+        }
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t ng = text.find("jig: NG pulse");
+        const size_t reset = text.find("jig: reset button pressed");
+        ASSERT_NE(ng, std::string::npos) << text;
+        ASSERT_NE(reset, std::string::npos) << text;
+        const size_t reinit = text.find("board: printer port re-initialised", ng);
+        EXPECT_LT(reinit, reset) << "no re-initialisation between the NG pulse and the reset";
+    }
 }
 
 TEST(Cycle, FailedWriteOnTheSecondEepromNamesTheDigitalInput) {

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <sqlite3.h>
 
 #include "platform/sqlite/record_store.h"
 #include "support/bench_station.h"
@@ -366,6 +369,160 @@ TEST(RecordVerdicts, Stamper2FailedWriteKeepsTheLinesOfItsPicture) {
     EXPECT_EQ(r.rows[0].verdict, "NG");
     EXPECT_EQ(r.rows[0].step, "write");
     EXPECT_NE(r.rows[0].message.find("Write error to EEPROM"), std::string::npos) << r.rows[0].message;
+}
+
+// The serial text a row keeps is the serial-number descriptor's (bytes 0 and 1 zero, tag 0xFF):
+// a detailed timing whose byte 3 happens to be 0xFF stands before it in this file, and every
+// monitor of such a lot would carry the timing's bytes as its serial otherwise.
+TEST(RecordVerdicts, TheSerialTextComesFromTheSerialDescriptorNotATimingWithByte3Ff) {
+    const fs::path examples = fs::path(STATION_SOURCE_DIR) / "examples";
+    testing_support::ScratchDir scratch("record_dt");
+    std::ifstream f(examples / "bron.hex");
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> b;
+    for (size_t k = 0; k + 1 < text.size() && b.size() < 256; k += 2)
+        b.push_back(static_cast<uint8_t>(std::stoi(text.substr(k, 2), nullptr, 16)));
+    ASSERT_GE(b.size(), 128u);
+    ASSERT_NE(b[54] | b[55], 0) << "the first descriptor is a detailed timing";
+    b[54 + 3] = 0xFF;  // its horizontal blanking, low byte
+    int sum = 0;
+    for (int k = 0; k < 127; ++k) sum += b[k];
+    b[127] = static_cast<uint8_t>((256 - sum % 256) % 256);
+    {
+        std::FILE* out = std::fopen(scratch.file("bron_ff.hex").c_str(), "w");
+        ASSERT_TRUE(out);
+        for (uint8_t v : b) std::fprintf(out, "%02X", v);
+        std::fclose(out);
+    }
+    const std::string db = scratch.file("dt.db");
+    {
+        std::unique_ptr<platform::RecordStore> store = platform::RecordStore::open(db);
+        BenchStation bs(load(station::kStamperBuild, "bron_ff.hex") +
+                            Lines{"key F3", "wait 50", "type CN0F3A000Z34", "enter", "wait 4000"});
+        fs::current_path(scratch.dir);
+        bs.m.record = store.get();
+        bs.run_program({"W"});
+        station::shut_down_once(*bs.s);
+        ASSERT_EQ(bs.pulses().size(), 1u) << bs.screen();
+        EXPECT_EQ(bs.pulses()[0].line, bench::BenchJig::Pulse::OK);
+    }
+    std::vector<platform::StoredCycle> rows;
+    std::string error;
+    ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].verdict, "OK");
+    EXPECT_EQ(rows[0].serial_text, "CN0F3A000Z34");
+}
+
+// Forwards to a store and runs an action as the nth cycle starts: the cause that kept the store
+// from its file goes away between two monitors.
+class ChangeAtCycle final : public platform::CycleSink {
+public:
+    ChangeAtCycle(platform::CycleSink& to, int nth, std::function<void()> action)
+        : to_(to), nth_(nth), action_(std::move(action)) {}
+    void cycle_started(const platform::CycleStart& c) override {
+        if (++started_ == nth_) action_();
+        to_.cycle_started(c);
+    }
+    void label(const std::string& t) override { to_.label(t); }
+    void written(const platform::CycleWritten& w) override { to_.written(w); }
+    void read_back(const std::string& h) override { to_.read_back(h); }
+    bool verdict(const platform::CycleEnd& e) override {
+        if (on_verdict) on_verdict();
+        return to_.verdict(e);
+    }
+    std::string trouble() const override { return to_.trouble(); }
+    std::string where() const override { return to_.where(); }
+    std::function<void()> on_verdict;  // as the row is closed
+
+private:
+    platform::CycleSink& to_;
+    int nth_, started_ = 0;
+    std::function<void()> action_;
+};
+
+// A failed or refused cycle's time ends at its verdict, not when its row is closed: the NG
+// pulse and the picture that the operator looks at before the row is kept are not part of it.
+TEST(RecordVerdicts, ACycleTimeEndsAtTheVerdictNotWhenItsRowIsClosed) {
+    struct Case {
+        const char* what;
+        Lines cycle;
+        const char* verdict;
+    } const cases[] = {
+        {"a failed write", {"monitor fault wp", "type KR41012346", "enter", "wait 4000", "jig reset", "wait 2000"}, "NG"},
+        {"a refused label", {"type KRX1012345", "enter", "wait 3000", "jig reset", "wait 2000"}, "refused"},
+    };
+    for (const Case& c : cases) {
+        testing_support::ScratchDir scratch("record_time");
+        const std::string db = scratch.file("time.db");
+        std::unique_ptr<platform::RecordStore> store = platform::RecordStore::open(db);
+        BenchStation b(load(station::kStamperBuild, "jx.hex") + Lines{"key F3", "wait 50"} + c.cycle);
+        uint64_t started_ns = 0, closed_ns = 0;
+        ChangeAtCycle sink(*store, 1, [&] { started_ns = b.clock.now_ns(); });
+        sink.on_verdict = [&] { closed_ns = b.clock.now_ns(); };
+        b.m.record = &sink;
+        b.run_program({"W"});
+        station::shut_down_once(*b.s);
+        ASSERT_EQ(b.pulses().size(), 1u) << c.what << "\n" << b.screen();
+        const uint64_t pulse_ns = b.pulses()[0].start_ns;
+        std::vector<platform::StoredCycle> rows;
+        std::string error;
+        ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
+        ASSERT_EQ(rows.size(), 1u) << c.what;
+        EXPECT_EQ(rows[0].verdict, c.verdict) << c.what;
+        ASSERT_GT(closed_ns, pulse_ns + 400000000) << c.what << ": the row is closed after the NG pulse";
+        // The verdict comes before its NG pulse; the row's time stops there.
+        EXPECT_LE(rows[0].cycle_s, (pulse_ns - started_ns) / 1e9 + 0.001) << c.what;
+    }
+}
+
+// A record file that could not be opened at start-up (its folder not there yet, or another
+// program holding it locked) is tried again at every cycle: once the cause is gone, the next
+// monitor's row is kept.
+TEST(RecordVerdicts, AFileThatCouldNotBeOpenedAtStartUpIsTriedAgainAtEachCycle) {
+    struct Case {
+        const char* what;
+        bool locked;  // else the folder is missing
+    } const cases[] = {{"a folder made later", false}, {"a lock released later", true}};
+    for (const Case& c : cases) {
+        testing_support::ScratchDir scratch("record_retry");
+        const fs::path folder = c.locked ? scratch.dir : scratch.dir / "later";
+        const std::string db = (folder / "station.db").string();
+        sqlite3* holder = nullptr;
+        if (c.locked) {
+            // A database of the station's own layout, held by another program's exclusive lock.
+            platform::RecordStore::open(db);
+            ASSERT_EQ(sqlite3_open(db.c_str(), &holder), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        {
+            std::unique_ptr<platform::RecordStore> store = platform::RecordStore::open(db);
+            EXPECT_NE(store->trouble(), "") << c.what << ": the file could not be used at start-up";
+            ChangeAtCycle sink(*store, 2, [&] {
+                if (holder) {
+                    sqlite3_close(holder);
+                    holder = nullptr;
+                } else {
+                    fs::create_directory(folder);
+                }
+            });
+            BenchStation b(load(station::kStamperBuild, "jx.hex") +
+                           Lines{"key F3", "wait 50", "type KR41012345", "enter", "wait 4000", "type KR41012346",
+                                 "enter", "wait 4000"});
+            b.m.record = &sink;
+            b.run_program({"W"});
+            station::shut_down_once(*b.s);
+            EXPECT_EQ(b.bench->jig().count(bench::BenchJig::Pulse::OK), 2u) << c.what << "\n" << b.screen();
+        }
+        if (holder) sqlite3_close(holder);
+        std::vector<platform::StoredCycle> rows;
+        std::string error;
+        ASSERT_TRUE(platform::read_record(db, rows, error)) << c.what << ": " << error;
+        ASSERT_FALSE(rows.empty()) << c.what;
+        EXPECT_EQ(rows.back().labels, "KR41012346") << c.what << ": the monitor after the cause went away";
+        EXPECT_EQ(rows.back().verdict, "OK") << c.what;
+    }
 }
 
 }  // namespace

@@ -69,6 +69,54 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Bench, SecondLabelSwap, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+// A dual-input monitor (two EEPROMs) under the general check, switched on by F9 twice: both
+// stores are read again after the second label. A monitor swapped in the wait that carries the
+// right analog EDID but a wrong digital one (or the other way round) gets NG.
+TEST(SecondLabelSwapDual, BothEepromsAreReadAgainBeforeTheOk) {
+    const std::vector<std::string> load = {"key F5", "wait 10", "type dual_a.hex", "enter", "type y", "wait 10",
+                                           "type 20040301", "type y", "type 3", "wait 100", "type dual_d.hex", "enter",
+                                           "type y", "wait 100", "key F9", "wait 50", "key F9", "wait 50", "key F3",
+                                           "wait 50"};
+    const std::vector<std::string> label = {"type ABCDHEFX312345", "enter", "wait 6000", "expect MISMATCH CHECK : Read LABEL"};
+    // The two EEPROMs as a good cycle leaves them.
+    BenchStation w(load + label + std::vector<std::string>{"type ABCDHEFX312345", "enter", "wait 4000"});
+    w.run("W");
+    ASSERT_EQ(w.bench->jig().count(bench::BenchJig::Pulse::OK), 1u) << w.screen();
+    struct Case {
+        const char* what;
+        int wrong;  // the EEPROM with one byte off (0 analog, 1 digital), -1 none
+        const char* error;
+    } const cases[] = {
+        {"the same images", -1, nullptr},
+        {"a wrong digital EEPROM", 1, "ERROR :  Read from EEPROM in Digital"},
+        {"a wrong analog EEPROM", 0, "ERROR :  Read from EEPROM in Analog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string files[2];
+        for (int e = 0; e < 2; ++e) {
+            std::array<uint8_t, 256> image = w.eeprom(e);
+            if (e == c.wrong) image[0x30] ^= 0x01;
+            files[e] = testing_support::scratch_file("dual_swap_" + std::to_string(e) + ".bin");
+            std::ofstream(files[e], std::ios::binary).write(reinterpret_cast<const char*>(image.data()), 256);
+        }
+        BenchStation b(load + label +
+                       std::vector<std::string>{"monitor new", "monitor load " + files[0], "monitor load " + files[1] + " 2",
+                                                "type ABCDHEFX312345", "enter", "wait 4000"});
+        b.run("W");
+        const unsigned oks = b.bench->jig().count(bench::BenchJig::Pulse::OK);
+        const unsigned ngs = b.bench->jig().count(bench::BenchJig::Pulse::NG);
+        if (c.wrong < 0) {
+            EXPECT_EQ(oks, 1u) << b.screen();
+            EXPECT_EQ(ngs, 0u);
+            continue;
+        }
+        EXPECT_EQ(oks, 0u) << "OK for a monitor whose EEPROM differs:\n" << b.screen();
+        EXPECT_EQ(ngs, 1u) << b.screen();
+        EXPECT_NE(b.screen().find(c.error), std::string::npos) << b.screen();
+    }
+}
+
 // The EDID 2.0 build's read-only mode: a ZEL monitor's set label scanned, the block read and
 // verified, then the box label asked for.
 TEST(SecondLabelSwapEdid2, AZelMonitorChangedBeforeItsBoxLabelGetsNoOk) {

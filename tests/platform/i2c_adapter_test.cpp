@@ -210,6 +210,31 @@ TEST(AdapterLoad, ModelsKeptInTheMcuAndTheSecondEepromAreRefused) {
     }
 }
 
+// A model the adapter refuses after a completed load: the earlier lot stays in force, so F3
+// and a label write the earlier model with OK, as it would have been written without the
+// refused file.
+TEST(AdapterLoad, ARefusedModelLeavesTheEarlierLotToWrite) {
+    const std::string label = "ABCDHEFX312345";
+    const std::string reference = testing_support::written_monitor("adapter_refused_", "orbanex.hex", label);
+    std::ifstream in(reference, std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(expected.size(), 256u);
+
+    BenchStation b(load_lines("orbanex.hex") +
+                       std::vector<std::string>{"key F5", "wait 10", "type bothnosn.hex", "enter", "type y", "wait 10",
+                                                "wait 2000", "key F3", "wait 50", "type " + label, "enter",
+                                                "wait 4000"},
+                   "bus=i2c");
+    SeenRecorder rec("MCU model: needs the interface");
+    b.m.front = &rec;
+    b.run("W");
+    EXPECT_GT(rec.times, 0) << "the second file was refused";
+    ASSERT_EQ(b.pulses().size(), 1u) << b.screen();
+    EXPECT_EQ(b.pulses()[0].line, bench::BenchJig::Pulse::OK);
+    for (int k = 0; k < 128; ++k)
+        ASSERT_EQ(b.eeprom(0)[k], static_cast<uint8_t>(expected[k])) << "byte " << k;
+}
+
 // The QC build and the EDID 2.0 build through the adapter: a whole good cycle each.
 TEST(AdapterCycle, QcBuildAndEdid2BuildWriteAndVerify) {
     {

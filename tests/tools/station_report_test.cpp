@@ -4,6 +4,7 @@
 // that an XML library reads.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -140,6 +141,93 @@ TEST(StationReport, FiltersByTimeAndModel) {
                                  ", \"cancelled\": " + std::to_string(c.cancelled) + ",";
         EXPECT_NE(r.out.find(want), std::string::npos) << c.what << "\n" << r.out;
     }
+}
+
+// The JSON's total counts, as "ok ng refused cancelled monitors first_pass".
+std::string json_total(const std::string& json) {
+    const size_t at = json.find("\"total\": {");
+    if (at == std::string::npos) return "no total";
+    const size_t end = json.find('}', at);
+    std::string counts;
+    for (const char* k : {"\"ok\": ", "\"ng\": ", "\"refused\": ", "\"cancelled\": ", "\"monitors\": ", "\"first_pass\": "}) {
+        const size_t v = json.find(k, at);
+        if (v == std::string::npos || v > end) return "no " + std::string(k);
+        counts += (counts.empty() ? "" : " ") + std::to_string(std::stoi(json.substr(v + std::strlen(k))));
+    }
+    return counts;
+}
+
+// One right-button cycle of a model without serial numbers per run, each run's clock at its
+// own second: the boundaries of --since (inclusive) and --until (exclusive) to the second.
+TEST(StationReport, SinceIncludesACycleThatStartedExactlyThenAndUntilExcludesIt) {
+    testing_support::ScratchDir scratch("report_edge");
+    const std::string db = scratch.file("edge.db");
+    const std::string script = scratch.file("s.txt", "click 300 100 right\nwait 4000\njig expect ok 1\n");
+    for (const char* clock : {"20260105081500", "20260105081501"}) {
+        std::string out;
+        ASSERT_EQ(run_command("cd " + scratch.dir.string() + " && " + program_path("stamper") + " --sim=load=" +
+                                  (kExamples / "eeprom.hex").string() + ",date=20040301,clock=" + clock + " --record " +
+                                  db + " --script " + script + " W 2>&1 >/dev/null",
+                              out),
+                  0)
+            << out;
+    }
+    std::vector<platform::StoredCycle> rows;
+    std::string error;
+    ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 2u);
+    const std::string first = rows[0].local_start, second = rows[1].local_start;
+    ASSERT_LT(first, second) << "the two cycles started in different seconds";
+    struct Case {
+        std::vector<std::string> args;
+        const char* total;
+    } const cases[] = {
+        {{"--since", second}, "1 0 0 0 1 1"},
+        {{"--until", second}, "1 0 0 0 1 1"},
+        {{"--since", first}, "2 0 0 0 2 2"},
+        {{"--until", first}, "0 0 0 0 0 0"},
+        {{"--since", first, "--until", second}, "1 0 0 0 1 1"},
+        {{"--since", second, "--until", second}, "0 0 0 0 0 0"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--json", db});
+        const Result r = report(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(json_total(r.out), c.total) << c.args[0] << " " << c.args[1] << "\n" << r.out;
+    }
+}
+
+// A model without serial numbers has no label to know a monitor by: each of its cycles is a
+// monitor of its own, so OK, NG, OK is three monitors and two first passes, in the CSV and JSON.
+TEST(StationReport, EachUnlabelledCycleIsAMonitorOfItsOwn) {
+    testing_support::ScratchDir scratch("report_unlabelled");
+    const std::string db = scratch.file("nolabel.db");
+    const std::string script = scratch.file(
+        "s.txt",
+        "click 300 100 right\nwait 4000\n"
+        "monitor new\nmonitor fault wp\nclick 300 100 right\nwait 4000\njig reset\nwait 2000\nmonitor fault none\n"
+        "monitor new\nclick 300 100 right\nwait 4000\njig expect ok 2\njig expect ng 1\n");
+    std::string out;
+    ASSERT_EQ(run_command("cd " + scratch.dir.string() + " && " + program_path("stamper") + " --sim=load=" +
+                              (kExamples / "eeprom.hex").string() + ",date=20040301,clock=20260105081500 --record " +
+                              db + " --script " + script + " W 2>&1 >/dev/null",
+                          out),
+              0)
+        << out;
+    const Result json = report({"--json", db});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json_total(json.out), "2 1 0 0 3 2") << json.out;
+    const Result csv = report({"--csv", db});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    // The model's row: ...,ok,ng,refused,cancelled,monitors,first_pass
+    std::istringstream lines(csv.out);
+    std::string header, row;
+    std::getline(lines, header);
+    std::getline(lines, row);
+    ASSERT_NE(header.find("monitors,first_pass"), std::string::npos) << csv.out;
+    ASSERT_GE(row.size(), 12u) << csv.out;
+    EXPECT_EQ(row.substr(row.size() - 12), ",2,1,0,0,3,2") << csv.out;
 }
 
 TEST(StationReport, TableFitsEightyColumnsAndShowsTheFigures) {

@@ -1,4 +1,4 @@
-// edidview: shows EDID files as the station's screen, as text. See the README.
+// edidview: shows EDID files as the station's screen, as text. See docs/line-engineer.md.
 #include <csignal>
 #include <cstdio>
 #include <exception>

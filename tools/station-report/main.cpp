@@ -1,4 +1,4 @@
-// station-report: yield and failures of the stations' production records. See the README.
+// station-report: yield and failures of the stations' production records. See docs/record.md.
 #include <cstdio>
 #include <cstring>
 #include <exception>
