@@ -519,7 +519,7 @@ const char* settings_help() {
            "  bus=board|i2c              the station reaches the EEPROM through the board (default) or\n"
            "                             through the bench's I2C adapter\n"
            "  log=FILE                   every bus event and device action, with the bench time\n"
-           "  clock=YYYYMMDDhhmmss       the wall clock stands at that time (else it runs from now)\n"
+           "  clock=YYYYMMDDhhmmss       the wall clock starts at that local time and runs on (else from now)\n"
            "  host=on|silent             the PQS host on COM2 answers, or stays silent\n"
            "  load=FILE[,FILE2]          start with the data file (and the digital one) loaded\n"
            "  date=YYYYMMDD              with load=: the production date (default today)\n"

@@ -38,7 +38,7 @@ constexpr Key kKeys[] = {
     {"station", "--station", Kind::Name, false}, {"models", "--models", Kind::File, false},
 };
 
-std::string* option_field(PlatformOptions& o, const std::string& key, Configuration& c) {
+std::string* option_field(PlatformOptions& o, const std::string& key) {
     if (key == "lpt") return &o.lpt;
     if (key == "com1") return &o.com1;
     if (key == "com2") return &o.com2;
@@ -46,7 +46,7 @@ std::string* option_field(PlatformOptions& o, const std::string& key, Configurat
     if (key == "ddc") return &o.ddc;
     if (key == "record") return &o.record;
     if (key == "models") return &o.models;
-    if (key == "station") return &c.station;
+    if (key == "station") return &o.station;
     return nullptr;
 }
 
@@ -175,7 +175,7 @@ bool apply_configuration(PlatformOptions& o, const std::vector<std::string>& def
     }
     auto given = [&](const char* opt) { return std::find(o.given.begin(), o.given.end(), opt) != o.given.end(); };
     for (const Key& k : kKeys) {
-        std::string* field = option_field(o, k.key, c);
+        std::string* field = option_field(o, k.key);
         ConfigSetting s{k.key, *field, "default"};
         auto f = std::find_if(from_files.begin(), from_files.end(), [&](const ConfigSetting& x) { return x.key == k.key; });
         if (given(k.option)) {
@@ -195,6 +195,7 @@ bool apply_configuration(PlatformOptions& o, const std::vector<std::string>& def
         c.settings.push_back(s);
     }
     c.models = o.models;
+    c.station = o.station;
     return true;
 }
 

@@ -25,7 +25,7 @@ struct ConfigSetting {
 struct Configuration {
     std::vector<ConfigSetting> settings;  // every key, in the file's documented order
     std::vector<std::string> files;       // the files looked at, each with "read" or "absent"
-    std::string station;                  // the station's name ("" none)
+    std::string station;                  // the station's name ("" none: the record takes the host name)
     std::string models;                   // the model file ("" none)
 };
 

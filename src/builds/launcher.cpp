@@ -44,6 +44,7 @@ const char kPlatformHelp[] =
     "  --script FILE     headless run driven by a script (- for standard input), on the virtual clock\n"
     "  --trace FILE      record the bus lines as a VCD file (with --sim)\n"
     "  --record FILE     keep every cycle in this database (default station.db; off: none)\n"
+    "  --station NAME    the station's name in the record (default: the host name)\n"
     "  --junit FILE      with --script: write the script's checks as a JUnit XML report\n"
     "  --bus PATH        write and verify through an I2C adapter of the PC instead of the\n"
     "                    interface board: a display connector (/sys/class/drm/cardN-CONNECTOR,\n"
@@ -348,6 +349,7 @@ int program_main(const Build& build, int argc, char** argv) {
     }
     if (models.table) install_model_table(*sp, models.table);
     sp->models_sha256 = models.sha256;
+    sp->station_name = o.station.empty() ? platform::host_name() : o.station;
     for (size_t i = 0; i < args.size(); ++i) sp->record_options += (i ? " " : "") + std::string(args[i]);
     int code = 1;
     std::string failure;

@@ -15,7 +15,7 @@ namespace {
 bool takes_one_value(const std::string& opt) {
     return opt == "--sim" || opt == "--lpt" || opt == "--com1" || opt == "--com2" || opt == "--ddc" ||
            opt == "--script" || opt == "--trace" || opt == "--bus" || opt == "--record" || opt == "--junit" ||
-           opt == "--config" || opt == "--models";
+           opt == "--station" || opt == "--config" || opt == "--models";
 }
 
 }  // namespace
@@ -92,6 +92,13 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
             if (!take(o.trace)) return -1;
         } else if (opt == "--record") {
             if (!take(o.record)) return -1;
+        } else if (opt == "--station") {
+            if (!take(o.station)) return -1;
+            if (o.station.empty() || o.station.size() > 64 ||
+                o.station.find_first_of("\x01\x02\x03\x04\x05\x06\x07\x08\t\n\v\f\r\x7f") != std::string::npos) {
+                std::fprintf(err, "%s: --station needs a name of 1 to 64 characters without control characters\n", prog);
+                return -1;
+            }
         } else if (opt == "--junit") {
             if (!take(o.junit)) return -1;
         } else if (opt == "--bus") {

@@ -24,6 +24,7 @@ struct PlatformOptions {
     bool has_script = false;
     std::string trace;
     std::string record = "station.db";  // the production record's database; "off": none
+    std::string station;                // --station: the station's name in the record ("" the host name)
     std::string junit;                  // with --script: the JUnit report of the script's checks
     std::string bus;  // --bus: the I2C adapter of the monitor's DDC lines (empty: the board)
     std::string config;     // --config: the configuration file (empty: the default files)

@@ -57,8 +57,8 @@ void shut_down_once(Station& s) {
     if (!s.shutdown_armed) return;
     s.shutdown_armed = false;
     platform::hold_exit_signals();
-    // A monitor in the middle of its cycle is kept as cancelled.
-    Record_End(s);
+    // A monitor in the middle of its cycle is kept as cancelled; rows held back are written.
+    Record_Finish(s);
     s.build.shutdown(s);
 }
 

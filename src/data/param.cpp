@@ -2,6 +2,7 @@
 // three result pictures and the end-of-cycle screen. Field values come from the decoder.
 #include "data/param.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -241,6 +242,7 @@ void OK_qc(Station& s, bool pulse) {
     cprintf(s, "%s", s.szSerial);
     if (s.WhatModel != 0) WriteString(s, 25, 19, line.c_str(), 0x47);
     delay(s, (s.EepromSave_FG == 0xA0 && s.McuSave_FG == 0xA0) ? 1000 : 2000);
+    if (pulse) Record_Ok_Pulse(s);
     if (pulse) OutSignal_Ok_Error(s, 0, 1);
 }
 
@@ -384,10 +386,12 @@ void OK(Station& s) {
     }
     Clr_buffer(s);
     if (s.key != 27) delay(s, 100);
+    if (pulse) Record_Ok_Pulse(s);
     if (pulse) OutSignal_Ok_Error(s, 0, 1);
 
     if (s.key == 26 || s.key == 30) {
         double elapsed = static_cast<double>(clock(s) - s.start_t) / 18.2;
+        Record_Time_Shown(s, std::round(elapsed * 100) / 100);
         char time_line[64];
         std::snprintf(time_line, sizeof time_line, " The time was: %.2f sec.", elapsed);
         OK_MSG(s, s.work_method == 1 ? "  EDID data Write and Verify ... Good...!!!    "

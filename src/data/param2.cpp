@@ -120,6 +120,7 @@ void OK_edid2(Station& s) {
         if (s.WhatModel != 0) WriteString(s, 25, 19, line.c_str(), 0x47);
         delay(s, (s.EepromSave_FG == 0xA0 && s.McuSave_FG == 0xA0) ? 1000 : 3000);
     }
+    Record_Ok_Pulse(s);
     UART_MCR_CONTROL(s, kCom1Base, 1);
 }
 

@@ -36,6 +36,37 @@ long Clock::clock_ticks() {
     return static_cast<long>(now_ns() / 1e9 * kClockTicksPerSecond);
 }
 
+Clock::Wall Clock::wall() {
+    Wall w;
+    w.epoch = wall_set_ ? wall_epoch_ + static_cast<std::time_t>((now_ns() - wall_ns_) / 1000000000u) : epoch_now();
+    if (local_zone()) {
+        localtime_r(&w.epoch, &w.local);
+        w.utc_offset_min = static_cast<int>(w.local.tm_gmtoff / 60);
+    } else {
+        const std::time_t shifted = w.epoch + wall_gmtoff_;
+        gmtime_r(&shifted, &w.local);
+        w.local.tm_isdst = wall_isdst_;
+        w.local.tm_gmtoff = wall_gmtoff_;
+        w.utc_offset_min = static_cast<int>(wall_gmtoff_ / 60);
+    }
+    return w;
+}
+
+void Clock::fix_local_time(const std::tm& t) {
+    std::tm copy = t;
+    if (local_zone()) {
+        copy.tm_isdst = -1;  // the zone's rule says whether summer time is in force then
+        wall_epoch_ = std::mktime(&copy);
+    } else {
+        // A clock that reads UTC takes the time's own offset and summer-time flag as its zone.
+        wall_gmtoff_ = t.tm_gmtoff;
+        wall_isdst_ = t.tm_isdst > 0 ? 1 : 0;
+        wall_epoch_ = timegm(&copy) - t.tm_gmtoff;
+    }
+    wall_ns_ = now_ns();
+    wall_set_ = true;
+}
+
 RealClock::RealClock() : start_ns_(mono_ns()) {}
 
 uint64_t RealClock::now_ns() { return mono_ns() - start_ns_; }
@@ -56,23 +87,9 @@ void RealClock::busy_wait_until_ns(uint64_t deadline_ns) {
     }
 }
 
-std::tm RealClock::local_time() {
-    if (std::tm f; fixed_time(f)) return f;
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    return t;
-}
+std::time_t RealClock::epoch_now() { return std::time(nullptr); }
 
 VirtualClock::VirtualClock(std::time_t start, bool local_zone) : start_(start), local_zone_(local_zone) {}
 
-std::tm VirtualClock::local_time() {
-    if (std::tm f; fixed_time(f)) return f;
-    std::time_t now = start_ + static_cast<std::time_t>(ns_ / 1000000000u);
-    std::tm t{};
-    if (local_zone_) localtime_r(&now, &t);
-    else gmtime_r(&now, &t);
-    return t;
-}
 
 }  // namespace platform

@@ -35,22 +35,33 @@ public:
     // clock(): ticks since the program started, 18.2 per second (CLK_TCK of the run-time library).
     long clock_ticks();
     static constexpr double kClockTicksPerSecond = 18.2;
-    virtual std::tm local_time() = 0;
-    // From now on local_time() reads t and stands still there (a bench run at a set date).
-    void fix_local_time(const std::tm& t) {
-        fixed_local_ = t;
-        local_fixed_ = true;
-    }
+    // The wall clock: a moment (seconds since the epoch, UTC), its local time and the local
+    // time's offset from UTC. Times kept for later are taken from the epoch, never from the
+    // local time (which repeats an hour in the autumn).
+    struct Wall {
+        std::time_t epoch = 0;
+        std::tm local{};
+        int utc_offset_min = 0;  // local time minus UTC, minutes
+    };
+    Wall wall();
+    std::tm local_time() { return wall().local; }
+    // From now on the wall clock reads t (a local time of the clock's zone) and runs on from
+    // there as a real clock does, across midnight or a change of summer time (a bench run at a
+    // set date).
+    void fix_local_time(const std::tm& t);
 
 protected:
-    bool fixed_time(std::tm& t) const {
-        if (local_fixed_) t = fixed_local_;
-        return local_fixed_;
-    }
+    // The wall clock's moment when nothing has set it.
+    virtual std::time_t epoch_now() = 0;
+    // Local time is read in the local time zone (else as UTC).
+    virtual bool local_zone() const = 0;
 
 private:
-    std::tm fixed_local_{};
-    bool local_fixed_ = false;
+    bool wall_set_ = false;
+    std::time_t wall_epoch_ = 0;
+    uint64_t wall_ns_ = 0;  // now_ns() when the wall clock was set
+    long wall_gmtoff_ = 0;  // a clock that reads UTC: the zone of the time it was set to
+    int wall_isdst_ = 0;
     int64_t tick_offset_ns_ = 0;
     bool tick_offset_set_ = false;
 };
@@ -64,7 +75,10 @@ public:
     void busy_wait_until_ns(uint64_t deadline_ns) override;
     void spend_ns(uint64_t) override {}
     bool is_virtual() const override { return false; }
-    std::tm local_time() override;
+
+protected:
+    std::time_t epoch_now() override;
+    bool local_zone() const override { return true; }
 
 private:
     uint64_t start_ns_;
@@ -81,8 +95,11 @@ public:
     void busy_wait_ns(uint64_t ns) override { ns_ += ns; }
     void spend_ns(uint64_t ns) override { ns_ += ns; }
     bool is_virtual() const override { return true; }
-    std::tm local_time() override;
     void set_start(std::time_t t) { start_ = t; }
+
+protected:
+    std::time_t epoch_now() override { return start_ + static_cast<std::time_t>(ns_ / 1000000000u); }
+    bool local_zone() const override { return local_zone_; }
 
 private:
     uint64_t ns_ = 0;

@@ -1,5 +1,9 @@
 #include "platform/record.h"
 
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -56,6 +60,31 @@ void compress(uint32_t (&h)[8], const uint8_t* block) {
 }
 
 }  // namespace
+
+std::string new_cycle_id() {
+    unsigned char bits[16];
+    size_t got = 0;
+    while (got < sizeof bits) {
+        const ssize_t n = getrandom(bits + got, sizeof bits - got, 0);
+        if (n > 0) got += static_cast<size_t>(n);
+        else if (n < 0 && errno != EINTR) break;
+    }
+    // A kernel without the call (older than 3.17): the same source through its device.
+    if (got < sizeof bits)
+        if (std::FILE* f = std::fopen("/dev/urandom", "rb")) {
+            got += std::fread(bits + got, 1, sizeof bits - got, f);
+            std::fclose(f);
+        }
+    char out[33];
+    for (size_t i = 0; i < sizeof bits; ++i) std::snprintf(out + 2 * i, 3, "%02x", bits[i]);
+    return std::string(out, 32);
+}
+
+std::string host_name() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == 0) return "station";
+    return name;
+}
 
 std::string sha256_hex(const std::string& bytes) {
     uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};

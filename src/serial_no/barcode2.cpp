@@ -84,6 +84,7 @@ void InsertSerialNo(Station& s, int count) {
         else if (k == count) v = 0x0A;
         s.data[kSerialFirst + k] = v;
     }
+    Record_Serial_Written(s);
 }
 
 int Analysis_Barcode_ARVELO_edid2(Station& s, int n) {

@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "pqs/serial.h"
 #include "serial_no/label_fields.h"
+#include "station/record.h"
 #include "station/video.h"
 #include "viewer/decoding.h"
 
@@ -36,6 +37,9 @@ template <typename Upper> int read_second_label(Station& s, Upper upper) {
         if (is_enter(w)) break;
         if (n < kLabelMax && platform::keys::is_character(w)) s.barcode[n++] = upper(w & 0xFF);
     }
+    std::string label;
+    for (int k = 0; k < n; ++k) label.push_back(static_cast<char>(s.barcode[k]));
+    Record_Box_Label(s, label);
     return n;
 }
 

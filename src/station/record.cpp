@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/version.h"
+#include "pqs/pqs.h"
 #include "serial_no/buyer_table.h"
 #include "station/video.h"
 
@@ -24,22 +26,19 @@ std::string trimmed(const std::string& t) {
     return t.substr(a, t.find_last_not_of(' ') - a + 1);
 }
 
-// "YYYY-MM-DD hh:mm:ss" of the station's local time and of the same moment in UTC.
-void times(Station& s, std::string& local, std::string& utc) {
-    std::tm t = s.m.clock->local_time();
+// "YYYY-MM-DD hh:mm:ss" of the station's local time and of the same moment in UTC (taken from
+// the clock's epoch: a local time in the hour that repeats in the autumn names two moments);
+// the local time's offset from UTC in minutes.
+int times(Station& s, std::string& local, std::string& utc) {
+    const platform::Clock::Wall w = s.m.clock->wall();
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &t);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &w.local);
     local = text;
-    std::tm copy = t;
-    copy.tm_isdst = -1;
-    const std::time_t when = std::mktime(&copy);
     std::tm u{};
-    if (when != static_cast<std::time_t>(-1) && gmtime_r(&when, &u)) {
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &u);
-        utc = text;
-    } else {
-        utc = local;
-    }
+    gmtime_r(&w.epoch, &u);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &u);
+    utc = text;
+    return w.utc_offset_min;
 }
 
 const char* mode_name(int work_method) {
@@ -86,11 +85,30 @@ std::string model_of(const Station& s) {
 
 bool two_edids(const Station& s) { return s.nUseJigPortNo == 3 && s.build.program != Program::Stamper2; }
 
+// The production week and year in the EDID to be written: "2026-W05", "2026" for a year
+// without a week (week 0, or 255 for a model year).
+std::string production_date(const Station& s) {
+    int week, year;
+    if (s.build.program == Program::Stamper2) {
+        week = s.data[5] & 0xFF;
+        year = (s.data[6] & 0xFF) | (s.data[7] & 0xFF) << 8;
+    } else {
+        week = s.data[16] & 0xFF;
+        year = 1990 + (s.data[17] & 0xFF);
+    }
+    char text[16];
+    if (week >= 1 && week <= 54) std::snprintf(text, sizeof text, "%04d-W%02d", year, week);
+    else std::snprintf(text, sizeof text, "%04d", year);
+    return text;
+}
+
 // The serial number's text as written: the serial-number descriptor (EDID 1.x) or the EDID
-// 2.0 serial field.
+// 2.0 serial field, which holds a serial number only when a label's was put there (a model
+// without serial numbers keeps its data file's filler, which is no serial number).
 std::string serial_text(const Station& s) {
     std::string t;
     if (s.build.program == Program::Stamper2) {
+        if (!s.serial_written) return t;
         for (int k = 40; k <= 55 && s.data[k] != 0x0A && s.data[k] != 0; ++k) t.push_back(static_cast<char>(s.data[k]));
         return t;
     }
@@ -117,6 +135,44 @@ std::string screen_message(const Station& s) {
 
 bool cycle_step(int key) { return key == 26 || key == 27 || key == 30; }
 
+// The bus speed level the cycle has come down to (the delay multiplier; 1 full speed).
+void note_bus_speed(Station& s) {
+    if (s.cycle_open && s.T > s.cycle_bus_speed) s.cycle_bus_speed = s.T;
+}
+
+// The row as the cycle stands now.
+platform::CycleEnd cycle_end(Station& s) {
+    platform::CycleEnd e;
+    times(s, e.local_end, e.utc_end);
+    e.verdict = s.verdict_given ? s.cycle_verdict : platform::Verdict::Cancelled;
+    e.step = e.verdict == platform::Verdict::Ok ? "" : s.cycle_step;
+    e.message = s.cycle_message;
+    const uint64_t end_ns = s.verdict_given ? s.cycle_verdict_ns : s.m.clock->now_ns();
+    e.cycle_s = static_cast<double>(end_ns - s.cycle_start_ns) / 1e9;
+    // The good picture's "The time was" is what the operator saw and what the row says.
+    if (e.verdict == platform::Verdict::Ok && s.cycle_shown_s >= 0) e.cycle_s = s.cycle_shown_s;
+    e.pqs_delivered = s.pqs_delivered;
+    e.cms_written = s.cms_written;
+    if (Enable_PQS_MODEL(s)) e.pqs_label = std::string(s.PQS_Barcode, strnlen(s.PQS_Barcode, sizeof s.PQS_Barcode));
+    e.box_label = s.box_label;
+    e.retries = s.cycle_retries;
+    e.bus_speed = s.cycle_bus_speed;
+    return e;
+}
+
+// Hands the row to the record; a row that cannot be kept is said on the screen at once (on the
+// row under the failed-write notices); the station goes on.
+void keep(Station& s, const platform::CycleEnd& e) {
+    platform::CycleSink& k = sink(s);
+    const bool kept = k.verdict(e);
+    std::string note = kept ? k.take_notice() : "Record not kept: " + k.where() + ": " + k.trouble();
+    if (!kept) k.take_notice();
+    if (note.empty()) return;
+    char row[81];
+    std::snprintf(row, sizeof row, " %-78.78s", note.c_str());
+    WriteString(s, 0, 22, row, 0x47);
+}
+
 }  // namespace
 
 void Record_Start(Station& s) {
@@ -131,14 +187,23 @@ void Record_Start(Station& s) {
     s.read_hex[1].clear();
     s.pqs_delivered = false;
     s.cms_written = false;
+    s.ok_kept = false;
+    s.cycle_shown_s = -1;
+    s.serial_written = false;
+    s.cycle_retries = 0;
+    s.cycle_bus_speed = 0;
+    s.box_label.clear();
     s.cycle_start_ns = s.m.clock->now_ns();
     s.cycle_verdict_ns = s.cycle_start_ns;
 
     platform::CycleStart c;
-    times(s, c.local_start, c.utc_start);
+    c.utc_offset_min = times(s, c.local_start, c.utc_start);
     s.cycle_local_start = c.local_start;
+    c.station = s.station_name;
     c.program = s.build.name;
     c.release = release_of(s.build.release);
+    c.build_id = platform::build_id();
+    c.models_sha256 = s.models_sha256;
     c.mode = mode_name(s.work_method);
     c.options = s.record_options;
     c.data_file = s.szDataFileName;
@@ -172,6 +237,7 @@ void Record_Written(Station& s) {
     platform::CycleWritten w;
     if (s.build.program != Program::Stamper2) w.serial_hex = hex_of(s.data, 12, 16);
     w.descriptor = serial_text(s);
+    w.production_date = production_date(s);
     w.edid_hex = hex_of(s.data, 0, s.max_byte1);
     if (two_edids(s)) w.edid_hex += " " + hex_of(s.data2, 0, s.max_byte2);
     sink(s).written(w);
@@ -179,6 +245,7 @@ void Record_Written(Station& s) {
 
 void Record_Read_Back(Station& s, int ch, int count) {
     if (!s.cycle_open) return;
+    note_bus_speed(s);
     s.read_hex[ch == 3 ? 1 : 0] = hex_of(s.data1, 0, count);
     std::string both = s.read_hex[0];
     if (!s.read_hex[1].empty()) both += (both.empty() ? "" : " ") + s.read_hex[1];
@@ -187,14 +254,37 @@ void Record_Read_Back(Station& s, int ch, int count) {
 
 void Record_Ok(Station& s) {
     if (!s.cycle_open || s.verdict_given) return;
+    note_bus_speed(s);
     s.verdict_given = true;
     s.cycle_verdict = platform::Verdict::Ok;
     s.cycle_step.clear();
     s.cycle_verdict_ns = s.m.clock->now_ns();
 }
 
+void Record_Ok_Pulse(Station& s) {
+    if (!s.cycle_open || !s.verdict_given || s.cycle_verdict != platform::Verdict::Ok || s.ok_kept) return;
+    s.ok_kept = true;
+    keep(s, cycle_end(s));
+}
+
+void Record_Time_Shown(Station& s, double seconds) {
+    if (s.cycle_open) s.cycle_shown_s = seconds;
+}
+
+void Record_Retry(Station& s) {
+    if (s.cycle_open) ++s.cycle_retries;
+    note_bus_speed(s);
+}
+
+void Record_Box_Label(Station& s, const std::string& label) {
+    if (s.cycle_open) s.box_label = label;
+}
+
+void Record_Serial_Written(Station& s) { s.serial_written = true; }
+
 void Record_Ng(Station& s, const char* message) {
     if (!s.cycle_open || s.verdict_given) return;
+    note_bus_speed(s);
     s.verdict_given = true;
     s.cycle_verdict = platform::Verdict::Ng;
     s.cycle_message = trimmed(message);
@@ -244,26 +334,21 @@ void Record_Pass_End(Station& s) {
 void Record_End(Station& s) {
     if (!s.cycle_open) return;
     s.cycle_open = false;
-    platform::CycleEnd e;
-    times(s, e.local_end, e.utc_end);
-    e.verdict = s.verdict_given ? s.cycle_verdict : platform::Verdict::Cancelled;
-    e.step = e.verdict == platform::Verdict::Ok ? "" : s.cycle_step;
-    e.message = s.cycle_message;
-    const uint64_t end_ns = s.verdict_given ? s.cycle_verdict_ns : s.m.clock->now_ns();
-    e.cycle_s = static_cast<double>(end_ns - s.cycle_start_ns) / 1e9;
-    e.pqs_delivered = s.pqs_delivered;
-    e.cms_written = s.cms_written;
+    platform::CycleEnd e = cycle_end(s);
+    // An OK the jig never heard (the program ended between the verdict and the pulse) gave
+    // the monitor no good result.
+    if (e.verdict == platform::Verdict::Ok && !s.ok_kept) {
+        e.verdict = platform::Verdict::Cancelled;
+        e.step = "OK pulse";
+        e.message = "ended before the OK pulse";
+    }
+    keep(s, e);
+}
+
+void Record_Finish(Station& s) {
+    Record_End(s);
     platform::CycleSink& k = sink(s);
-    if (k.verdict(e)) return;
-    // The station goes on; the operator sees at once that this monitor's row was not kept (on
-    // the row under the failed-write notices), and standard error names it at the end.
-    char line[81];
-    std::snprintf(line, sizeof line, " Record not kept: %s: %s", k.where().c_str(), k.trouble().c_str());
-    char row[81];
-    std::snprintf(row, sizeof row, "%-79.79s", line);
-    WriteString(s, 0, 22, row, 0x47);
-    s.m.write_failed(k.where() + ": the record of the cycle started " + s.cycle_local_start + " (" +
-                     platform::verdict_name(e.verdict) + ") was not kept: " + k.trouble());
+    for (std::string& lost : k.finish()) s.m.write_failed(k.where() + ": " + lost);
 }
 
 }  // namespace station

@@ -21,6 +21,18 @@ void Record_Read_Back(Station& s, int ch, int count);
 // The good result (the jig's OK) and a failure picture with its title ("" for a picture
 // without one: its lines are taken from the screen when the station holds on it).
 void Record_Ok(Station& s);
+// The jig is about to hear the OK: the row is committed now, so that a monitor with its OK
+// always has its row. A cycle that ends after its OK verdict without getting here (a signal,
+// the end of a script) is kept as cancelled.
+void Record_Ok_Pulse(Station& s);
+// The OK picture shows the cycle's time: the row keeps the same figure.
+void Record_Time_Shown(Station& s, double seconds);
+// A bus transfer is tried again (a page, a read, an MCU frame).
+void Record_Retry(Station& s);
+// The second label of the mismatch check was read.
+void Record_Box_Label(Station& s, const std::string& label);
+// A label's serial number was written into the EDID 2.0 block.
+void Record_Serial_Written(Station& s);
 void Record_Ng(Station& s, const char* message);
 // The monitor was refused before anything was written (its label, its product code); with
 // end_now the cycle ends here (the label prompt asks again at once).
@@ -39,5 +51,8 @@ void Record_Data_File(Station& s, const char* path, int which);
 void Record_Pass_End(Station& s);
 // Ends an open cycle now (without a verdict it is kept as cancelled).
 void Record_End(Station& s);
+// The program ends: the open cycle is kept and rows held back by a busy file are written;
+// what could not be is told among the failed writes.
+void Record_Finish(Station& s);
 
 }  // namespace station

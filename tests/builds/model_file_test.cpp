@@ -17,6 +17,7 @@
 #include "data/modelinf.h"
 #include "data/modelinf2.h"
 #include "platform/record.h"
+#include "platform/sqlite/record_store.h"
 #include "support/test_machine.h"
 
 using testing_support::ScratchDir;
@@ -236,6 +237,27 @@ TEST(ModelFile, ProgramsListTheTableInForceAndKeepTheFilesDigest) {
     EXPECT_EQ(f.sha256.size(), 64u);
     EXPECT_FALSE(station::load_model_file(d.file("absent.toml"), false, f, error));
     EXPECT_EQ(error, d.file("absent.toml") + ": cannot be opened");
+}
+
+TEST(ModelFile, TheRecordKeepsTheModelFilesDigestAndTheConfiguredStationWithEachCycle) {
+    ScratchDir d("models");
+    const std::string models = d.file("models.toml", kModels);
+    const std::string db = d.file("line3.db");
+    const std::string conf = d.file("station.conf", "station = \"L3-S2\"\nmodels = \"" + models + "\"\nrecord = \"" + db + "\"\n");
+    const std::string script = d.file("s.txt", "click 300 100 right\nwait 4000\njig expect ok 1\n");
+    std::string out;
+    EXPECT_EQ(testing_support::run_command("cd " + d.dir.string() + " && " + testing_support::program_path("stamper") +
+                                               " --config " + conf + " --sim=load=" + std::string(STATION_SOURCE_DIR) +
+                                               "/examples/basic.hex,date=20040301 --script " + script + " W 2>&1",
+                                           out),
+              0)
+        << out;
+    std::vector<platform::StoredCycle> rows;
+    std::string error;
+    ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].station, "L3-S2");
+    EXPECT_EQ(rows[0].models_sha256, platform::sha256_hex(kModels));
 }
 
 }  // namespace

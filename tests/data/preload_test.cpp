@@ -141,7 +141,7 @@ TEST(PreloadLoad, GoesThroughTheLoadCommandWithItsFollowUp) {
         std::ofstream(script) << c.script;
         std::string out;
         const int rc = testing_support::run_command("cd " + datatest::examples_dir().string() + " && " +
-                                                        testing_support::program_path("stamper") + " " + c.sim +
+                                                        testing_support::program_path("stamper") + " --record off " + c.sim +
                                                         " --script " + script + " W M",
                                                     out);
         EXPECT_EQ(rc, 0) << c.what;  // every line ran
@@ -160,7 +160,7 @@ int preload_run(const char* prog, const std::string& sim, const std::string& scr
                              std::to_string(getpid()) + "_" + std::to_string(++n) + ".scr";
     std::ofstream(path) << script;
     const int rc = testing_support::run_command("cd " + datatest::examples_dir().string() + " && timeout 120 " +
-                                            testing_support::program_path(prog) + " " + sim + " --script " + path +
+                                            testing_support::program_path(prog) + " --record off " + sim + " --script " + path +
                                             " " + mode + " 2>&1",
                                         out);
     std::remove(path.c_str());

@@ -68,7 +68,7 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
         std::remove(log_.c_str());
         t_ = std::make_unique<TmuxSession>("cd " + std::string(STATION_SOURCE_DIR) + "/examples && " +
-                                               testing_support::program_path("stamper") + " --sim=log=" + log_ + " W",
+                                               testing_support::program_path("stamper") + " --record off --sim=log=" + log_ + " W",
                                            80, 26);
         ASSERT_TRUE(t_->wait_for("Exit[F10]")) << t_->screen();
     }

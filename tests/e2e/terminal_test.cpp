@@ -140,7 +140,7 @@ TEST(Terminal, CtrlTAndCtrlNWorkTheBenchWhereTheTerminalKeepsF11AndF12) {
 // Ctrl-T wakes it and the press starts the cycle at the next probe.
 TEST(Terminal, TheJigsButtonStartsACycleFromASleepingStandby) {
     SKIP_WITHOUT_TMUX();
-    TmuxSession t("cd " STATION_SOURCE_DIR "/examples && " + stamper() + " --sim=load=basic.hex,date=20040301 R", 80, 26);
+    TmuxSession t("cd " STATION_SOURCE_DIR "/examples && " + stamper() + " --record off --sim=load=basic.hex,date=20040301 R", 80, 26);
     ASSERT_TRUE(t.wait_for("Exit[F10]")) << t.screen();
     t.send_keys("F3");
     ASSERT_TRUE(t.wait_for("Standby...")) << t.screen();

@@ -32,7 +32,7 @@ ProgramRun run(const std::string& platform_options, const std::string& script_te
     std::ofstream(base + ".scr") << script_text;
     ProgramRun r;
     const std::string cmd = "cd " + std::string(STATION_SOURCE_DIR) + "/examples && " +
-                            testing_support::program_path("stamper") + " " + platform_options + " --script " + base +
+                            testing_support::program_path("stamper") + " --record off " + platform_options + " --script " + base +
                             ".scr V 2>" + base + ".err";
     r.status = testing_support::run_command(cmd, r.out);
     auto slurp = [](const std::string& p) {

@@ -175,7 +175,7 @@ std::vector<RecordingPpdev::Call> run_on_recorded_port(const std::vector<std::st
         platform::use_ppdev_calls(&rec);
         std::string s_com1 = com1;
         std::vector<std::string> args = {"stamper", "--lpt", "/dev/parport7", "--com1", s_com1, "--com2", "none",
-                                         "--script", path, "W"};
+                                         "--record", "off", "--script", path, "W"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         const int code = station::program_main(station::kStamperBuild, static_cast<int>(argv.size()), argv.data());

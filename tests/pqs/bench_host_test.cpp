@@ -57,7 +57,10 @@ TEST(BenchPqsHost, SettingsAndVerbs) {
     EXPECT_EQ(t.tm_wday, 1);  // a Monday
     EXPECT_EQ(t.tm_hour, 23);
     clock.delay_ms(5000);
-    EXPECT_EQ(clock.local_time().tm_sec, 59) << "the wall clock stands at the set time";
+    const std::tm later = clock.local_time();
+    EXPECT_EQ(later.tm_sec, 4) << "the wall clock runs on from the set time, across midnight";
+    EXPECT_EQ(later.tm_hour, 0);
+    EXPECT_EQ(later.tm_wday, 2);
 
     EXPECT_TRUE(b->script_verb("host", "silent off", error));
     EXPECT_EQ(error, "");

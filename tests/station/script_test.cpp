@@ -111,7 +111,7 @@ int run_script(const std::string& name, const std::string& text, std::string& ou
                const char* redirect = "2>&1") {
     std::string path = write_script(name, text);
     return run_command("cd '" + std::string(STATION_SOURCE_DIR) + "/examples' && timeout 20 " + program_path("stamper") +
-                           " " + sim + " --script " + path + " W " + redirect,
+                           " --record off " + sim + " --script " + path + " W " + redirect,
                        out);
 }
 

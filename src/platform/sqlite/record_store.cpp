@@ -1,16 +1,19 @@
 #include "platform/sqlite/record_store.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace platform {
 
 namespace {
 
-const char kCreate[] =
-    "CREATE TABLE IF NOT EXISTS cycles ("
+// The layout-1 table as the stations before layout 2 made it (the text SQLite keeps of it).
+const char kTableV1[] =
+    "CREATE TABLE cycles ("
     " id INTEGER PRIMARY KEY,"
     " local_start TEXT NOT NULL, utc_start TEXT NOT NULL, local_end TEXT NOT NULL, utc_end TEXT NOT NULL,"
     " program TEXT NOT NULL, release TEXT NOT NULL, mode TEXT NOT NULL, options TEXT NOT NULL,"
@@ -21,17 +24,74 @@ const char kCreate[] =
     " step TEXT NOT NULL, message TEXT NOT NULL, cycle_s REAL NOT NULL,"
     " pqs_delivered INTEGER NOT NULL, cms_written INTEGER NOT NULL)";
 
-const char kInsert[] =
-    "INSERT INTO cycles (local_start, utc_start, local_end, utc_end, program, release, mode, options, station,"
-    " data_file, data_sha256, buyer, model, labels, serial_hex, serial_text, edid_written, edid_read,"
-    " verdict, step, message, cycle_s, pqs_delivered, cms_written)"
-    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21,"
-    " ?22, ?23, ?24)";
+// Layout 2: the layout-1 columns, then the ones it added.
+const char kTableV2[] =
+    "CREATE TABLE cycles ("
+    " id INTEGER PRIMARY KEY,"
+    " local_start TEXT NOT NULL, utc_start TEXT NOT NULL, local_end TEXT NOT NULL, utc_end TEXT NOT NULL,"
+    " program TEXT NOT NULL, release TEXT NOT NULL, mode TEXT NOT NULL, options TEXT NOT NULL,"
+    " station TEXT NOT NULL, data_file TEXT NOT NULL, data_sha256 TEXT NOT NULL,"
+    " buyer TEXT NOT NULL, model TEXT NOT NULL, labels TEXT NOT NULL,"
+    " serial_hex TEXT NOT NULL, serial_text TEXT NOT NULL, edid_written TEXT NOT NULL, edid_read TEXT NOT NULL,"
+    " verdict TEXT NOT NULL CHECK (verdict IN ('OK', 'NG', 'refused', 'cancelled')),"
+    " step TEXT NOT NULL, message TEXT NOT NULL, cycle_s REAL NOT NULL,"
+    " pqs_delivered INTEGER NOT NULL, cms_written INTEGER NOT NULL,"
+    " cycle_id TEXT NOT NULL UNIQUE, utc_offset_min INTEGER NOT NULL, build_id TEXT NOT NULL,"
+    " production_date TEXT NOT NULL, pqs_label TEXT NOT NULL, box_label TEXT NOT NULL,"
+    " retries INTEGER NOT NULL, bus_speed INTEGER NOT NULL, models_sha256 TEXT NOT NULL)";
 
-const char kSelect[] =
+// The report looks rows up by time, serial number and model.
+const char kIndexes[] =
+    "CREATE INDEX cycles_utc_start ON cycles (utc_start);"
+    "CREATE INDEX cycles_serial_text ON cycles (serial_text);"
+    "CREATE INDEX cycles_model ON cycles (model);";
+
+const char kV1Columns[] =
+    "local_start, utc_start, local_end, utc_end, program, release, mode, options, station,"
+    " data_file, data_sha256, buyer, model, labels, serial_hex, serial_text, edid_written, edid_read,"
+    " verdict, step, message, cycle_s, pqs_delivered, cms_written";
+
+// A layout-1 file becomes layout 2 in one transaction: each row gets an id of its own and the
+// offset its two start times differ by; what layout 1 did not keep is left empty (0).
+const char kUpgrade[] =
+    "ALTER TABLE cycles RENAME TO cycles_layout1;"
+    "%TABLE%;"
+    "INSERT INTO cycles (id, %V1%, cycle_id, utc_offset_min, build_id, production_date, pqs_label, box_label,"
+    " retries, bus_speed, models_sha256)"
+    " SELECT id, %V1%, station_cycle_id(),"
+    " CAST(round((julianday(local_start) - julianday(utc_start)) * 1440) AS INTEGER), '', '', '', '', 0, 0, ''"
+    " FROM cycles_layout1 ORDER BY id;"
+    "DROP TABLE cycles_layout1;";
+
+// One statement writes a row or, for a cycle already kept (its OK row before the pulse),
+// replaces what the cycle's end added; the row keeps its number.
+const char kUpsert[] =
+    "INSERT INTO cycles (cycle_id, local_start, utc_start, local_end, utc_end, utc_offset_min, program, release,"
+    " build_id, mode, options, station, data_file, data_sha256, models_sha256, buyer, model, labels, pqs_label,"
+    " box_label, serial_hex, serial_text, production_date, edid_written, edid_read, verdict, step, message,"
+    " cycle_s, retries, bus_speed, pqs_delivered, cms_written)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21,"
+    " ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33)"
+    " ON CONFLICT (cycle_id) DO UPDATE SET local_end = excluded.local_end, utc_end = excluded.utc_end,"
+    " labels = excluded.labels, pqs_label = excluded.pqs_label, box_label = excluded.box_label,"
+    " serial_hex = excluded.serial_hex, serial_text = excluded.serial_text,"
+    " production_date = excluded.production_date, edid_written = excluded.edid_written,"
+    " edid_read = excluded.edid_read, verdict = excluded.verdict, step = excluded.step,"
+    " message = excluded.message, cycle_s = excluded.cycle_s, retries = excluded.retries,"
+    " bus_speed = excluded.bus_speed, pqs_delivered = excluded.pqs_delivered, cms_written = excluded.cms_written";
+
+const char kSelectV2[] =
     "SELECT local_start, utc_start, local_end, utc_end, program, release, mode, options, station,"
     " data_file, data_sha256, buyer, model, labels, serial_hex, serial_text, edid_written, edid_read,"
-    " verdict, step, message, cycle_s, pqs_delivered, cms_written FROM cycles ORDER BY id";
+    " verdict, step, message, cycle_id, build_id, production_date, pqs_label, box_label, models_sha256,"
+    " cycle_s, pqs_delivered, cms_written, utc_offset_min, retries, bus_speed FROM cycles ORDER BY id";
+// Layout 1 read as layout 2: what it did not keep is empty.
+const char kSelectV1[] =
+    "SELECT local_start, utc_start, local_end, utc_end, program, release, mode, options, station,"
+    " data_file, data_sha256, buyer, model, labels, serial_hex, serial_text, edid_written, edid_read,"
+    " verdict, step, message, '', '', '', '', '', '',"
+    " cycle_s, pqs_delivered, cms_written,"
+    " CAST(round((julianday(local_start) - julianday(utc_start)) * 1440) AS INTEGER), 0, 0 FROM cycles ORDER BY id";
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string t;
@@ -40,6 +100,17 @@ std::string joined(const std::vector<std::string>& lines) {
         t += l;
     }
     return t;
+}
+
+std::string replaced(std::string t, const std::string& what, const std::string& with) {
+    for (size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + with.size()))
+        t.replace(at, what.size(), with);
+    return t;
+}
+
+void cycle_id_function(sqlite3_context* c, int, sqlite3_value**) {
+    const std::string id = new_cycle_id();
+    sqlite3_result_text(c, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace
@@ -51,6 +122,7 @@ struct RecordStore::Db {
         if (db) sqlite3_close_v2(db);
     }
     std::string error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+    int code() const { return db ? sqlite3_errcode(db) : SQLITE_NOMEM; }
     // Runs SQL without parameters; false with error() set.
     bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
     int user_version() {
@@ -84,6 +156,7 @@ public:
         return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st_, i)))
                  : std::string();
     }
+    bool column_null(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
     double column_real(int i) const { return sqlite3_column_double(st_, i); }
     int column_int(int i) const { return sqlite3_column_int(st_, i); }
 
@@ -92,15 +165,57 @@ private:
     bool ok_ = false;
 };
 
-std::string host_name() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || name[0] == 0) return "station";
-    return name;
+// What the file at db holds, judged by its schema alone (nothing is written): 0 nothing yet,
+// 1 or 2 a station's record of that layout, -1 busy (another program holds it), -2 not a
+// station's record (why says what it holds), -3 a record of a newer layout.
+int layout_of(RecordStore::Db& db, std::string& why) {
+    Statement st(db.db, "SELECT type, name, tbl_name, sql FROM sqlite_master");
+    int layout = 0, r;
+    std::string others;
+    while ((r = st.step()) == SQLITE_ROW) {
+        const std::string type = st.column_text(0), name = st.column_text(1), table = st.column_text(2);
+        const std::string sql = st.column_text(3);
+        if (type == "table" && name == "cycles") {
+            if (sql == kTableV1) layout = 1;
+            else if (sql == kTableV2) layout = 2;
+            else layout = 99;
+        } else if (type == "index" && table == "cycles") {
+            // its own indexes (and any a reader added for its look-ups)
+        } else {
+            others += (others.empty() ? "" : ", ") + name;
+        }
+    }
+    if (r != SQLITE_DONE) {
+        const int code = db.code();
+        why = db.error();
+        return code == SQLITE_BUSY || code == SQLITE_LOCKED ? -1 : code == SQLITE_NOTADB ? -2 : -1;
+    }
+    const int version = db.user_version();
+    if (version < 0) {
+        why = db.error();
+        return -1;
+    }
+    if (version > kRecordSchemaVersion) {
+        why = "kept by a newer station (row layout " + std::to_string(version) + ")";
+        return -3;
+    }
+    if (!others.empty()) {
+        why = "not a station record (it holds " + others + "); left as it is";
+        return -2;
+    }
+    if (layout == 99 || (layout == 2 && version != 2) || (layout == 1 && version > 1) || (layout == 0 && version != 0)) {
+        why = layout == 99 ? "not a station record (its table cycles has another layout); left as it is"
+                           : "not a station record (row layout " + std::to_string(version) + " without its table); left as it is";
+        return -2;
+    }
+    return layout;
 }
+
+bool busy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
 
 }  // namespace
 
-RecordStore::RecordStore(std::string path) : path_(std::move(path)), station_(host_name()) {}
+RecordStore::RecordStore(std::string path) : path_(std::move(path)) {}
 RecordStore::~RecordStore() = default;
 
 std::unique_ptr<RecordStore> RecordStore::open(const std::string& path) {
@@ -116,75 +231,192 @@ bool RecordStore::connect() {
         trouble_ = db->error();
         return false;
     }
-    // Another station program on the same file waits its turn instead of failing at once.
-    sqlite3_busy_timeout(db->db, 5000);
-    const int version = db->user_version();
-    if (version < 0) {
-        trouble_ = db->error();
+    // The line never waits for its record: another program's lock is waited for only briefly,
+    // and the row is held until the file is free.
+    sqlite3_busy_timeout(db->db, kCycleBusyMs);
+    sqlite3_extended_result_codes(db->db, 0);
+    std::string why;
+    const int layout = layout_of(*db, why);
+    if (layout < 0) {
+        trouble_ = layout == -1 && busy(db->code()) ? "locked by another program" : why;
+        refused_ = layout <= -2;
         return false;
     }
-    if (version > kRecordSchemaVersion) {
-        trouble_ = "kept by a newer station (row layout " + std::to_string(version) + ")";
-        return false;
-    }
+    sqlite3_create_function(db->db, "station_cycle_id", 0, SQLITE_UTF8, nullptr, cycle_id_function, nullptr, nullptr);
     // A file of the write-ahead log and a sync at every commit: a cycle's row outlives a
-    // crash or a power cut from the moment its commit returns.
-    if (!db->exec("PRAGMA journal_mode=WAL") || !db->exec("PRAGMA synchronous=FULL") || !db->exec(kCreate) ||
-        !db->exec("PRAGMA user_version=1")) {
-        trouble_ = db->error();
+    // crash or a power cut from the moment its commit returns. The log is checkpointed after
+    // every cycle and cut back to a small size, so that it never fills a nearly full disk.
+    bool ok = db->exec("PRAGMA journal_mode=WAL") && db->exec("PRAGMA synchronous=FULL") &&
+              db->exec("PRAGMA journal_size_limit=1048576");
+    if (ok && layout < 2) {
+        const std::string make =
+            layout == 0 ? std::string(kTableV2) + ";" + kIndexes
+                        : replaced(replaced(kUpgrade, "%TABLE%", kTableV2), "%V1%", kV1Columns) + kIndexes;
+        ok = db->exec("BEGIN IMMEDIATE");
+        if (ok) {
+            // Looked at again under the write lock: another station may have made it meanwhile.
+            const int again = layout_of(*db, why);
+            if (again == 2) {
+                ok = db->exec("COMMIT");
+            } else if (again == layout) {
+                ok = db->exec(make.c_str()) && db->exec("PRAGMA user_version=2") && db->exec("COMMIT");
+            } else {
+                trouble_ = why.empty() ? "changed by another program while it was opened" : why;
+                db->exec("ROLLBACK");
+                return false;
+            }
+            if (!ok) {
+                trouble_ = db->error();
+                db->exec("ROLLBACK");
+                return false;
+            }
+        }
+    }
+    if (!ok) {
+        trouble_ = busy(db->code()) ? "locked by another program" : db->error();
         return false;
+    }
+    struct stat st{};
+    if (::stat(path_.c_str(), &st) == 0) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
     }
     db_ = std::move(db);
     trouble_.clear();
     return true;
 }
 
-void RecordStore::cycle_started(const CycleStart& c) {
-    start_ = c;
-    labels_.clear();
-    written_ = {};
-    read_back_.clear();
+bool RecordStore::same_file_still_there() {
+    struct stat st{};
+    return ::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
 }
 
-void RecordStore::label(const std::string& text) { labels_.push_back(text); }
-void RecordStore::written(const CycleWritten& w) { written_ = w; }
-void RecordStore::read_back(const std::string& edid_hex) { read_back_ = edid_hex; }
+void RecordStore::cycle_started(const CycleStart& c) {
+    cur_ = Row{};
+    cur_.cycle_id = new_cycle_id();
+    cur_.start = c;
+    if (cur_.start.station.empty()) cur_.start.station = host_name();
+    // Rows held back by a busy file go in at the next chance.
+    if (!held_.empty()) flush(kCycleBusyMs);
+}
 
-bool RecordStore::verdict(const CycleEnd& e) {
-    if (!db_ && !connect()) return false;
-    if (!db_->exec("BEGIN IMMEDIATE")) {
-        trouble_ = db_->error();
-        return false;
-    }
+void RecordStore::label(const std::string& text) { cur_.labels.push_back(text); }
+void RecordStore::written(const CycleWritten& w) { cur_.written = w; }
+void RecordStore::read_back(const std::string& edid_hex) { cur_.read_back = edid_hex; }
+
+int RecordStore::write_row(const Row& row) {
+    if (!db_->exec("BEGIN IMMEDIATE")) return db_->code();
     int done = SQLITE_ERROR;
     {
-        Statement st(db_->db, kInsert);
-        const std::string* texts[] = {&start_.local_start, &start_.utc_start, &e.local_end, &e.utc_end,
-                                      &start_.program, &start_.release, &start_.mode, &start_.options,
-                                      &station_, &start_.data_file, &start_.data_sha256, &start_.buyer,
-                                      &start_.model};
+        Statement st(db_->db, kUpsert);
+        const CycleStart& s = row.start;
+        const CycleEnd& e = row.end;
         int i = 1;
-        for (const std::string* t : texts) st.text(i++, *t);
-        st.text(i++, joined(labels_));
-        st.text(i++, written_.serial_hex);
-        st.text(i++, written_.descriptor);
-        st.text(i++, written_.edid_hex);
-        st.text(i++, read_back_);
+        for (const std::string* t : {&row.cycle_id, &s.local_start, &s.utc_start, &e.local_end, &e.utc_end}) st.text(i++, *t);
+        st.integer(i++, s.utc_offset_min);
+        for (const std::string* t : {&s.program, &s.release, &s.build_id, &s.mode, &s.options, &s.station, &s.data_file,
+                                     &s.data_sha256, &s.models_sha256, &s.buyer, &s.model})
+            st.text(i++, *t);
+        st.text(i++, joined(row.labels));
+        for (const std::string* t : {&e.pqs_label, &e.box_label, &row.written.serial_hex, &row.written.descriptor,
+                                     &row.written.production_date, &row.written.edid_hex, &row.read_back})
+            st.text(i++, *t);
         st.text(i++, verdict_name(e.verdict));
         st.text(i++, e.step);
         st.text(i++, e.message);
         st.real(i++, e.cycle_s);
+        st.integer(i++, e.retries);
+        st.integer(i++, e.bus_speed);
         st.integer(i++, e.pqs_delivered ? 1 : 0);
         st.integer(i++, e.cms_written ? 1 : 0);
         done = st.step();
     }
-    if (done != SQLITE_DONE || !db_->exec("COMMIT")) {
-        trouble_ = db_->error();
+    if (done != SQLITE_DONE) {
+        const int code = db_->code();
         db_->exec("ROLLBACK");
-        return false;
+        return code == SQLITE_OK ? SQLITE_ERROR : code;
     }
+    if (!db_->exec("COMMIT")) {
+        const int code = db_->code();
+        db_->exec("ROLLBACK");
+        return code;
+    }
+    return SQLITE_OK;
+}
+
+bool RecordStore::flush(int busy_ms) {
+    if (refused_) return false;
+    if (db_ && !same_file_still_there()) {
+        // Moved, renamed or deleted under the running station: its rows would go into a file
+        // nobody finds. A new file is started where the record belongs.
+        notice_ = "record " + path_ + " was moved or deleted: a new one is kept there from now on";
+        db_.reset();
+    }
+    if (!db_ && !connect()) return false;
+    sqlite3_busy_timeout(db_->db, busy_ms);
+    while (!held_.empty()) {
+        int r = write_row(held_.front());
+        if (r == SQLITE_FULL || (r == SQLITE_IOERR && sqlite3_system_errno(db_->db) == ENOSPC)) {
+            // The log may hold the space: moved into the database and cut back, then once more.
+            sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            r = write_row(held_.front());
+        }
+        if (r != SQLITE_OK) {
+            if (busy(r)) trouble_ = "locked by another program";
+            else if (r == SQLITE_FULL || sqlite3_system_errno(db_->db) == ENOSPC) trouble_ = "disk full";
+            else trouble_ = sqlite3_errstr(r);
+            // The connection may have lost its file (an I/O error): the next try opens it anew.
+            if (!busy(r) && r != SQLITE_FULL) db_.reset();
+            else sqlite3_busy_timeout(db_->db, kCycleBusyMs);
+            return false;
+        }
+        held_.erase(held_.begin());
+    }
+    // Everything since the last checkpoint goes into the database file itself, without waiting
+    // for a reader: a copy of the file taken between cycles holds every cycle.
+    sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_busy_timeout(db_->db, kCycleBusyMs);
     trouble_.clear();
     return true;
+}
+
+bool RecordStore::verdict(const CycleEnd& e) {
+    cur_.end = e;
+    bool replaced_held = false;
+    for (Row& r : held_)
+        if (r.cycle_id == cur_.cycle_id) {
+            r = cur_;
+            replaced_held = true;
+        }
+    if (!replaced_held) held_.push_back(cur_);
+    if (flush(kCycleBusyMs)) {
+        if (told_busy_) {
+            told_busy_ = false;
+            notice_ = "record " + path_ + ": the cycles held in memory are now kept";
+        }
+        return true;
+    }
+    // A busy file is not a failure of the cycle: its row waits in memory, and the operator is
+    // told once.
+    if (trouble_ == "locked by another program" && db_) {
+        if (!told_busy_) {
+            told_busy_ = true;
+            notice_ = "record " + path_ + " is locked by another program: cycles are held in memory until it is free";
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string RecordStore::take_notice() { return std::exchange(notice_, std::string()); }
+
+std::vector<std::string> RecordStore::finish() {
+    std::vector<std::string> lost;
+    if (held_.empty() || flush(kFinishBusyMs)) return lost;
+    for (const Row& r : held_)
+        lost.push_back("the record of the cycle started " + r.start.local_start + " (" + verdict_name(r.end.verdict) +
+                       ") was not kept: " + trouble_);
+    return lost;
 }
 
 bool record_intact(const std::string& path, std::string& error) {
@@ -216,23 +448,27 @@ bool read_record(const std::string& path, std::vector<StoredCycle>& out, std::st
     }
     sqlite3_busy_timeout(db.db, 5000);
     const int version = db.user_version();
-    if (version != kRecordSchemaVersion) {
+    if (version != 1 && version != 2) {
         error = path + ": " + (version < 0 ? db.error() : "not a station record (row layout " + std::to_string(version) + ")");
         return false;
     }
-    Statement st(db.db, kSelect);
+    Statement st(db.db, version == 2 ? kSelectV2 : kSelectV1);
     int r;
     while ((r = st.step()) == SQLITE_ROW) {
         StoredCycle c;
         std::string* texts[] = {&c.local_start, &c.utc_start, &c.local_end, &c.utc_end, &c.program, &c.release,
                                 &c.mode, &c.options, &c.station, &c.data_file, &c.data_sha256, &c.buyer, &c.model,
                                 &c.labels, &c.serial_hex, &c.serial_text, &c.edid_written, &c.edid_read,
-                                &c.verdict, &c.step, &c.message};
+                                &c.verdict, &c.step, &c.message, &c.cycle_id, &c.build_id, &c.production_date,
+                                &c.pqs_label, &c.box_label, &c.models_sha256};
         int i = 0;
         for (std::string* t : texts) *t = st.column_text(i++);
         c.cycle_s = st.column_real(i++);
         c.pqs_delivered = st.column_int(i++) != 0;
         c.cms_written = st.column_int(i++) != 0;
+        c.utc_offset_min = st.column_int(i++);
+        c.retries = st.column_int(i++);
+        c.bus_speed = st.column_int(i++);
         c.source = path;
         out.push_back(std::move(c));
     }
