@@ -193,8 +193,10 @@ void check_record(Report& r, const std::string& path) {
                    "give the station user write access to the file and its folder");
             return;
         }
-        r.ok("record", path + ": writable, row layout " + std::to_string(platform::kRecordSchemaVersion) + ", " +
-                           std::to_string(rows.size()) + " cycles kept");
+        // A file of an earlier layout reads as well; the store upgrades it when the station opens it.
+        r.ok("record", path + ": writable, a station's record with " + std::to_string(rows.size()) +
+                           (rows.size() == 1 ? " cycle" : " cycles") + " (rows kept in layout " +
+                           std::to_string(platform::kRecordSchemaVersion) + ")");
         return;
     }
     fs::path dir = fs::path(path).parent_path();

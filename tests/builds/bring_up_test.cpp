@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -38,6 +39,9 @@ std::string line_of(const std::string& out, const std::string& item) {
 
 TEST(BringUpCheck, OnTheBenchEachDeviceIsFoundAndEachFaultNamedWithItsFix) {
     testing_support::ScratchDir d("check");
+    // A station's record of an earlier layout (three cycles) and a file that is no record.
+    std::filesystem::copy_file(std::string(STATION_SOURCE_DIR) + "/tests/fixtures/record/layout1.db", d.file("old.db"));
+    d.file("other.db", "not a database\n");
     struct Case {
         const char* prog;
         std::string settings;
@@ -63,6 +67,11 @@ TEST(BringUpCheck, OnTheBenchEachDeviceIsFoundAndEachFaultNamedWithItsFix) {
         {"stamper", "=bus=i2c,fault=absent", "off", 1, "I2C adapter",
          "FAIL  I2C adapter    of the bench: plain I2C; no EEPROM answers at 0x50 (no acknowledge (no monitor, or its "
          "EEPROM busy or absent))\nfix: connect a monitor (switched on) to this connector, or name the connector it is on"},
+        {"stamper", "", d.file("old.db"), 0, "record",
+         "ok    record         " + d.file("old.db") + ": writable, a station's record with 3 cycles (rows kept in layout 2)"},
+        {"stamper", "", d.file("other.db"), 1, "record",
+         "FAIL  record         " + d.file("other.db") + ": file is not a database\nfix: move the file away, or choose "
+         "another (record = \"/var/lib/edid-station/station.db\")"},
         {"qcstamp", "", "off", 0, "PQS line", "ok    PQS line       not used: this program has no PQS link"},
         {"stamper", "", d.file("none/r.db"), 1, "record",
          "FAIL  record         " + d.file("none/r.db") + ": absent, and its folder " + d.file("none") +
