@@ -27,14 +27,14 @@ struct Key {
     const char* key;
     const char* option;  // the command-line option it stands for
     Kind kind;
-    bool device;         // a piece of hardware: not used against the bench (--sim)
+    bool line_pc;        // the line PC's hardware or its production record: not used against the bench (--sim)
 };
 
 // The keys in the order --show-config lists them.
 constexpr Key kKeys[] = {
     {"lpt", "--lpt", Kind::Device, true},     {"com1", "--com1", Kind::Line, true},
     {"com2", "--com2", Kind::Line, true},     {"bus", "--bus", Kind::Device, true},
-    {"ddc", "--ddc", Kind::Device, true},     {"record", "--record", Kind::Record, false},
+    {"ddc", "--ddc", Kind::Device, true},     {"record", "--record", Kind::Record, true},
     {"station", "--station", Kind::Name, false}, {"models", "--models", Kind::File, false},
 };
 
@@ -182,9 +182,10 @@ bool apply_configuration(PlatformOptions& o, const std::vector<std::string>& def
             s.origin = "command line";
             if (f != from_files.end()) s.origin += " (over " + f->origin + ")";
         } else if (f != from_files.end()) {
-            if (k.device && o.sim) {
+            if (k.line_pc && o.sim) {
                 // The bench stands in for the devices: a line PC's file does not pull a real
-                // device into a bench run (the command line still can).
+                // device into a bench run, nor bench cycles into the production record (the
+                // command line still can).
                 s.origin = "default (" + f->origin + " not used with --sim)";
             } else {
                 *field = f->value;

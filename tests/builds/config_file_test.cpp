@@ -83,15 +83,22 @@ TEST(ConfigFile, TheUsersFileWinsOverThePcsAndAbsentDefaultFilesArePassedOver) {
     EXPECT_EQ(c.o.com1, "none");
 }
 
-TEST(ConfigFile, DeviceKeysAreNotUsedAgainstTheBench) {
+TEST(ConfigFile, TheLinePcsDevicesAndRecordAreNotUsedAgainstTheBench) {
     ScratchDir d("config");
-    const std::string f = d.file("s.conf", "com1 = \"/dev/ttyUSB0\"\nrecord = \"/tmp/bench.db\"\n");
+    const std::string f = d.file("s.conf", "com1 = \"/dev/ttyUSB0\"\nrecord = \"/var/lib/edid-station/line3.db\"\n"
+                                           "models = \"/etc/edid-station/models.toml\"\nstation = \"L3-S2\"\n");
     Configured r({"--config", f.c_str(), "--sim"});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.o.com1, "/dev/ttyS0");
     EXPECT_FALSE(r.o.com1_given) << "the bench's jig stays";
     EXPECT_EQ(r.origin("com1"), "default (" + f + ":1 not used with --sim)");
-    EXPECT_EQ(r.o.record, "/tmp/bench.db");
+    EXPECT_EQ(r.o.record, "station.db") << "no bench cycle goes into the production record";
+    EXPECT_EQ(r.origin("record"), "default (" + f + ":2 not used with --sim)");
+    // The model file and the name are the station's, on the bench too (a new model is tried there).
+    EXPECT_EQ(r.o.models, "/etc/edid-station/models.toml");
+    EXPECT_EQ(r.o.station, "L3-S2");
+    Configured given({"--config", f.c_str(), "--sim", "--record", "/tmp/b.db"});
+    EXPECT_EQ(given.o.record, "/tmp/b.db");
 }
 
 TEST(ConfigFile, RefusesBadContentNamingTheFileTheLineAndTheKey) {

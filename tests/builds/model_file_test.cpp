@@ -243,11 +243,11 @@ TEST(ModelFile, TheRecordKeepsTheModelFilesDigestAndTheConfiguredStationWithEach
     ScratchDir d("models");
     const std::string models = d.file("models.toml", kModels);
     const std::string db = d.file("line3.db");
-    const std::string conf = d.file("station.conf", "station = \"L3-S2\"\nmodels = \"" + models + "\"\nrecord = \"" + db + "\"\n");
+    const std::string conf = d.file("station.conf", "station = \"L3-S2\"\nmodels = \"" + models + "\"\n");
     const std::string script = d.file("s.txt", "click 300 100 right\nwait 4000\njig expect ok 1\n");
     std::string out;
     EXPECT_EQ(testing_support::run_command("cd " + d.dir.string() + " && " + testing_support::program_path("stamper") +
-                                               " --config " + conf + " --sim=load=" + std::string(STATION_SOURCE_DIR) +
+                                               " --config " + conf + " --record " + db + " --sim=load=" + std::string(STATION_SOURCE_DIR) +
                                                "/examples/basic.hex,date=20040301 --script " + script + " W 2>&1",
                                            out),
               0)

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 
 #include "platform/sqlite/record_store.h"
@@ -104,7 +103,10 @@ TEST(RecordLayout, AFileOfLayout1IsUpgradedInPlaceKeepingEveryRow) {
         EXPECT_EQ(after[i].local_start, before[i].local_start);
         // The file was made in New York in January: local time five hours behind UTC.
         EXPECT_EQ(after[i].utc_offset_min, -300);
-        EXPECT_TRUE(std::regex_match(after[i].cycle_id, std::regex("[0-9a-f]{32}"))) << after[i].cycle_id;
+        // 32 lowercase hex digits (a check without <regex>, which GCC 12 warns about under the
+        // sanitizers).
+        EXPECT_EQ(after[i].cycle_id.size(), 32u) << after[i].cycle_id;
+        EXPECT_EQ(after[i].cycle_id.find_first_not_of("0123456789abcdef"), std::string::npos) << after[i].cycle_id;
         ids.insert(after[i].cycle_id);
         EXPECT_EQ(after[i].build_id, "") << "layout 1 did not keep it";
     }
