@@ -154,9 +154,13 @@ public:
     void busy_wait_ns(uint64_t ns) override { charge(), v_.busy_wait_ns(ns); }
     void spend_ns(uint64_t ns) override { charge(), v_.spend_ns(ns); }
     bool is_virtual() const override { return true; }
-    std::tm local_time() override { return v_.local_time(); }
     uint64_t calls() const { return calls_; }
     void extend(uint64_t calls) { budget_ = calls_ + calls; }
+
+protected:
+    // The wall clock of the virtual one, read as UTC as the virtual clock's default is.
+    std::time_t epoch_now() override { return v_.wall().epoch; }
+    bool local_zone() const override { return false; }
 
 private:
     void charge() {

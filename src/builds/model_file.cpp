@@ -155,6 +155,10 @@ struct Reader {
 }  // namespace
 
 bool read_model_text(const std::string& text, const std::string& path, bool edid2, ModelTable& t, std::string& error) {
+    if (size_t line = non_ascii_line(text)) {
+        error = path + ":" + std::to_string(line) + ": a character outside ASCII (the file is plain ASCII text)";
+        return false;
+    }
     toml::table doc;
     try {
         doc = toml::parse(text, path);

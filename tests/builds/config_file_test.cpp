@@ -117,6 +117,11 @@ TEST(ConfigFile, RefusesBadContentNamingTheFileTheLineAndTheKey) {
         {"a key given twice", "com1 = \"none\"\ncom1 = \"none\"\n", "2: "},
         {"not TOML", "com1 = /dev/ttyS0\n", "1: "},
         {"the first fault in the file comes first", "zz = 1\nlpt = 2\n", "1: zz: unknown key"},
+        // Refused before the parser sees it (its 3.3 release reaches undefined behaviour on
+        // some such characters), in a comment and in quotes too.
+        {"a letter outside ASCII", "lpt = \"/dev/parport0\"\n\nstation = \"Süd\"\n",
+         "3: a character outside ASCII (the file is plain ASCII text)"},
+        {"a letter outside ASCII in a comment", "# Küche\n", "1: a character outside ASCII"},
     };
     ScratchDir d("config");
     for (const Case& c : cases) {

@@ -196,6 +196,8 @@ TEST(ModelFile, RefusesEntriesTheStationCannotServeNamingTheLineAndTheReason) {
         {"the other table's fault", "[[edid2]]\nmanufacturer = \"QBS\"\nproduct = \"0517\"\nstore = \"eeprom\"\n", false,
          "1: this manufacturer ID and product code are a built-in model"},
         {"not TOML", "[[edid1]\n", false, "1: "},
+        {"a character outside ASCII", "[[edid1]]\nname = \"RD-19B0 für\"\n", false,
+         "2: a character outside ASCII (the file is plain ASCII text)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
