@@ -35,10 +35,22 @@ bool load_eeprom_file(const std::string& path, std::array<uint8_t, 256>& mem, st
         return false;
     }
     std::vector<uint8_t> bytes;
+    // Text is what holds only printable characters and blanks; an EEPROM image has bytes
+    // outside them (its header's 00 and FF). A text with a character other than a hex digit,
+    // a blank, a comma or the Ctrl-Z of a text file is a slip, not an image: its characters
+    // must not become the chip's bytes.
     bool text = !raw.empty();
     for (unsigned char c : raw)
-        if (!std::isxdigit(c) && !std::isspace(c) && c != ',' && c != 0x1A) text = false;
+        if ((c < 0x20 && !std::isspace(c) && c != 0x1A) || c >= 0x7F) text = false;
     if (text) {
+        for (size_t k = 0; k < raw.size(); ++k) {
+            const unsigned char c = static_cast<unsigned char>(raw[k]);
+            if (!std::isxdigit(c) && !std::isspace(c) && c != ',' && c != 0x1A) {
+                error = path + ": not a hex digit at character " + std::to_string(k + 1) +
+                        " (a text of hex digit pairs, or a binary image)";
+                return false;
+            }
+        }
         int hi = -1;
         for (unsigned char c : raw) {
             if (!std::isxdigit(c)) continue;
@@ -49,6 +61,10 @@ bool load_eeprom_file(const std::string& path, std::array<uint8_t, 256>& mem, st
                 bytes.push_back(uint8_t(hi * 16 + v));
                 hi = -1;
             }
+        }
+        if (hi >= 0) {
+            error = path + ": an odd number of hex digits (the last byte lacks its second digit)";
+            return false;
         }
     } else {
         bytes.assign(raw.begin(), raw.end());
@@ -126,6 +142,26 @@ private:
     Moments& moments_;
 };
 
+// The video card's reads are the station's accesses of the bench too.
+class TickingDdc final : public platform::DdcSource {
+public:
+    TickingDdc(platform::DdcSource& inner, Moments& moments) : inner_(inner), moments_(moments) {}
+    bool capabilities(uint8_t& level, uint8_t& seconds) override {
+        moments_.tick();
+        return inner_.capabilities(level, seconds);
+    }
+    bool read_block0(std::array<uint8_t, 128>& block) override { moments_.tick(); return inner_.read_block0(block); }
+    bool read_edid2_block(std::array<uint8_t, 256>& block) override {
+        moments_.tick();
+        return inner_.read_edid2_block(block);
+    }
+    std::string read_error() const override { return inner_.read_error(); }
+
+private:
+    platform::DdcSource& inner_;
+    Moments& moments_;
+};
+
 class TickingUart final : public platform::Uart {
 public:
     TickingUart(platform::Uart& inner, Moments& moments) : inner_(inner), moments_(moments) {}
@@ -169,6 +205,7 @@ public:
           adapter_(clock, log_, bus0_),
           moments_(clock, log_),
           lpt_(board_, moments_),
+          ddc_(video_card_, moments_),
           com1_(jig_, moments_),
           com2_(pqs_, moments_) {
         bus0_.attach(&eeprom0_);
@@ -321,7 +358,7 @@ public:
     platform::ParallelPort& lpt() override { return lpt_; }
     platform::Uart& com1() override { return com1_; }
     platform::Uart& com2() override { return com2_; }
-    platform::DdcSource& video_card() override { return video_card_; }
+    platform::DdcSource& video_card() override { return ddc_; }
     BenchJig& jig() override { return jig_; }
     BenchPqsLine& pqs() override { return pqs_; }
     Eeprom& eeprom(int which) override { return which == 0 ? eeprom0_ : eeprom1_; }
@@ -459,8 +496,10 @@ public:
     }
 
     std::string status_line(int width) override {
-        // What the operator needs first (the jig), then the board and the monitor; a piece
-        // that does not fit the width is left out whole.
+        // What the operator needs first (the jig and its keys), then the board and the monitor
+        // (the other key), then the jig's last pulse and the stores, each made
+        // from the bench's state as it is now; the row ends before the first piece that does
+        // not fit the width, so that no later piece stands where an earlier one is missing.
         const std::string pieces[] = {
             jig_.status_brief(),
             // The MCU answering the DDC address in place of the EEPROM (ddc=mcu) is said with
@@ -468,6 +507,7 @@ public:
             (adapter_wanted_ ? std::string("I2C adapter") : std::string("board ") + wiring(board_.kind()).name) +
                 (ddc_from_mcu_ ? ", DDC MCU" : ""),
             "monitor " + std::to_string(monitor_no_) + " [F12/^N]",
+            "last pulse " + jig_.last_pulse(),
             ddc_from_mcu_ ? "DDC from the MCU, " + std::to_string(mcu_.frames_stored()) + " frames"
                           : "EEPROM " + hex2(eeprom0_.address()) + " " + eeprom0_.faults.describe() + ", " +
                                 std::to_string(eeprom0_.pages_written()) + " pages",
@@ -476,7 +516,8 @@ public:
         std::string row;
         for (const std::string& p : pieces) {
             const std::string next = row.empty() ? p : row + " | " + p;
-            if (static_cast<int>(next.size()) <= width) row = next;
+            if (static_cast<int>(next.size()) > width) break;
+            row = next;
         }
         if (static_cast<int>(row.size()) > width) row.resize(static_cast<size_t>(width > 0 ? width : 0));
         return row;
@@ -499,6 +540,7 @@ private:
     bool adapter_wanted_ = false;
     Moments moments_;
     TickingPort lpt_;
+    TickingDdc ddc_;
     TickingUart com1_, com2_;
     int monitor_no_ = 1;
 };

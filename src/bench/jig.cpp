@@ -148,28 +148,22 @@ bool BenchJig::terminal_key(uint16_t key_word) {
     return true;
 }
 
+std::string BenchJig::last_pulse() const {
+    if (pulses_.empty()) return "none";
+    char t[32];
+    std::snprintf(t, sizeof t, "%s %.0f ms", line_name(pulses_.back().line), pulses_.back().length_ns / 1e6);
+    return t;
+}
+
 std::string BenchJig::status_brief() const {
-    std::string last = "none";
-    if (!pulses_.empty()) {
-        char t[32];
-        std::snprintf(t, sizeof t, "%s %.0f ms", line_name(pulses_.back().line), pulses_.back().length_ns / 1e6);
-        last = t;
-    }
     return std::string("jig [F11/^T] ") + (pressed_ ? "pressed" : "idle") + "  OK " + std::to_string(count(Pulse::OK)) +
-           "  NG " + std::to_string(count(Pulse::NG)) + "  last " + last;
+           "  NG " + std::to_string(count(Pulse::NG));
 }
 
 std::string BenchJig::status() const {
     char buf[128];
-    std::string last = "none";
-    if (!pulses_.empty()) {
-        const Pulse& p = pulses_.back();
-        char t[32];
-        std::snprintf(t, sizeof t, "%s %.0f ms", line_name(p.line), p.length_ns / 1e6);
-        last = t;
-    }
     std::snprintf(buf, sizeof buf, "jig [F11/^T]: %s  OK %u  NG %u  last pulse %s  DTR%c RTS%c",
-                  pressed_ ? "button pressed" : "idle", count(Pulse::OK), count(Pulse::NG), last.c_str(),
+                  pressed_ ? "button pressed" : "idle", count(Pulse::OK), count(Pulse::NG), last_pulse().c_str(),
                   (mcr_ & platform::mcr::DTR) ? '+' : '-', (mcr_ & platform::mcr::RTS) ? '+' : '-');
     std::string s = buf;
     if (s.size() > 80) s.resize(80);

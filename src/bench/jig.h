@@ -52,8 +52,10 @@ public:
     bool terminal_key(uint16_t key_word);
     // One line of jig state, at most 80 characters.
     std::string status() const;
-    // The same, short, for the bench's status row: button, OK and NG counts, the last pulse.
+    // The same, short, for the bench's status row: button, OK and NG counts.
     std::string status_brief() const;
+    // The last pulse ("NG 500 ms", "none"), for both.
+    std::string last_pulse() const;
 
     const std::vector<Pulse>& pulses() const { return pulses_; }
     unsigned count(Pulse::Line line) const;

@@ -35,8 +35,11 @@ bool take_preload(std::string& settings, Preload& p, std::string& error, size_t 
 // (when given) then comes before any of the real keyboard's.
 class FirstPollKeyboard final : public platform::Keyboard {
 public:
-    FirstPollKeyboard(platform::Keyboard& real, std::function<void()> action, uint16_t first_key = 0)
-        : real_(real), action_(std::move(action)), first_key_(first_key) {}
+    // after: looked at every later poll (the start-up ends the run there when the load the
+    // action started was refused).
+    FirstPollKeyboard(platform::Keyboard& real, std::function<void()> action, uint16_t first_key = 0,
+                      std::function<void()> after = {})
+        : real_(real), action_(std::move(action)), first_key_(first_key), after_(std::move(after)) {}
     bool key_waiting() override {
         fire();
         return first_key_ != 0 || real_.key_waiting();
@@ -55,13 +58,17 @@ public:
 
 private:
     void fire() {
-        if (fired_) return;
+        if (fired_) {
+            if (after_) after_();
+            return;
+        }
         fired_ = true;  // before the action: the loader itself reads keys
         action_();
     }
     platform::Keyboard& real_;
     std::function<void()> action_;
     uint16_t first_key_;
+    std::function<void()> after_;
     bool fired_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,42 @@ const char kExitHelp[] =
     "with --script 0 when every line ran and every check held, 2 when a check failed or the script\n"
     "cannot run (or the program ended before its last line).\n";
 
+// The record store, opened at its first use.
+class OpenedOnFirstUse final : public platform::CycleSink {
+public:
+    OpenedOnFirstUse(std::string path, std::function<void(const std::string&)> tell)
+        : path_(std::move(path)), tell_(std::move(tell)) {}
+    platform::RecordStore& store() {
+        if (!store_) {
+            // The end of the run reads errno for a lost standard output; opening a database
+            // looks for files that are not there.
+            const int saved = errno;
+            store_ = platform::RecordStore::open(path_);
+            errno = saved;
+            if (!store_->trouble().empty()) tell_(store_->trouble());
+        }
+        return *store_;
+    }
+    void cycle_started(const platform::CycleStart& c) override { store().cycle_started(c); }
+    void label(const std::string& text) override { store().label(text); }
+    void written(const platform::CycleWritten& w) override { store().written(w); }
+    void read_back(const std::string& edid_hex) override { store().read_back(edid_hex); }
+    bool verdict(const platform::CycleEnd& e) override { return store().verdict(e); }
+    std::string trouble() const override { return store_ ? store_->trouble() : std::string(); }
+    std::string where() const override { return store_ ? store_->where() : path_; }
+    // The store's notices and its rows lost at the end reach the operator through it too.
+    std::string take_notice() override { return store_ ? store_->take_notice() : std::string(); }
+    std::vector<std::string> finish() override { return store_ ? store_->finish() : std::vector<std::string>{}; }
+
+private:
+    std::string path_;
+    std::function<void(const std::string&)> tell_;
+    std::unique_ptr<platform::RecordStore> store_;
+};
+
+// Thrown from the keyboard once the bench's preload has been refused.
+struct PreloadRefused {};
+
 // Longest pause between two looks at the PQS line while an exchange runs (they come about
 // every millisecond); a longer one means the station was not listening.
 constexpr uint64_t kFrameLineWatchNs = 50'000'000;
@@ -85,6 +122,7 @@ bool open_serial_line(platform::Machine& m, const char* prog, const char* option
                      prog, option, path.c_str(), error.c_str(), option);
         return false;
     }
+    if (std::strcmp(option, "--com2") == 0) tty->carries("RTS is not raised around the frames to the PQS host");
     if (std::string notice = tty->take_notice(); !notice.empty()) std::fprintf(stderr, "%s: %s\n", prog, notice.c_str());
     std::string name = prog;
     tty->on_notice = [&m, name](const std::string& text) { m.console(name + ": " + text + "\n"); };
@@ -200,7 +238,8 @@ int program_main(const Build& build, int argc, char** argv) {
     bench::Preload preload;
     if (o.sim) {
         std::string error;
-        if (!take_sim_preload(o.sim_settings, preload, error, static_cast<size_t>(build.data_file_name_max))) {
+        if (!take_sim_preload(o.sim_settings, preload, error, static_cast<size_t>(build.data_file_name_max)) ||
+            !check_preload_files(preload, build.program == Program::Stamper2, error)) {
             std::fprintf(stderr, "%s: --sim: %s\n", build.name, error.c_str());
             return 1;
         }
@@ -229,17 +268,6 @@ int program_main(const Build& build, int argc, char** argv) {
             return 1;
         }
         m.i2c = adapter.get();
-    }
-
-    // The production record: a database that cannot be opened is told here and the station
-    // goes on (each cycle tries it again and says so where its row is not kept).
-    std::unique_ptr<platform::RecordStore> record;
-    if (o.record != "off" && !args.empty()) {
-        record = platform::RecordStore::open(o.record);
-        if (!record->trouble().empty())
-            std::fprintf(stderr, "%s: record %s: %s; cycles are not kept until it can be written\n", build.name,
-                         o.record.c_str(), record->trouble().c_str());
-        m.record = record.get();
     }
 
     // The video card's EDID source: with --sim the bench's card unless --ddc names a real one.
@@ -338,18 +366,49 @@ int program_main(const Build& build, int argc, char** argv) {
     auto st = std::make_unique<Station>(m, build);
     sp = st.get();
     std::unique_ptr<bench::FirstPollKeyboard> preload_keyboard;
+    bool preload_refused = false;
     if (preload.wanted()) {
+        // A refused load ends the run as a refused start does: nothing of the file is loaded,
+        // and a script must not go on as if it were.
+        auto end_if_refused = [&] {
+            if (sp->preset_load.done() && sp->preset_load.result == -1 && !preload_refused) {
+                preload_refused = true;
+                throw PreloadRefused{};
+            }
+        };
         preload_keyboard = std::make_unique<bench::FirstPollKeyboard>(
-            *m.keyboard, [&] { preset_load(*sp, preload); }, platform::keys::F5);
+            *m.keyboard, [&] { preset_load(*sp, preload); }, platform::keys::F5, end_if_refused);
         m.keyboard = preload_keyboard.get();
         // The script's first line runs once the preload's load has run to its end.
         if (script)
-            script->hold_until([&] { return preload_keyboard->fired() && sp->preset_load.done(); },
+            script->hold_until(
+                [&, end_if_refused] {
+                    if (!preload_keyboard->fired() || !sp->preset_load.done()) return false;
+                    end_if_refused();
+                    return true;
+                },
                                "the --sim=load= preload did not run its load (the program never took its F5)");
     }
     if (models.table) install_model_table(*sp, models.table);
     sp->models_sha256 = models.sha256;
     sp->station_name = o.station.empty() ? platform::host_name() : o.station;
+    // The production record, opened once the station's own start-up checks have passed (the
+    // video mode, the board), so a refused start creates no database: at its first look at
+    // the keyboard, or at the first row should a cycle come first. One that cannot be opened
+    // is told then and the station goes on (each cycle tries it again and says so where its
+    // row is not kept).
+    std::unique_ptr<OpenedOnFirstUse> record;
+    std::unique_ptr<bench::FirstPollKeyboard> record_keyboard;
+    if (o.record != "off" && !args.empty()) {
+        record = std::make_unique<OpenedOnFirstUse>(o.record, [&m, &build, &o](const std::string& trouble) {
+            m.console(std::string(build.name) + ": record " + o.record + ": " + trouble +
+                      "; cycles are not kept until it can be written\n");
+        });
+        m.record = record.get();
+        OpenedOnFirstUse* r = record.get();
+        record_keyboard = std::make_unique<bench::FirstPollKeyboard>(*m.keyboard, [r] { r->store(); });
+        m.keyboard = record_keyboard.get();
+    }
     for (size_t i = 0; i < args.size(); ++i) sp->record_options += (i ? " " : "") + std::string(args[i]);
     int code = 1;
     std::string failure;
@@ -368,6 +427,8 @@ int program_main(const Build& build, int argc, char** argv) {
         code = 1;
     } catch (const platform::ScriptFailed& f) {
         code = f.status;
+    } catch (const PreloadRefused&) {
+        code = 1;
     } catch (const std::exception& e) {
         // Nothing in the station throws; a failure of the run-time (memory, a library call)
         // still leaves through the shut-down, with the lines released and the terminal back.
@@ -406,6 +467,14 @@ int program_main(const Build& build, int argc, char** argv) {
     if (terminal)
         if (std::string note = terminal->refusal(); !note.empty()) std::fprintf(stderr, "%s: %s\n", build.name, note.c_str());
     for (const std::string& f : m.write_failures) std::fprintf(stderr, "%s: %s\n", build.name, f.c_str());
+    // The station's own usage text (the words it was given none of) names only its modes: the
+    // way to the platform options follows it on standard error.
+    if (args.empty() && failure.empty())
+        std::fprintf(stderr, "%s --help lists the platform options too (--sim runs against the built-in bench)\n",
+                     build.name);
+    if (preload_refused)
+        std::fprintf(stderr, "%s: --sim: load=: the load was refused: %s\n", build.name,
+                     sp->preset_load.refusal.empty() ? "see the screen" : sp->preset_load.refusal.c_str());
     if (!failure.empty()) std::fprintf(stderr, "%s: stopped by an internal error: %s\n", build.name, failure.c_str());
     else if (script && code == 2 && !script->all_run() && !script->failed())
         std::fprintf(stderr, "%s: script line %zu: the program ended before this line ran\n", build.name,

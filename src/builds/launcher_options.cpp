@@ -60,8 +60,17 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
             }
             given.push_back(opt);
         }
+        // A value is never an option: "--record --script s.txt" would otherwise create a
+        // database called --script and run without the script.
+        auto refused_value = [&](const std::string& v) {
+            if (v.rfind("--", 0) != 0) return false;
+            std::fprintf(err, "%s: option %s needs a value, not %s (a value may not begin with --)\n", prog, opt.c_str(),
+                         v.c_str());
+            return true;
+        };
         auto take = [&](std::string& into) -> bool {
             if (has_inline) {
+                if (refused_value(inline_value)) return false;
                 into = inline_value;
                 return true;
             }
@@ -69,10 +78,12 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
                 std::fprintf(err, "%s: option %s needs a value\n", prog, opt.c_str());
                 return false;
             }
+            if (refused_value(argv[i + 1])) return false;
             into = argv[++i];
             return true;
         };
         if (opt == "--sim") {
+            if (refused_value(inline_value)) return -1;
             o.sim = true;
             o.sim_settings = inline_value;
         } else if (opt == "--lpt") {
@@ -140,6 +151,21 @@ bool take_sim_preload(std::string& settings, bench::Preload& p, std::string& err
                       p.year, p.month, p.day);
         error = text;
         return false;
+    }
+    return true;
+}
+
+bool check_preload_files(const bench::Preload& p, bool edid2, std::string& error) {
+    for (const std::string& path : {p.analog, p.digital}) {
+        if (path.empty()) continue;
+        DataFileReading r;
+        std::string why;
+        if (!Read_Data_File(path.c_str(), r)) why = "cannot be read";
+        else why = Data_File_Refusal(nullptr, r, edid2);
+        if (!why.empty()) {
+            error = "load: " + path + ": " + why;
+            return false;
+        }
     }
     return true;
 }

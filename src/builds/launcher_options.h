@@ -57,6 +57,11 @@ std::unique_ptr<platform::I2cAdapter> open_bus_adapter(const std::string& given,
 // false with the reason in error. name_max: the longest file name the program takes.
 bool take_sim_preload(std::string& settings, bench::Preload& p, std::string& error, size_t name_max);
 
+// The preload's files read as the load will read them: false with the load's own refusal
+// (no EDID, cut short, far too long ...) in error, so a file the station would refuse stops
+// the start-up before anything is opened or created.
+bool check_preload_files(const bench::Preload& p, bool edid2, std::string& error);
+
 // The bench's preload: the answers of the load dialogue, taken by the load command that the
 // F5 given at the station's first poll starts, as the operator's F5 would.
 void preset_load(Station& s, const bench::Preload& p);

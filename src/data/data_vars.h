@@ -17,6 +17,8 @@ struct PresetLoad {
     int readback_wait = 1;                   // the answer to the read-back wait question (1 or 2)
     bool armed = false;
     bool running = false;  // the load command has taken the answers and not yet finished
+    int result = 0;        // what the load command returned (1 loaded, -1 refused)
+    std::string refusal;   // why it refused, as the screen told it
     // The load was given and has run to its end, whatever its result.
     bool done() const { return !armed && !running; }
 };

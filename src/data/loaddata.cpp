@@ -1,6 +1,7 @@
 // The EDID data file: its reader, the loading dialogue and the production-date entry.
 #include "data/loaddata.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -214,11 +215,13 @@ void Keep_Lot_Date(Station& s, const int* bytes, int count) {
     }
 }
 
-void Unlabelled_Cycle_Buffers(Station& s) {
+void Cycle_Buffers_From_Lot(Station& s) {
     std::memcpy(s.data, s.lot_data, sizeof s.data);
     std::memcpy(s.data2, s.lot_data2, sizeof s.data2);
     Calc_Checksums(s);
 }
+
+void Unlabelled_Cycle_Buffers(Station& s) { Cycle_Buffers_From_Lot(s); }
 
 void Restore_Lot(Station& s, const LotSnapshot& before) {
     PresetLoad preset = std::move(s.preset_load);
@@ -310,6 +313,8 @@ bool Read_Data_File(const char* name, DataFileReading& reading) {
     // Only a regular file is a data file; a named pipe or a device must not hang the station.
     std::string why;
     const int fd = name ? platform::open_regular_file(name, why) : -1;
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0) reading.file_bytes = static_cast<long long>(st.st_size);
     std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
     if (fd >= 0 && !f) close(fd);
     if (f) {
@@ -321,13 +326,54 @@ bool Read_Data_File(const char* name, DataFileReading& reading) {
     return readable;
 }
 
-std::string Not_Hex_Message(const char* name, int at) {
+namespace {
+
+// "NAME: what", held to the 80 columns of the row: a long name keeps its end. Without a name,
+// what alone.
+std::string named(const char* name, const std::string& what) {
+    if (!name) return what;
     std::string base = name ? name : "";
     base = base.substr(base.find_last_of('/') + 1);
-    const std::string what = ": Not a hex digit at character " + std::to_string(at);
-    // The row holds 80 columns: a long name keeps its end.
-    if (base.size() + what.size() > 80) base = base.substr(base.size() + what.size() - 80);
-    return base + what;
+    const std::string text = ": " + what;
+    if (base.size() + text.size() > 80) base = base.substr(base.size() + text.size() - 80);
+    return base + text;
+}
+
+}  // namespace
+
+std::string Not_Hex_Message(const char* name, int at) {
+    return named(name, "Not a hex digit at character " + std::to_string(at));
+}
+
+std::string Data_File_Refusal(const char* name, const DataFileReading& r, bool edid2) {
+    if (r.file_bytes > DataFileReading::kMostFileBytes)
+        return named(name, "Too long for a data file (" + std::to_string(r.file_bytes) + " bytes)");
+    // A line end or another character inside the digits would shift every later byte.
+    if (const int at = r.not_hex_at()) return Not_Hex_Message(name, at);
+    // Only the last pair, the checksum, may be missing (it is made again); a file that lacks
+    // more is cut short, and its missing bytes would reach the monitor as zeros.
+    const int bytes = edid2 || r.count > 258 ? 256 : 128;
+    if (r.digits() < 2 * bytes - 2) {
+        char message[48];
+        std::snprintf(message, sizeof message, "Too short: %d of %d digits", r.digits(), 2 * bytes);
+        return message;
+    }
+    if (edid2) {
+        if ((r.assembled[0] >> 4) != 2) {
+            char what[64];
+            std::snprintf(what, sizeof what, "Not EDID 2.0 (version byte %02Xh, not 2xh)", r.assembled[0] & 0xFF);
+            return named(name, what);
+        }
+        return "";
+    }
+    static constexpr int16_t kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    for (int i = 0; i < 8; ++i)
+        if (r.assembled[i] != kHeader[i]) return named(name, "Not an EDID (no header 00 FF FF FF FF FF FF 00)");
+    return "";
+}
+
+void Note_Load_Refusal(Station& s, const std::string& why) {
+    if (s.preset_load.running && s.preset_load.refusal.empty()) s.preset_load.refusal = why;
 }
 
 void Flash_Refusal(Station& s, const std::string& text) {
@@ -342,24 +388,16 @@ void Flash_Refusal(Station& s, const std::string& text) {
 int R_file(Station& s, const char* name, int dual) {
     DataFileReading reading;
     if (!Read_Data_File(name, reading)) {
+        Note_Load_Refusal(s, std::string(name ? name : "") + ": cannot be read");
         gotoxy(s, 51, 23);
         cprintf(s, "Can not find!");
         delay(s, 1500);
         blank(s, 51, 23, 13);
         return -1;
     }
-    // A line end or another character inside the digits would shift every later byte.
-    if (const int at = reading.not_hex_at()) {
-        Flash_Refusal(s, Not_Hex_Message(name, at));
-        return -1;
-    }
-    // Only the last pair, the checksum, may be missing (it is made again); a file that lacks
-    // more is cut short, and its missing bytes would reach the monitor as zeros.
-    const int bytes = reading.count > 258 ? 256 : 128;
-    if (reading.digits() < 2 * bytes - 2) {
-        char message[48];
-        std::snprintf(message, sizeof message, "Too short: %d of %d digits", reading.digits(), 2 * bytes);
-        flash(s, message);
+    if (const std::string why = Data_File_Refusal(name, reading, false); !why.empty()) {
+        Note_Load_Refusal(s, why);
+        Flash_Refusal(s, why);
         return -1;
     }
     Store_Data_File(s, reading, dual);
@@ -429,6 +467,7 @@ int Load_File(Station& s) {
                                         p.digital_path.empty() ? nullptr : p.digital_path.c_str(),
                                         p.digital_name.c_str(), p.year, p.month, p.day);
         s.preset_load.running = false;
+        s.preset_load.result = r;
         return r;
     }
     const LotSnapshot before = Save_Lot(s);
@@ -485,15 +524,32 @@ int Load_Files_Direct(Station& s, const char* analog_path, const char* analog_na
     copy_name(s.szDataFileName, analog_name);
     s.szDataFileName2[0] = '\0';
     s.tno = 1;
-    if (!Valid_Production_Date(year, month, day) || R_file(s, analog_path, 0) == -1) return load_failed(s, before);
+    if (!Valid_Production_Date(year, month, day)) {
+        Note_Load_Refusal(s, "not a production date the station takes");
+        return load_failed(s, before);
+    }
+    if (R_file(s, analog_path, 0) == -1) return load_failed(s, before);
     R_Model_Info(s);
-    if (!Adapter_Serves_Model(s)) return load_failed(s, before);
+    if (!Adapter_Serves_Model(s)) {
+        Note_Load_Refusal(s, "an MCU model needs the interface board (the I2C adapter writes EEPROM-only models)");
+        return load_failed(s, before);
+    }
     store_date(s, year, month, day);
     date_accepted(s);
     if (digital_path && *digital_path) {
         // As the dialogue: a dual pair is two files of an EEPROM-only model, by two names.
-        if (!offers_port_choice(s) || !Adapter_Serves_Port(s, 3) || std::strcmp(digital_name, analog_name) == 0)
+        if (!offers_port_choice(s)) {
+            Note_Load_Refusal(s, "a second (digital) file is for an EEPROM-only model without colour data");
             return load_failed(s, before);
+        }
+        if (!Adapter_Serves_Port(s, 3)) {
+            Note_Load_Refusal(s, "a dual-input pair needs the interface board (the I2C adapter reaches port 1 only)");
+            return load_failed(s, before);
+        }
+        if (std::strcmp(digital_name, analog_name) == 0) {
+            Note_Load_Refusal(s, "the analog and the digital file have the same name");
+            return load_failed(s, before);
+        }
         copy_name(s.szDataFileName2, digital_name);
         if (R_file(s, digital_path, 1) == -1) return load_failed(s, before);
         s.nUseJigPortNo = 3;

@@ -28,9 +28,13 @@ int R_file(Station& s, const char* name, int dual);
 // edidview.
 struct DataFileReading {
     static constexpr int kWorkChars = 514;
+    // A data file is a few hundred characters; one far longer is something else, whatever its
+    // first 514 characters read as.
+    static constexpr long long kMostFileBytes = 64 * 1024;
     int16_t assembled[kWorkChars] = {};
     int count = 0;       // characters counted
     bool ended = false;  // Ctrl-Z seen, or kWorkChars counted
+    long long file_bytes = 0;  // the size of the file read (Read_Data_File), 0 when not known
     // Takes one character of the file; false once the reading has ended.
     bool take(int c);
     // Characters counted, less the line ends after the last other character (not data).
@@ -49,6 +53,16 @@ private:
 // The refusal of a data file with a character other than a hex digit inside its digits,
 // naming the file: "NAME: Not a hex digit at character N".
 std::string Not_Hex_Message(const char* name, int at);
+// Why the reading is no data file the build can write, as the message place shows it; empty
+// when it is one. In this order: far longer than a data file, a character other than a hex
+// digit inside the digits, cut short (more than the checksum pair missing), and not an EDID:
+// an EDID 1.x block without the header 00 FF FF FF FF FF FF 00, or (edid2) a 256-byte block
+// whose version byte is not 2x. Nothing of such a file may reach a monitor. name null: the
+// reason without the file's name.
+std::string Data_File_Refusal(const char* name, const DataFileReading& r, bool edid2);
+// A load refused while the bench's preload runs it: the reason is kept for the start-up to
+// tell (the first one given), besides what the screen shows.
+void Note_Load_Refusal(Station& s, const std::string& why);
 // Shows a refusal of the reader on row 23 (from column 51, or so that it ends at column 80)
 // for 1.5 s and takes it away again.
 void Flash_Refusal(Station& s, const std::string& text);
@@ -106,8 +120,11 @@ void Keep_Lot_Buffers(Station& s);
 // An accepted date: its bytes (the given positions) into the kept EDIDs, and nothing else, so
 // that no label's serial number joins the lot.
 void Keep_Lot_Date(Station& s, const int* bytes, int count);
-// A cycle without a label (the right button): both EDIDs as the lot has them, with no serial
-// number of an earlier label in them, checksums made again.
+// Every cycle starts from the lot: both EDIDs as the completed load (and its accepted date) left
+// them, with nothing an earlier label's rule wrote into them, checksums made again. A label's
+// rule then patches only what its own form carries.
+void Cycle_Buffers_From_Lot(Station& s);
+// A cycle without a label (the right button): the lot as it is.
 void Unlabelled_Cycle_Buffers(Station& s);
 
 // Loads data files without the dialogue (a preset load): the same reading,

@@ -46,17 +46,13 @@ int load_failed(Station& s, const LotSnapshot& before) {
 
 int R_file_edid2(Station& s, const char* name) {
     DataFileReading reading;
-    if (!Read_Data_File(name, reading)) return -1;
-    if (const int at = reading.not_hex_at()) {
-        Flash_Refusal(s, Not_Hex_Message(name, at));
-        return -2;
+    if (!Read_Data_File(name, reading)) {
+        Note_Load_Refusal(s, std::string(name ? name : "") + ": cannot be read");
+        return -1;
     }
-    // As in the production station: only the checksum pair may be missing (the screen makes
-    // it again); a file cut shorter would reach the monitor with zeros.
-    if (reading.digits() < 2 * 256 - 2) {
-        char message[48];
-        std::snprintf(message, sizeof message, "Too short: %d of %d digits", reading.digits(), 2 * 256);
-        Flash_Message(s, message);
+    if (const std::string why = Data_File_Refusal(name, reading, true); !why.empty()) {
+        Note_Load_Refusal(s, why);
+        Flash_Refusal(s, why);
         return -2;
     }
     for (int i = 0; i < 256; ++i) s.data[i] = reading.assembled[i];
@@ -119,6 +115,7 @@ int Load_File_edid2(Station& s) {
         const int r = Load_Files_Direct_edid2(s, p.analog_path.c_str(), p.analog_name.c_str(), p.digital_path.c_str(),
                                               p.digital_name.c_str(), p.year, p.month, p.day);
         s.preset_load.running = false;
+        s.preset_load.result = r;
         return r;
     }
     const LotSnapshot before = Save_Lot(s);
@@ -160,10 +157,23 @@ int Load_Files_Direct_edid2(Station& s, const char* path, const char* name, cons
     clrscr(s);
     std::snprintf(s.szDataFileName, sizeof s.szDataFileName, "%s", name ? name : "");
     s.tno = 1;
-    if ((digital_path && *digital_path) || !Valid_Production_Date(year, month, day) ||
-        R_file_edid2(s, path) != 1)
+    if (digital_path && *digital_path) {
+        Note_Load_Refusal(s, "this build loads one file (no digital file)");
         return load_failed(s, before);
-    if (R_Model_Info_edid2(s) == -1 || !Adapter_Serves_Model(s)) return load_failed(s, before);
+    }
+    if (!Valid_Production_Date(year, month, day)) {
+        Note_Load_Refusal(s, "not a production date the station takes");
+        return load_failed(s, before);
+    }
+    if (R_file_edid2(s, path) != 1) return load_failed(s, before);
+    if (R_Model_Info_edid2(s) == -1) {
+        Note_Load_Refusal(s, "this build cannot serve the model (not in its model table, or an MCU model in the video-card mode)");
+        return load_failed(s, before);
+    }
+    if (!Adapter_Serves_Model(s)) {
+        Note_Load_Refusal(s, "an MCU model needs the interface board (the I2C adapter writes EEPROM-only models)");
+        return load_failed(s, before);
+    }
     store_date(s, year, month, day);
     clrscr(s);
     Display_data_edid2(s, s.tno);

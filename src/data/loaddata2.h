@@ -14,7 +14,8 @@ int Load_File_edid2(Station& s);
 // F6 and the end of a load: the date into bytes 5 (week), 6 and 7 (the year, low byte first).
 // 1 accepted (screen cleared and drawn again); -1 Esc or no file loaded.
 int Week_Input_edid2(Station& s);
-// A cycle without a label (the right button): the block as the lot has it, checksum made again.
+// Every cycle starts from the lot: the block as the lot has it, checksum made again (for a
+// cycle without a label, the right button, and before every label's rule).
 void Unlabelled_Cycle_Buffers_edid2(Station& s);
 // A preset load (the bench's preload): the file and the date given, without the dialogue. A second (digital)
 // file does not exist in this build and is refused. 1 loaded, -1 not.

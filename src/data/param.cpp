@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "link/iic_com.h"
 #include "pqs/pqs.h"
 #include "pqs/serial.h"
 #include "serial_no/buyer_table.h"
@@ -229,7 +230,7 @@ std::string descriptor_serial(const int16_t* d) {
 }
 
 
-void OK_qc(Station& s, bool pulse) {
+int OK_qc(Station& s, bool pulse) {
     delay(s, 500);
     OK_MSG(s, "  EDID data Write and Verify ... Good...!!!    ");
     std::string line = " SERIAL NO : ";
@@ -242,8 +243,14 @@ void OK_qc(Station& s, bool pulse) {
     cprintf(s, "%s", s.szSerial);
     if (s.WhatModel != 0) WriteString(s, 25, 19, line.c_str(), 0x47);
     delay(s, (s.EepromSave_FG == 0xA0 && s.McuSave_FG == 0xA0) ? 1000 : 2000);
-    if (pulse) Record_Ok_Pulse(s);
-    if (pulse) OutSignal_Ok_Error(s, 0, 1);
+    if (!pulse) return 1;
+    // The screen has stood 1.5 to 2.5 s since the verification: the pulse goes by what the
+    // monitor holds now.
+    if (const int r = Stores_Still_Hold(s)) return r;
+    Record_Ok(s);
+    Record_Ok_Pulse(s);
+    OutSignal_Ok_Error(s, 0, 1);
+    return 1;
 }
 
 }  // namespace
@@ -376,14 +383,11 @@ void Error_Picture(Station& s, const char* msg_title) { result_picture(s, msg_ti
 
 void WARNING(Station& s, const char* msg_title) { result_picture(s, msg_title, 0x1E, kWarningBanner, 0x2E); }
 
-void OK(Station& s) {
+int OK(Station& s) {
     // After a write step the read-back follows: its verified result gives the jig the OK.
     const bool pulse = s.key != 27 || !s.build.readback_follows_write;
+    if (screen_rules(s).short_ok) return OK_qc(s, pulse);
     if (pulse) Record_Ok(s);
-    if (screen_rules(s).short_ok) {
-        OK_qc(s, pulse);
-        return;
-    }
     Clr_buffer(s);
     if (s.key != 27) delay(s, 100);
     if (pulse) Record_Ok_Pulse(s);
@@ -430,6 +434,7 @@ void OK(Station& s) {
         delay(s, 500);
     else
         delay(s, 1000);
+    return 1;
 }
 
 }  // namespace station

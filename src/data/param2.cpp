@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/param.h"
+#include "link/iic_com.h"
 #include "pqs/serial.h"
 #include "serial_no/buyer_table.h"
 #include "station/record.h"
@@ -110,8 +111,7 @@ void Display_Tno(Station& s, int tno) {
     delay(s, 100);
 }
 
-void OK_edid2(Station& s) {
-    Record_Ok(s);
+int OK_edid2(Station& s) {
     delay(s, 500);
     OK_MSG(s, "");
     // The verify modes show the monitor's own serial number at their prompt instead.
@@ -120,8 +120,13 @@ void OK_edid2(Station& s) {
         if (s.WhatModel != 0) WriteString(s, 25, 19, line.c_str(), 0x47);
         delay(s, (s.EepromSave_FG == 0xA0 && s.McuSave_FG == 0xA0) ? 1000 : 3000);
     }
+    // The screen has stood 0.5 to 3.5 s since the verification: the pulse goes by what the
+    // monitor holds now.
+    if (const int r = Stores_Still_Hold(s)) return r;
+    Record_Ok(s);
     Record_Ok_Pulse(s);
     UART_MCR_CONTROL(s, kCom1Base, 1);
+    return 1;
 }
 
 void ERROR_edid2(Station& s) {

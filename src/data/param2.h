@@ -18,8 +18,9 @@ void Display_data_edid2(Station& s, int n);
 void Display_Tno(Station& s, int tno);
 
 // The good result: the OK banner without a title, the serial-number line where the mode shows
-// one, and the OK pulse on DTR of COM1.
-void OK_edid2(Station& s);
+// one, the stores read again after that wait, and the OK pulse on DTR of COM1. 1, or the
+// re-read's failure (negative, shown, no OK given).
+int OK_edid2(Station& s);
 // The ERROR banner without a title; the jig gets no NG pulse from this build.
 void ERROR_edid2(Station& s);
 

@@ -42,13 +42,8 @@ int Read_ddc1_2b(Station& s) {
 
 namespace {
 
-// Block 0 through the card into data1, the expected EDID adapted to the monitor, the
-// verification: 1 the monitor passed; otherwise the report is on the screen. n: the bytes
-// of the loaded EDID.
-int read_and_verify(Station& s, int n) {
-    clrscr(s);
-    gotoxy(s, 21, 10);
-    cprintf(s, "Read EDID from EEPROM...  Wait...!!!");
+// Block 0 through the card into data1 (n: the bytes of the loaded EDID).
+void read_through_card(Station& s, int n) {
     // Only block 0 comes through the card: the entries of a 256-byte file beyond it read as
     // the cleared zeros.
     std::memset(&s.edid, 0, sizeof s.edid);
@@ -57,6 +52,15 @@ int read_and_verify(Station& s, int n) {
     // As every read of the monitor does: the screens (and the result's serial number) decode
     // what was just read, not a previous monitor's bytes.
     for (int i = 0; i < n; ++i) s.tmp_data[i] = s.data1[i];
+}
+
+// Block 0 through the card, the expected EDID adapted to the monitor, the verification: 1 the
+// monitor passed; otherwise the report is on the screen.
+int read_and_verify(Station& s, int n) {
+    clrscr(s);
+    gotoxy(s, 21, 10);
+    cprintf(s, "Read EDID from EEPROM...  Wait...!!!");
+    read_through_card(s, n);
 
     clrscr(s);
     Change_EDID_Data_For_QC(s, 0, n);
@@ -64,6 +68,18 @@ int read_and_verify(Station& s, int n) {
 }
 
 int loaded_bytes(const Station& s) { return s.max_byte1 == 256 ? 256 : 128; }
+
+// The QC build's failed read: its lines under the report, a key, the expected EDID as loaded.
+int qc_read_failed(Station& s, int n) {
+    WriteString(s, 30, 18, "    Read EEPROM error.......", 0x07);
+    Show_Ddc_Read_Error(s);
+    WriteString(s, 30, 24, "    Any Hit key.......", 0x07);
+    bioskey_read(s);
+    Unchange_EDID_Data_For_QC(s, 0, n);
+    Display_data(s, s.analog_digital);
+    s.key = 0;
+    return -1;
+}
 
 }  // namespace
 
@@ -82,10 +98,18 @@ int Read_ddc1_2b_stamper(Station& s) {
     return -2;
 }
 
+int Video_Card_Still_Holds(Station& s) {
+    // Against the expected EDID as the verification adapted it: the same monitor, unchanged.
+    const int n = loaded_bytes(s);
+    read_through_card(s, n);
+    if (Check_DDC_Data(s, 0, n) == 1) return 0;
+    return qc_read_failed(s, n);
+}
+
 int Read_ddc1_2b_qc(Station& s) {
     const int n = loaded_bytes(s);
     if (read_and_verify(s, n) == 1) {
-        OK(s);
+        if (OK(s) != 1) return -1;
         // A monitor without a buyer has no serial number to look at: the result stands a while.
         if (buyer_of(s.build.program, s.WhatModel) == Buyer::BASIC) {
             delay(s, 3000);
@@ -95,14 +119,7 @@ int Read_ddc1_2b_qc(Station& s) {
         }
         return 1;
     }
-    WriteString(s, 30, 18, "    Read EEPROM error.......", 0x07);
-    Show_Ddc_Read_Error(s);
-    WriteString(s, 30, 24, "    Any Hit key.......", 0x07);
-    bioskey_read(s);
-    Unchange_EDID_Data_For_QC(s, 0, n);
-    Display_data(s, s.analog_digital);
-    s.key = 0;
-    return -1;
+    return qc_read_failed(s, n);
 }
 
 }  // namespace station

@@ -309,21 +309,23 @@ int finish_qc(Station& s, const ReaderForm& f) {
     switch (s.work_method) {
     case 3:
         if (s.flag_CMS) Dco_ColorCoef(s);
-        OK(s);
+        if (const int r = OK(s); r != 1) return r;
         s.qc_key = Display_Serial_No_For_QC_qc(s);
         break;
     case 1:
-        OK(s);
+        if (const int r = OK(s); r != 1) return r;
         break;
     default: {
-        const int r = checked_label_still_holds(s, f, Label_Check_After_Read_qc);
-        if (r == 1) OK(s);
+        int r = checked_label_still_holds(s, f, Label_Check_After_Read_qc);
+        if (r == 1) r = OK(s);
         if (r < -1) return r;
         break;
     }
     }
     return 1;
 }
+
+constexpr ReaderForm kQcReader = {3, true, true, finish_qc};
 
 int read_eeprom_4x(Station& s, const ReaderForm& f) {
     int n = s.max_byte1 == 256 ? 256 : 128;
@@ -427,7 +429,7 @@ int Read_eeprom(Station& s) {
 
 int Read_eeprom_stamper(Station& s) { return read_eeprom_4x(s, {3, true, false, finish_stamper}); }
 int Read_eeprom_440(Station& s) { return read_eeprom_4x(s, {2, false, false, finish_stamper}); }
-int Read_eeprom_qc(Station& s) { return read_eeprom_4x(s, {3, true, true, finish_qc}); }
+int Read_eeprom_qc(Station& s) { return read_eeprom_4x(s, kQcReader); }
 
 namespace {
 // The whole block into data1 (and tmp_data), every byte twice (data2 holds the first read); a
@@ -459,7 +461,33 @@ int read_failure_edid2(Station& s) {
     s.nFirstCheck = 0;
     return -2;
 }
+
+// The block and the MCU copy read again against what was verified: 0 when both still hold it.
+int eeprom_still_holds_edid2(Station& s) {
+    read_block_edid2(s);
+    if (Check_DDC_Data(s) != 1) return read_failure_edid2(s);
+    if (s.McuSave_FG == 0xA0) {
+        const int r = Read_Mcu_Copy_edid2(s);
+        if (r != 1) return r;
+    }
+    return 0;
+}
 }  // namespace
+
+int Stores_Still_Hold(Station& s) {
+    switch (s.build.program) {
+    case Program::QcStamp:
+        if (s.work_method == 2) return Video_Card_Still_Holds(s);
+        return still_holds(s, kQcReader);
+    case Program::Stamper2:
+        if (s.work_method == 2) return Video_Card_Still_Holds_edid2(s);
+        return eeprom_still_holds_edid2(s);
+    case Program::Stamper:
+    case Program::Stamp440: break;
+    }
+    // Their result screens pulse after 0.1 s: the verification stands.
+    return 0;
+}
 
 int Read_eeprom_edid2(Station& s) {
     if (Find_InterfaceBoard_Type(s) != 1) {
@@ -483,24 +511,18 @@ int Read_eeprom_edid2(Station& s) {
         if (r != 1) return r;
     }
     if (qc) {
-        OK_edid2(s);
+        if (const int r = OK_edid2(s); r != 1) return r;
         Display_Serial_No_For_QC_edid2(s);
     } else if (buyer_of(s.build.program, s.WhatModel) == Buyer::ZEL) {
         const unsigned long keys = s.m.keys_read;
         if (ZEL_mismatch_check_edid2(s) != 1) return 1;
         // The check waited for the other label: the monitor on the jig may have been changed
         // meanwhile, and the OK goes by what it holds now.
-        if (s.m.keys_read != keys) {
-            read_block_edid2(s);
-            if (Check_DDC_Data(s) != 1) return read_failure_edid2(s);
-            if (s.McuSave_FG == 0xA0) {
-                const int r = Read_Mcu_Copy_edid2(s);
-                if (r != 1) return r;
-            }
-        }
-        OK_edid2(s);
+        if (s.m.keys_read != keys)
+            if (const int r = eeprom_still_holds_edid2(s)) return r;
+        return OK_edid2(s);
     } else {
-        OK_edid2(s);
+        return OK_edid2(s);
     }
     return 1;
 }

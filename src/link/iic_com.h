@@ -28,6 +28,14 @@ int Write_Eeprom_edid2(Station& s);    // stamper2: one 256-byte block at 0xA2
 // stamper2: the whole block read back once more at the end of the write step; 1 when the
 // EEPROM holds data, -1 when a page keeps reading otherwise.
 int Check_Eeprom_Block_edid2(Station& s);
+// The monitor read again just before a good result's OK pulse that comes a while after its
+// verification (the QC build, the EDID 2.0 build): it may have been changed on the jig
+// meanwhile. The same stores, through the same path (the video card in that mode), against
+// exactly what was verified; 0 when they still hold it, else the read's failure with its
+// picture (the jig's NG where the build has one).
+int Stores_Still_Hold(Station& s);
+int Video_Card_Still_Holds(Station& s);        // the QC build's video-card mode
+int Video_Card_Still_Holds_edid2(Station& s);  // the EDID 2.0 build's
 int Read_eeprom_stamper(Station& s);
 int Read_eeprom_440(Station& s);
 int Read_eeprom_qc(Station& s);

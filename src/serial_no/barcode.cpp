@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/loaddata.h"
 #include "data/param.h"
 #include "platform/keyboard.h"
 #include "pqs/pqs.h"
@@ -80,9 +81,9 @@ namespace {
 // The prompt and one reading: false when the reading asked for something else at once (F5,
 // F6, or "3" for the menu: key is set), true with the label in barcode and barbuff (i
 // characters). With echo (the QC build) the prompt blanks its line first and the reading is
-// echoed from column 63 of row 18.
-bool prompt_and_read(Station& s, int& i, bool echo) {
-    Clr_buffer(s);
+// echoed from column 63 of row 18. With keep_typed the keys already waiting are read first.
+bool prompt_and_read(Station& s, int& i, bool echo, bool keep_typed = false) {
+    if (!keep_typed) Clr_buffer(s);
     char row[81];
     std::snprintf(row, sizeof row, "%-80s", kLabelPrompt);
     WriteString(s, 0, 24, row, 0x74);
@@ -115,6 +116,9 @@ enum class Check { CharacterRefused, Refused, Taken, NoRule };
 // The character check, then the buyer's rule on a label of i characters.
 Check check_label(Station& s, int what_model, Buyer buyer, int i) {
     if (!Check_NUM_ALPABET(s, i)) return Check::CharacterRefused;
+    // Each reading's rule patches the lot, not what a refused reading or the label of the
+    // monitor before wrote: a rule that writes fewer bytes than another leaves the lot's.
+    Cycle_Buffers_From_Lot(s);
     std::memcpy(s.data3, s.data, 128 * sizeof s.data[0]);
     if (buyer == Buyer::NEW_ARVEL) std::strcpy(s.szSetSerialNo, s.barbuff);
     int result = 0;
@@ -136,12 +140,14 @@ void start_reading(Station& s) {
 
 }  // namespace
 
-void Read_Barcode(Station& s, int what_model) {
+void Read_Barcode(Station& s, int what_model, bool keep_typed) {
     const Buyer buyer = buyer_of(s.build.program, what_model);
     start_reading(s);
-    for (;;) {
+    for (bool first = true;; first = false) {
         int i = 0;
-        if (!prompt_and_read(s, i, false)) return;
+        // A prompt after a refusal empties the keyboard: what was typed with the refused
+        // label is not the next one.
+        if (!prompt_and_read(s, i, false, keep_typed && first)) return;
         // In read-only mode the label is the set serial number the host gets with the
         // monitor's report: one that no frame holds is refused now, and the box says why.
         if (s.work_method == 0 && s.Use_PQS_Count == 1 && Enable_PQS_MODEL(s) && i > kPqsTextMax) {
@@ -158,6 +164,7 @@ void Read_Barcode(Station& s, int what_model) {
                     const int c = s.barcode[k] & 0xFF;
                     s.barbuff[k] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
                 }
+            Cycle_Buffers_From_Lot(s);  // a label that is not checked leaves the lot as it is
             break;
         }
         const Check c = check_label(s, what_model, buyer, i);
@@ -195,7 +202,10 @@ void Read_Barcode_qc(Station& s, int what_model) {
             reference_len = i;
             continue;
         }
-        if (s.work_method == 3 || skips_check(s, buyer)) break;
+        if (s.work_method == 3 || skips_check(s, buyer)) {
+            Cycle_Buffers_From_Lot(s);  // a label that is not checked leaves the lot as it is
+            break;
+        }
         const Check c = check_label(s, what_model, buyer, i);
         if (c == Check::CharacterRefused || c == Check::Refused) {
             Record_Refused(s, "label", true);

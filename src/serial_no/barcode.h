@@ -5,7 +5,9 @@
 namespace station {
 
 // Reads the rating label and leaves the next command in key; Old_Key takes the pending one.
-void Read_Barcode(Station& s, int what_model);
+// With keep_typed the first prompt does not empty the keyboard: what was typed since the
+// caller emptied it (during the jig's cue pulse after the start) is this monitor's label.
+void Read_Barcode(Station& s, int what_model, bool keep_typed = false);
 // The QC build's label entry: the same outcome in key and Old_Key (27 write, 26 otherwise).
 void Read_Barcode_qc(Station& s, int what_model);
 // Forgets the last good label (a new data file starts a new lot).

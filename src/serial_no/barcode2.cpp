@@ -215,6 +215,8 @@ void Read_Barcode_edid2(Station& s, int whatmodel) {
             have_reference = true;
             continue;
         }
+        // Each reading's rule patches the lot, never an earlier label's bytes.
+        Unlabelled_Cycle_Buffers_edid2(s);
         if (whatmodel > 0 && Analyse_Label_edid2(s, whatmodel, n) != 1) {
             Record_Refused(s, "label", true);
             WriteString(s, 39, 22, kRetry, 0x07);

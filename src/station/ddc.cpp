@@ -25,6 +25,8 @@ void Init_Buffers(Station& s, int last_one) {
         s.data[i] = 1;
         s.data1[i] = 1;
     }
+    // The lot before any load: a cycle's buffers are taken from it.
+    Keep_Lot_Buffers(s);
 }
 
 bool Model_Loaded(const Station& s) { return s.EepromSave_FG == 0xA0 || s.McuSave_FG == 0xA0; }
@@ -109,7 +111,8 @@ void standby(Station& s) {
                 gotoxy(s, 60, 2);
                 cprintf(s, "Wait Rating label...");
                 OutSignal_Ok_Error(s, 0, 1);
-                Read_Barcode(s, s.WhatModel);
+                // The keyboard was emptied at the start: a label scanned during the pulse is kept.
+                Read_Barcode(s, s.WhatModel, true);
             } else if (s.build.start_reads_label) {
                 Read_Barcode(s, s.WhatModel);
             } else {

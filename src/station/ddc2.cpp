@@ -85,8 +85,7 @@ int WriteEDID_edid2(Station& s) {
     // The block once more, last before the OK: a monitor changed during the write (or
     // between its EEPROM and its MCU) must not get it.
     if (Check_Eeprom_Block_edid2(s) != 1) return eeprom_failed(s);
-    OK_edid2(s);
-    return 1;
+    return OK_edid2(s) == 1 ? 1 : -1;
 }
 
 int Display_Serial_No_For_QC_edid2(Station& s) {

@@ -132,6 +132,30 @@ TEST(BenchSettings, EepromContentsFromHexOrBinaryFile) {
     std::remove(bin.c_str());
 }
 
+// A text that is not all hex digit pairs is a slip, refused with the place of the first wrong
+// character, and never taken as the chip's bytes.
+TEST(BenchSettings, HexTextWithAnotherCharacterIsRefusedAtItsPosition) {
+    struct Case { const char* text; const char* error; } const cases[] = {
+        {"00 FF FF FF FF FF FF 00\n4c 2x\n", ": not a hex digit at character 29"},
+        {"00FFFFFFFFFFFF00 G0\n", ": not a hex digit at character 18"},
+        {"hello", ": not a hex digit at character 1"},
+        {"00;FF", ": not a hex digit at character 3"},
+        {"00 FF F", ": an odd number of hex digits"},
+    };
+    const std::string path = testing::TempDir() + "bench_eeprom_slip.hex";
+    for (const Case& c : cases) {
+        std::ofstream(path) << c.text;
+        platform::VirtualClock clock;
+        std::string error;
+        EXPECT_EQ(bench::Bench::create("eeprom=" + path, clock, error), nullptr) << c.text;
+        EXPECT_EQ(error, path + c.error + (std::string(c.error).find("character") != std::string::npos
+                                               ? " (a text of hex digit pairs, or a binary image)"
+                                               : " (the last byte lacks its second digit)"))
+            << c.text;
+    }
+    std::remove(path.c_str());
+}
+
 size_t open_descriptors() {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                                              std::filesystem::directory_iterator()));
@@ -423,17 +447,45 @@ TEST(BenchStatusRow, JigCountsFirstThenBoardAndMonitorWithinTheWidth) {
     for (int i = 0; i < 20; ++i) b.b->new_monitor();
     const std::string row = b.b->status_line(80);
     EXPECT_LE(row.size(), 80u) << row;
-    EXPECT_EQ(row.rfind("jig [F11/^T] pressed  OK 123  NG 45  last NG 500 ms", 0), 0u) << row;
-    // With three-digit counts the monitor's piece no longer fits 80 columns: it is left out
-    // whole, and stands after the board's on a wider terminal.
-    EXPECT_EQ(row.find("monitor"), std::string::npos) << row;
-    EXPECT_NE(row.find("| board 2bi"), std::string::npos) << row;
-    EXPECT_NE(b.b->status_line(90).find("| board 2bi | monitor 21 [F12/^N]"), std::string::npos)
-        << b.b->status_line(90);
+    // Both bench keys within 80 columns, three-digit counts and all; the last pulse no longer
+    // fits, and the row ends before it: no later piece stands where an earlier one is missing.
+    EXPECT_EQ(row, "jig [F11/^T] pressed  OK 123  NG 45 | board 2bi | monitor 21 [F12/^N]") << row;
+    EXPECT_EQ(b.b->status_line(200).rfind(row + " | last pulse NG 500 ms | EEPROM", 0), 0u) << b.b->status_line(200);
     // A narrow terminal keeps the jig; a wide one shows everything.
-    EXPECT_EQ(b.b->status_line(52), "jig [F11/^T] pressed  OK 123  NG 45  last NG 500 ms");
+    EXPECT_EQ(b.b->status_line(52), "jig [F11/^T] pressed  OK 123  NG 45 | board 2bi");
+    EXPECT_EQ(b.b->status_line(40), "jig [F11/^T] pressed  OK 123  NG 45");
     EXPECT_NE(b.b->status_line(200).find("| EEPROM A0 healthy, 0 pages"), std::string::npos) << b.b->status_line(200);
     EXPECT_EQ(b.b->status_line(200).find("DDC MCU"), std::string::npos) << "the EEPROM answers the DDC address";
+}
+
+// Whatever the width, the row is the whole row cut before a piece: never one that leaves a
+// piece out and shows a later one (a later "MCU healthy" without the monitor's key). At 80
+// columns both bench keys stay in sight after the jig has been pressed at a cycle's end.
+TEST(BenchStatusRow, TheRowIsTheWholeRowCutBeforeAPiece) {
+    BenchStation b;
+    int monitor = 1;
+    for (int step = 0; step < 4; ++step) {
+        for (int i = 0; i < (step == 3 ? 900 : 7); ++i) {
+            b.b->com1().write_mcr(i % 2 ? platform::mcr::RTS : platform::mcr::DTR);
+            b.clock.delay_ms(200);
+            b.b->com1().write_mcr(0);
+        }
+        if (step % 2) b.b->jig().press("reset");
+        for (int i = 0; i < step * 4; ++i, ++monitor) b.b->new_monitor();
+        const std::string whole = b.b->status_line(1000);
+        for (int width = 20; width <= 160; ++width) {
+            const std::string row = b.b->status_line(width);
+            ASSERT_LE(row.size(), static_cast<size_t>(width));
+            ASSERT_EQ(whole.rfind(row, 0), 0u) << width << ": " << row;
+            ASSERT_TRUE(row.size() == whole.size() || whole.compare(row.size(), 3, " | ") == 0 || row.empty() ||
+                        row.size() == static_cast<size_t>(width))
+                << width << ": " << row;
+        }
+        const std::string row80 = b.b->status_line(80);
+        EXPECT_NE(row80.find("[F11/^T]"), std::string::npos) << row80;
+        EXPECT_NE(row80.find("monitor " + std::to_string(monitor) + " [F12/^N]"), std::string::npos)
+            << row80;
+    }
 }
 
 // With ddc=mcu the MCU answers the DDC address: the board's piece says so, within 80 columns

@@ -89,15 +89,20 @@ private:
 };
 
 // n hexadecimal digits of a running pattern: byte k is (k * 7 + 3) & 0xFF.
+// Byte k of a test data file: the EDID header (the reader refuses a file without it), then a
+// pattern that no two neighbouring bytes share.
+inline int pattern(int k) {
+    static constexpr int kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    return k < 8 ? kHeader[k] : (k * 7 + 3) & 0xFF;
+}
 inline std::string digits(int n) {
     std::string out;
     for (int i = 0; i < n; ++i) {
-        const int byte = ((i / 2) * 7 + 3) & 0xFF;
+        const int byte = pattern(i / 2);
         out += "0123456789ABCDEF"[i % 2 ? byte & 0xF : byte >> 4];
     }
     return out;
 }
-inline int pattern(int k) { return (k * 7 + 3) & 0xFF; }
 
 inline std::vector<uint8_t> read_hex_file(const std::filesystem::path& p) {
     std::ifstream f(p);

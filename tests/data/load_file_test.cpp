@@ -162,6 +162,34 @@ TEST_F(InExamples, FailuresLeaveTheNamesAndTheLotAsTheyWere) {
     }
 }
 
+// The name prompt (F5) has no key of its own to leave it: Esc and an empty Enter are not
+// taken, N asks again. It is left through a name and Y: a name that cannot be opened, or Esc
+// at the date that follows, goes back with the lot as it was (above).
+TEST_F(InExamples, TheNamePromptIsLeftOnlyThroughANameAndYes) {
+    struct Case { Lines script; const char* name_row; const char* question_row; } const cases[] = {
+        // Esc and an empty Enter are not taken; n is the first letter of a name.
+        {{"wait 10", "key Esc", "enter", "type n", "wait 10", "peek"}, "Load file for analog : n", ""},
+        // N at the question asks for the name again.
+        {{"wait 10", "type basic.hex", "enter", "type n", "wait 10", "peek"}, "Load file for analog :", ""},
+        // The question takes Y or N only.
+        {{"wait 10", "type basic.hex", "enter", "key Esc", "enter", "wait 10", "peek"},
+         "Load file for analog : basic.hex", "A correct DDC file ? (Y/N)"},
+    };
+    for (const Case& c : cases) {
+        datatest::Harness h(c.script);
+        h.s->data[8] = 0x12;
+        std::string name_row = "(not looked at)", question_row;
+        h.on_peek = [&] {
+            name_row = h.row(11);
+            question_row = h.row(15);
+        };
+        EXPECT_THROW(station::Load_File(*h.s), platform::ScriptFinished) << c.name_row;
+        EXPECT_EQ(name_row, std::string(20, ' ') + c.name_row);
+        EXPECT_EQ(question_row, *c.question_row ? std::string(20, ' ') + c.question_row : "");
+        EXPECT_EQ(h.s->data[8], 0x12) << "nothing was read";
+    }
+}
+
 TEST(LoadFile, TheNameRowShowsTheFileThatIsOpened) {
     // Only the first word of a typed name counts: the row shows that word and nothing else.
     datatest::ScratchDir dir;

@@ -159,8 +159,10 @@ int preload_run(const char* prog, const std::string& sim, const std::string& scr
                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
                              std::to_string(getpid()) + "_" + std::to_string(++n) + ".scr";
     std::ofstream(path) << script;
+    // The run keeps no record in examples/ (the operator's file) unless the test names one.
+    const std::string own_record = sim.find("--record") == std::string::npos ? " --record off " : " ";
     const int rc = testing_support::run_command("cd " + datatest::examples_dir().string() + " && timeout 120 " +
-                                            testing_support::program_path(prog) + " --record off " + sim + " --script " + path +
+                                            testing_support::program_path(prog) + own_record + sim + " --script " + path +
                                             " " + mode + " 2>&1",
                                         out);
     std::remove(path.c_str());
@@ -224,6 +226,59 @@ TEST(PreloadLoad, AScriptRunStampsTheRealDateUnlessTheClockIsFixed) {
     EXPECT_EQ(week_row("--sim=load=basic.hex"), dated) << "today is " << today;
     EXPECT_EQ(week_row("--sim=load=basic.hex,clock=19980303100509"), week_row("--sim=load=basic.hex,date=19980303"));
     EXPECT_NE(week_row("--sim=load=basic.hex,clock=19980303100509"), dated);
+}
+
+}  // namespace
+
+namespace {
+
+// A file the load would refuse stops the start-up with the load's reason: nothing runs and
+// no record is created, as for every other wrong preload setting.
+TEST(PreloadSettings, AFileTheLoadWouldRefuseStopsTheStart) {
+    datatest::ScratchDir dir;
+    dir.write("letters.hex", std::string(256, 'A'));
+    dir.write("short.hex", "00FFFFFF");
+    dir.write("long.hex", datatest::digits(256) + std::string(70000, '0'));
+    const std::string d = dir.path().string() + "/";
+    struct Case { const char* prog; std::string sim, why; } const cases[] = {
+        {"stamper", "--sim=load=" + d + "letters.hex",
+         "load: " + d + "letters.hex: Not an EDID (no header 00 FF FF FF FF FF FF 00)"},
+        {"stamper", "--sim=load=" + d + "short.hex", "load: " + d + "short.hex: Too short: 8 of 256 digits"},
+        {"stamp440", "--sim=load=" + d + "long.hex", "load: " + d + "long.hex: Too long for a data file (70256 bytes)"},
+        {"stamper", "--sim=load=dual_a.hex," + d + "letters.hex",
+         "load: " + d + "letters.hex: Not an EDID (no header 00 FF FF FF FF FF FF 00)"},
+        {"stamper2", "--sim=load=basic.hex", "load: basic.hex: Too short: 256 of 512 digits"},
+        {"stamper2", "--sim=load=" + d + "letters.hex", "load: " + d + "letters.hex: Too short: 256 of 512 digits"},
+    };
+    for (const Case& c : cases) {
+        const std::string db = d + "never.db";
+        std::string out;
+        EXPECT_EQ(preload_run(c.prog, c.sim + " --record " + db, "dump\n", out), 1) << c.sim << "\n" << out;
+        EXPECT_NE(out.find(std::string(c.prog) + ": --sim: " + c.why + "\n"), std::string::npos) << c.sim << "\n" << out;
+        EXPECT_EQ(out.find("----"), std::string::npos) << c.sim << ": the program ran\n" << out;
+        EXPECT_FALSE(std::filesystem::exists(db)) << c.sim;
+    }
+}
+
+// A load refused once the station runs it (the bench's I2C adapter serves EEPROM-only models
+// on port 1) ends the run with its reason and 1, before the script's first line.
+TEST(PreloadLoad, ALoadRefusedAtTheStationEndsTheRunWithItsReason) {
+    struct Case { const char* prog; const char* sim; const char* mode; const char* why; } const cases[] = {
+        {"stamper", "--sim=bus=i2c,load=mcu.hex", "R",
+         "an MCU model needs the interface board (the I2C adapter writes EEPROM-only models)"},
+        {"stamper", "--sim=bus=i2c,load=mcu.hex", "W",
+         "an MCU model needs the interface board (the I2C adapter writes EEPROM-only models)"},
+        {"stamper", "--sim=bus=i2c,load=dual_a.hex,dual_d.hex", "W",
+         "a dual-input pair needs the interface board (the I2C adapter reaches port 1 only)"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(preload_run(c.prog, std::string(c.sim) + " --record off", "dump\n", out, c.mode), 1)
+            << c.sim << "\n" << out;
+        EXPECT_NE(out.find(std::string(c.prog) + ": --sim: load=: the load was refused: " + c.why + "\n"),
+                  std::string::npos) << c.sim << "\n" << out;
+        EXPECT_EQ(out.find("----"), std::string::npos) << c.sim << ": the script went on\n" << out;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "data/loaddata.h"
+#include "data/loaddata2.h"
 #include "harness.h"
 
 #include <fcntl.h>
@@ -151,6 +152,60 @@ TEST(RFileRefused, ACharacterInsideTheDigitsIsNamedWithTheFileAndNothingIsRead) 
         // It ends at the last column when it does not fit from column 51.
         const std::string m = c.message;
         EXPECT_EQ(refused_row("lines.hex", c.text), std::string(80 - m.size(), ' ') + m);
+    }
+}
+
+// A file that is no EDID would be written into the monitor as it reads: refused at the load,
+// with the reason at the message place, and nothing of it read.
+TEST(RFileRefused, AFileThatIsNoEdidOrFarTooLongIsNamedAndNothingIsRead) {
+    std::string no_header_256 = digits(512);
+    no_header_256[1] = '1';
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    } const cases[] = {
+        {"letters A only", std::string(300, 'A'), "Too short: 300 of 512 digits"},
+        {"128 bytes without the header", std::string(256, 'A'), "x.hex: Not an EDID (no header 00 FF FF FF FF FF FF 00)"},
+        {"256 bytes, the header's first byte 01", no_header_256, "x.hex: Not an EDID (no header 00 FF FF FF FF FF FF 00)"},
+        {"an EDID 2.0 block", "20" + digits(512).substr(2), "x.hex: Not an EDID (no header 00 FF FF FF FF FF FF 00)"},
+        {"a good EDID and 70000 digits more", digits(256) + std::string(70000, '0'),
+         "x.hex: Too long for a data file (70256 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string m = c.message;
+        EXPECT_EQ(refused_row("x.hex", c.text), m.size() <= 30 ? std::string(50, ' ') + m : std::string(80 - m.size(), ' ') + m);
+    }
+}
+
+// The EDID 2.0 build's reader: a block whose version byte is not 2x is no EDID 2.0 block.
+TEST(RFileRefused, TheEdid2ReaderRefusesABlockOfAnotherVersion) {
+    struct Case {
+        std::string text;
+        int result;
+        const char* message;
+    } const cases[] = {
+        {"20" + digits(512).substr(2), 1, ""},
+        {"21" + digits(512).substr(2), 1, ""},
+        {digits(512), -2, "e2.hex: Not EDID 2.0 (version byte 00h, not 2xh)"},
+        {"10" + digits(512).substr(2), -2, "e2.hex: Not EDID 2.0 (version byte 10h, not 2xh)"},
+        {std::string(512, 'A'), -2, "e2.hex: Not EDID 2.0 (version byte AAh, not 2xh)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 4));
+        datatest::ScratchDir dir;
+        dir.write("e2.hex", c.text);
+        datatest::Harness h;
+        datatest::RowRecorder row23(23);
+        h.m.front = &row23;
+        for (int i = 0; i < 256; ++i) h.s->data[i] = 0x55;
+        EXPECT_EQ(station::R_file_edid2(*h.s, "e2.hex"), c.result);
+        if (c.result == 1) continue;
+        for (int k = 0; k < 256; ++k) ASSERT_EQ(h.s->data[k], 0x55) << "byte " << k;
+        ASSERT_EQ(row23.shown.size(), 1u);
+        const std::string m = c.message;
+        EXPECT_EQ(row23.shown[0], std::string(80 - m.size(), ' ') + m);
     }
 }
 

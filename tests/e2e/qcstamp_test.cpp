@@ -188,11 +188,14 @@ TEST(QcStamp, ReadBackWaitByTheModel) {
         ASSERT_EQ(b.pulses().size(), 1u) << b.screen();
         EXPECT_EQ(b.pulses()[0].line, bench::BenchJig::Pulse::OK);
         EXPECT_EQ(b.s->flag_Morvat, c.morvat ? c.morvat[0] - '0' : 0);
+        // Up to the good result's screen (at least 1.5 s before the pulse, which follows the
+        // monitor's second reading).
+        const uint64_t result_ns = b.pulses()[0].start_ns - 1'000'000'000u;
         if (c.message) {
-            EXPECT_NEAR(double(port.longest_pause_ms()), c.pause_ms, 10.0);
+            EXPECT_NEAR(double(port.longest_pause_ms(result_ns)), c.pause_ms, 10.0);
             EXPECT_NE(row12.first(c.message), 0u);
         } else {
-            EXPECT_LT(port.longest_pause_ms(), 200u) << "a pause before the read-back";
+            EXPECT_LT(port.longest_pause_ms(result_ns), 200u) << "a pause before the read-back";
             EXPECT_EQ(row12.first("Wait for Read EEPROM"), 0u);
         }
     }

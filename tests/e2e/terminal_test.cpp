@@ -153,6 +153,43 @@ TEST(Terminal, TheJigsButtonStartsACycleFromASleepingStandby) {
     expect_restored(t);
 }
 
+// After an NG in read-only mode the station waits for the jig's reset or a typed line ended
+// by Enter (the wait behind "Any Hit key......."): other keys are part of that line, not a way
+// out, and once one is typed only Enter ends the line. Meanwhile the status row keeps both
+// bench keys in sight.
+TEST(Terminal, AfterAnNgInReadOnlyModeTheResetWaitTakesTheJigOrALine) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession t("cd " STATION_SOURCE_DIR "/examples && " + testing_support::program_path("stamp440") +
+                      " --sim=load=basic.hex,date=20040301 --record off R",
+                  80, 26);
+    ASSERT_TRUE(t.wait_for("Exit[F10]")) << t.screen();
+    t.send_keys("F3");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(t.wait_for("Standby...")) << t.screen();
+        t.send_keys("C-t");
+        ASSERT_TRUE(t.wait_for("Any Hit key.......")) << t.screen();  // the bench monitor is blank: NG
+        ASSERT_TRUE(t.wait_for(" NG " + std::to_string(round + 1) + " | board 2bi | monitor 1 [F12/^N]")) << t.screen();
+        EXPECT_EQ(t.screen().find("MCU"), std::string::npos) << t.screen();
+        // The first round ends with a typed line (keys, then Enter), the second with the jig's
+        // button (once a key is typed, the line is what the wait takes).
+        if (round == 0) {
+            usleep(1200000);
+            t.send_keys("a");
+            t.send_keys("Space");
+            t.send_keys("Escape");
+            usleep(1500000);
+            EXPECT_NE(t.screen().find("Any Hit key......."), std::string::npos) << "a key alone left the wait\n" << t.screen();
+        }
+        t.send_keys(round == 0 ? "Enter" : "C-t");
+        ASSERT_TRUE(t.wait_for("Standby...")) << t.screen();  // back in the waiting command
+        EXPECT_EQ(t.screen().find("Any Hit key"), std::string::npos) << t.screen();
+    }
+    const int pid = t.program_pid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGTERM);
+    expect_restored(t);
+}
+
 // The bench log reaching the file size limit (ulimit -f) while the station has the screen:
 // the program goes on and leaves through its shut-down (terminal restored, exit code 1), and
 // names the log once the terminal is back.

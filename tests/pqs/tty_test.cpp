@@ -18,6 +18,7 @@
 
 #include "jig_station.h"
 #include "pty.h"
+#include "support/test_machine.h"
 #include "platform/linux/tty.h"
 #include "pqs/serial.h"
 #include "serial_no/barcode.h"
@@ -146,6 +147,37 @@ TEST(TtyUart, LineWithoutModemControlIsToldOnce) {
     }
     EXPECT_EQ(later, 0);
     EXPECT_EQ(u->read_mcr(), 0);
+}
+
+// The notice says what the line loses: the jig's pulses on COM1, RTS around the frames on
+// the PQS line (which carries no pulses).
+TEST(TtyUart, TheNoticeOfALineWithoutModemControlSaysWhatItsRoleLoses) {
+    for (const bool pqs : {false, true}) {
+        Pty pty;
+        ASSERT_TRUE(pty.ok());
+        auto u = pty.line();
+        ASSERT_TRUE(u);
+        if (pqs) u->carries("RTS is not raised around the frames to the PQS host");
+        const std::string notice = u->take_notice();
+        EXPECT_EQ(notice, pty.slave_path + " has no modem-control lines (DTR, RTS): " +
+                              (pqs ? "RTS is not raised around the frames to the PQS host"
+                                   : "the OK and NG pulses to the jig are not sent on it"));
+    }
+}
+
+// The programs tell it for --com2 as the PQS line's.
+TEST(TtyUart, ThePqsLineOfAProgramIsToldAsThePqsLine) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    std::string out;
+    testing_support::run_command("printf 'key F10\\n' | " + testing_support::program_path("stamper") +
+                                     " --sim --record off --com2 " + pty.slave_path + " --script - W 2>&1",
+                                 out);
+    EXPECT_NE(out.find("stamper: " + pty.slave_path +
+                       " has no modem-control lines (DTR, RTS): RTS is not raised around the frames to the PQS host\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("jig"), std::string::npos) << out;
 }
 
 TEST(TtyUart, MissingOrWrongDevice) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../pqs/jig_station.h"
+#include "data/loaddata.h"
 #include "platform/keyboard.h"
 #include "serial_no/barcode.h"
 
@@ -118,15 +119,20 @@ TEST(ReadBarcode, ReadOnlyWithPqsReportsTheSetSerialNumber) {
     }
 }
 
+// The EDID is left as the lot has it: nothing of the line, nor of an earlier monitor's label.
 TEST(ReadBarcode, WithoutSerialNumbersAnyLineIsTakenAndTheEdidLeftAlone) {
     for (const char* typed : {"", "::", "HELLO"}) {
         LabelStation b(1);
         b.s->flag_SN = 0;
-        b.s->data[127] = 0x33;
+        for (int k = 0; k < 127; ++k) b.s->data[k] = b.s->data2[k] = static_cast<int16_t>(k);
+        b.s->data[127] = b.s->data2[127] = 0xBF;  // the block sums to 0
+        station::Keep_Lot_Buffers(*b.s);
+        b.s->data[12] = b.s->data2[12] = 0x99;  // written for the monitor before
         b.keys(words(typed));
         b.read();
         EXPECT_EQ(b.s->key, 27) << typed;
-        EXPECT_EQ(b.s->data[127], 0x33);
+        for (int k = 0; k < 128; ++k) EXPECT_EQ(b.s->data[k], b.s->lot_data[k]) << typed << ", byte " << k;
+        EXPECT_EQ(b.s->data[12], 12);
         EXPECT_EQ(b.jig.count(bench::BenchJig::Pulse::NG), 0u);
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../pqs/jig_station.h"
+#include "data/loaddata.h"
 #include "serial_no/barcode.h"
 #include "platform/keyboard.h"
 #include "serial_no/buyer_table.h"
@@ -94,6 +95,8 @@ struct LabelStation : station_test::JigStation {
             e[kSerialBase + 3] = 0xFF;
             set_text(e + kSerialBase, "0000000000\n");
         }
+        // As a completed load leaves it: every label's cycle starts from this lot.
+        station::Keep_Lot_Buffers(st);
     }
 
     void set_buyer(Buyer b) { s->WhatModel = station::buyer_index(s->build.program, b); }
@@ -101,6 +104,7 @@ struct LabelStation : station_test::JigStation {
     void set_serial_text(const std::string& t) {
         set_text(s->data + kSerialBase, t);
         set_text(s->data2 + kSerialBase, t);
+        station::Keep_Lot_Buffers(*s);
     }
 
     // The label as the prompt leaves it: upper case, the Enter key word behind it.

@@ -71,6 +71,13 @@ TEST(Usage, EachProgramPrintsItsTextAndExitsWithOne) {
         EXPECT_EQ(rc, 1) << c.prog;
         EXPECT_EQ(out, c.build->usage) << c.prog;
     }
+    // Standard error points to --help, which lists the platform options.
+    for (const auto& c : cases) {
+        std::string err;
+        testing_support::run_command(testing_support::program_path(c.prog) + " 2>&1 >/dev/null </dev/null", err);
+        EXPECT_EQ(err, std::string(c.prog) + " --help lists the platform options too (--sim runs against the built-in bench)\n")
+            << c.prog;
+    }
     // The production station's text: 14 lines, no line break after the last.
     std::string u = kStamperBuild.usage;
     EXPECT_EQ(u.rfind("This program is DDC for input or verify EDID\nUsage : DDC [option1] [option2]\n\n", 0), 0u);
@@ -192,6 +199,56 @@ TEST(ScriptStatus, ZeroWhenEveryLineRanAndEveryCheckHeldTwoOtherwise) {
     }
     std::string out;
     EXPECT_EQ(testing_support::run_command(testing_support::program_path("stamper") + " --sim --script /no/such W 2>&1", out), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A value is never an option: each of these would have taken the next option for its value
+// (a database called --script, a run without its script).
+TEST(PlatformOptions, AValueThatBeginsWithTwoDashesIsRefusedAndNothingIsCreated) {
+    testing_support::ScratchDir dir("dashvalue");
+    const std::string script = dir.file("s.txt", "key F10\n");
+    struct Case { std::string args, message; } const cases[] = {
+        {"--sim --record --script " + script + " W", "option --record needs a value, not --script"},
+        {"--sim --script --record x.db W", "option --script needs a value, not --record"},
+        {"--sim --record=--script W", "option --record needs a value, not --script"},
+        {"--com2 --sim W", "option --com2 needs a value, not --sim"},
+        {"--sim=--record W", "option --sim needs a value, not --record"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        const int rc = testing_support::run_command("cd " + dir.dir.string() + " && " +
+                                                        testing_support::program_path("stamper") + " " + c.args +
+                                                        " 2>&1 </dev/null", out);
+        EXPECT_EQ(rc, 1) << c.args << "\n" << out;
+        EXPECT_NE(out.find("stamper: " + c.message + " (a value may not begin with --)\n"), std::string::npos)
+            << c.args << "\n" << out;
+        EXPECT_FALSE(std::filesystem::exists(dir.dir / "--script")) << c.args;
+        EXPECT_FALSE(std::filesystem::exists(dir.dir / "x.db")) << c.args;
+        EXPECT_FALSE(std::filesystem::exists(dir.dir / "station.db")) << c.args;
+    }
+}
+
+// A start the station refuses (no terminal to show it on) creates no database; a script run
+// that starts creates it.
+TEST(PlatformOptions, ARefusedStartCreatesNoRecord) {
+    testing_support::ScratchDir dir("refusedstart");
+    std::string out;
+    EXPECT_EQ(testing_support::run_command("cd " + dir.dir.string() + " && " + testing_support::program_path("stamper") +
+                                               " --sim --record x.db W 2>&1 </dev/null",
+                                           out),
+              1)
+        << out;
+    EXPECT_FALSE(std::filesystem::exists(dir.dir / "x.db")) << out;
+    EXPECT_EQ(testing_support::run_command("cd " + dir.dir.string() + " && printf 'key F10\\n' | " +
+                                               testing_support::program_path("stamper") +
+                                               " --sim --record x.db --script - W 2>&1",
+                                           out),
+              0)
+        << out;
+    EXPECT_TRUE(std::filesystem::exists(dir.dir / "x.db")) << out;
 }
 
 }  // namespace

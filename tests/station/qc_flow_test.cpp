@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/jig.h"
 #include "link/bench_station.h"
 #include "link/iic_com.h"
 #include "station/ddc_qc.h"
@@ -59,8 +60,12 @@ TEST(WriteEdidQc, WaitsTheModelsReadBackPauseBeforeTheReadBack) {
         s.flag_Morvat = c.morvat;
         EXPECT_EQ(station::WriteEDID_qc(s), 1) << b.screen_text();
         EXPECT_EQ(b.eeprom(0).pages_written(), 16u);
-        if (c.pause_ms) EXPECT_NEAR(double(port.longest_pause_ms()), double(c.pause_ms), 5.0);
-        else EXPECT_LT(port.longest_pause_ms(), 100u);
+        // Up to the good result's screen (at least 1.5 s before the pulse, which follows the
+        // monitor's second reading).
+        ASSERT_EQ(b.b->jig().pulses().size(), 1u);
+        const uint64_t result_ns = b.b->jig().pulses()[0].start_ns - 1'000'000'000u;
+        if (c.pause_ms) EXPECT_NEAR(double(port.longest_pause_ms(result_ns)), double(c.pause_ms), 5.0);
+        else EXPECT_LT(port.longest_pause_ms(result_ns), 100u);
         if (*c.text) EXPECT_TRUE(row12.showed(c.text));
         else EXPECT_FALSE(row12.showed("Wait for Read EEPROM"));
     }

@@ -20,10 +20,10 @@ public:
     void write_control(uint8_t v) override { inner_.write_control(v); }
     uint8_t bios_init() override { return inner_.bios_init(); }
 
-    // The longest time between two writes, in ms.
-    uint64_t longest_pause_ms() const {
+    // The longest time between two writes, in ms; with until_ns, of those that end before it.
+    uint64_t longest_pause_ms(uint64_t until_ns = UINT64_MAX) const {
         uint64_t longest = 0;
-        for (size_t i = 1; i < writes.size(); ++i)
+        for (size_t i = 1; i < writes.size() && writes[i].at_ns < until_ns; ++i)
             if (writes[i].at_ns - writes[i - 1].at_ns > longest) longest = writes[i].at_ns - writes[i - 1].at_ns;
         return longest / 1000000u;
     }

@@ -264,6 +264,54 @@ TEST(EdidviewDataFile, DataFilesTheStationRefusesAreRefusedWithOneReason) {
     }
 }
 
+// Every data file the station takes is read alike in every mode: without its checksum pair
+// (254 digits), with half of it (255), with half an option pair (257). The checksum is the one
+// the station makes, --to-hex writes the whole block, --dump finds the header.
+TEST(EdidviewDataFile, EveryFileTheStationTakesIsReadInEveryMode) {
+    const std::vector<uint8_t> e = sample_edid();
+    const std::string hex = to_station_hex(e);
+    struct Case { const char* what; std::string content; } const cases[] = {
+        {"254 digits", hex.substr(0, 254)},
+        {"254 digits and a line end", hex.substr(0, 254) + "\n"},
+        {"255 digits", hex.substr(0, 255)},
+        {"256 digits", hex},
+        {"257 digits", hex + "F"},
+        {"258 digits", hex + "FF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = temp_file("every.hex", c.content);
+        const Result shown = run_tool({path});
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_EQ(shown.err, "");
+        EXPECT_NE(shown.out.find("Checksum " + std::string(hex.substr(254, 2)) + "h"), std::string::npos) << shown.out;
+        const Result as_hex = run_tool({"--to-hex", path});
+        EXPECT_EQ(as_hex.status, 0) << as_hex.err;
+        EXPECT_EQ(as_hex.out, hex + "\n");
+        EXPECT_EQ(as_hex.err, "");
+        const Result dumped = run_tool({"--dump", path});
+        EXPECT_EQ(dumped.status, 0) << dumped.err;
+        EXPECT_EQ(dumped.err, "");
+        EXPECT_EQ(dumped.out, shown.out);
+    }
+}
+
+// What the station refuses, edidview refuses with the station's reason.
+TEST(EdidviewDataFile, TheStationsRefusalsOfADataFileAreEdidviews) {
+    std::vector<uint8_t> no_header = sample_edid();
+    no_header[0] = 0x01;
+    std::vector<uint8_t> e = sample_edid();
+    const std::pair<std::string, const char*> cases[] = {
+        {to_station_hex(no_header), "the station refuses this data file: not an EDID (no header 00 FF FF FF FF FF FF 00)"},
+        {to_station_hex(e) + std::string(70000, '0'), "the station refuses this data file: too long for a data file (70256 bytes)"},
+    };
+    for (const auto& [content, message] : cases) {
+        const Result r = run_tool({temp_file("refused.hex", content)});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "edidview: " + ::testing::TempDir() + "refused.hex: " + message + "\n");
+    }
+}
+
 TEST(EdidviewInput, A256ByteBinaryWithoutExtensionIsCutTo128) {
     std::vector<uint8_t> e = sample_edid(256);
     e[126] = 0;

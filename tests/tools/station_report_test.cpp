@@ -3,13 +3,16 @@
 // that went out twice, the filters, the CSV and JSON forms, the 80-column table, and an SVG chart
 // that an XML library reads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/sqlite/record_store.h"
 #include "station-report/report.h"
+#include "station-report/sqlite/sqlite_source.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -67,12 +70,17 @@ using Result = testing_support::ToolResult;
 Result report(const std::vector<std::string>& args) { return testing_support::run_tool_main(station_report::run, args); }
 
 station_report::Figures figures_of(const std::vector<std::string>& files, station_report::Options o = {}) {
-    std::vector<platform::StoredCycle> rows;
+    std::vector<std::unique_ptr<station_report::Source>> owned;
+    std::vector<station_report::Source*> sources;
+    std::string error;
     for (const std::string& f : files) {
-        std::string error;
-        EXPECT_TRUE(platform::read_record(f, rows, error)) << error;
+        owned.push_back(station_report::open_sqlite_source(f, error));
+        EXPECT_TRUE(owned.back()) << error;
+        if (owned.back()) sources.push_back(owned.back().get());
     }
-    return station_report::figures(rows, o);
+    station_report::Figures figures;
+    EXPECT_TRUE(station_report::figures(sources, o, figures, error)) << error;
+    return figures;
 }
 
 void expect_count(const station_report::Count& c, int ok, int ng, int refused, int cancelled, int monitors, int first_pass,
@@ -90,7 +98,7 @@ TEST(StationReport, FiguresOfTwoStationsMerged) {
     const station_report::Figures f = figures_of({x.a, x.b});
     EXPECT_EQ(f.databases, 2u);
     ASSERT_EQ(f.models.size(), 1u);
-    EXPECT_EQ(f.models[0].first, "QJX 1540");
+    EXPECT_EQ(f.models[0].first, "QJX 4015");
     // Monitors by label: KR..45 and KR..47 passed at their first test, KR..46 did not.
     expect_count(f.models[0].second, 4, 2, 1, 1, 3, 2, "the model");
     expect_count(f.total, 4, 2, 1, 1, 3, 2, "all");
@@ -115,6 +123,16 @@ TEST(StationReport, FiguresOfTwoStationsMerged) {
 
     // One station alone went out once with each serial number.
     EXPECT_TRUE(figures_of({x.a}).duplicates.empty());
+
+    // A copy of station A's file beside it adds no cycle, no monitor and no duplicate.
+    const std::string copy = (x.dir / "line1-a-copy.db").string();
+    fs::copy_file(x.a, copy, fs::copy_options::overwrite_existing);
+    const station_report::Figures with_copy = figures_of({x.a, copy, x.b});
+    EXPECT_EQ(with_copy.databases, 3u);
+    EXPECT_EQ(with_copy.counted_once, 5);
+    expect_count(with_copy.total, 4, 2, 1, 1, 3, 2, "all, with the copy");
+    ASSERT_EQ(with_copy.duplicates.size(), 1u);
+    EXPECT_EQ(with_copy.duplicates[0].cycles.size(), 2u);
 }
 
 TEST(StationReport, FiltersByTimeAndModel) {
@@ -127,7 +145,7 @@ TEST(StationReport, FiltersByTimeAndModel) {
         {"since 09", {"--since", "2026-01-05 09"}, 1, 1, 0, 1},
         {"until 09", {"--until", "2026-01-05 09:00"}, 3, 1, 1, 0},
         {"a window without cycles", {"--since", "2026-01-05 08:16", "--until", "2026-01-05T09:29:59"}, 0, 0, 0, 0},
-        {"the model", {"--model", "QJX 1540"}, 4, 2, 1, 1},
+        {"the model", {"--model", "QJX 4015"}, 4, 2, 1, 1},
         {"the buyer", {"--model", "JX"}, 4, 2, 1, 1},
         {"another model", {"--model", "ABC 0001"}, 0, 0, 0, 0},
     };
@@ -242,11 +260,11 @@ TEST(StationReport, TableFitsEightyColumnsAndShowsTheFigures) {
         EXPECT_LE(line.size(), 80u) << line;
     }
     EXPECT_GT(n, 15);
-    for (const char* want : {"QJX 1540   JX              4      2       1         1   66.7%      66.7%",
+    for (const char* want : {"QJX 4015   JX              4      2       1         1   66.7%      66.7%",
                              "2026-01-05 08:00           3      1       1         0   75.0%      66.7%",
                              "2026-01-05 09:00           1      1       0         1   50.0%          -",
                              "    2  write        ..! COMM. ERROR: Write to EEPROM in Analog..!",
-                             "KR41012345       QJX 1540       2", "    line1-a.db 2026-01-05 08:15:00 ",
+                             "KR41012345       QJX 4015       2", "    line1-a.db 2026-01-05 08:15:00 ",
                              "    line1-b.db 2026-01-05 09:30:00 "})
         EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
     const Result day = report({"--per", "day", x.a, x.b});
@@ -258,9 +276,9 @@ TEST(StationReport, CsvAndJsonCarryTheSameFigures) {
     const Fixture& x = fixture();
     const Result c = report({"--csv", x.a, x.b});
     ASSERT_EQ(c.status, 0) << c.err;
-    for (const char* want : {"model,buyer,ok,ng,refused,cancelled,monitors,first_pass\nQJX 1540,JX,4,2,1,1,3,2\n",
+    for (const char* want : {"model,buyer,ok,ng,refused,cancelled,monitors,first_pass\nQJX 4015,JX,4,2,1,1,3,2\n",
                              "\n2026-01-05 09,1,1,0,1,0,0\n", "\n2,write,..! COMM. ERROR: Write to EEPROM in Analog..!\n",
-                             "\nKR41012345,QJX 1540,"})
+                             "\nKR41012345,QJX 4015,"})
         EXPECT_NE(c.out.find(want), std::string::npos) << want << "\n" << c.out;
 
     const Result j = report({"--json", x.a, x.b});
@@ -276,7 +294,7 @@ TEST(StationReport, CsvAndJsonCarryTheSameFigures) {
                               file.string(),
                           out),
               0);
-    EXPECT_EQ(out, "2 QJX 1540 4 2 1 1 2 2 2 KR41012345 2\n");
+    EXPECT_EQ(out, "2 QJX 4015 4 2 1 1 2 2 2 KR41012345 2\n");
 }
 
 TEST(StationReport, SvgIsAChartThatAnXmlLibraryReads) {
@@ -293,7 +311,7 @@ TEST(StationReport, SvgIsAChartThatAnXmlLibraryReads) {
                           "assert root.tag == \"{http://www.w3.org/2000/svg}svg\", root.tag\n"
                           "for g in root.findall(\"s:g\", ns):\n"
                           "    bars = \" \".join(\"%s=%.0f\" % (r.get(\"class\"), float(r.get(\"height\"))) for r in g.findall(\"s:rect\", ns))\n"
-                          "    print(g.get(\"data-hour\"), bars)\n"
+                          "    print(g.get(\"data-period\"), bars)\n"
                           "' " + svg.string() + " 2>&1",
                           out),
               0)
@@ -307,19 +325,31 @@ TEST(StationReport, WrongCommandLinesAndUnreadableFilesAreTold) {
         std::vector<std::string> args;
         const char* message;
     } const cases[] = {
-        {{}, "station-report: no database given (try --help)\n"},
+        {{}, "station-report: no database given\n"},
         {{"--since", "yesterday", x.a}, "station-report: --since yesterday: not a time of the form YYYY-MM-DD[ hh[:mm[:ss]]]\n"},
         {{"--per", "week", x.a}, "station-report: --per week: hour or day\n"},
         {{"--csv", "--json", x.a}, "station-report: --csv and --json: choose one\n"},
-        {{"--frobnicate", x.a}, "station-report: unknown option --frobnicate (try --help)\n"},
+        {{"--frobnicate", x.a}, "station-report: unknown option --frobnicate\n"},
         {{"--model"}, "station-report: option --model needs a value\n"},
     };
+    // Usage errors: status 2 and the hint, as every tool of the station answers them.
     for (const Case& c : cases) {
         const Result r = report(c.args);
-        EXPECT_EQ(r.status, 1) << c.message;
-        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.err, c.message + std::string("Try 'station-report --help' for the options.\n"));
         EXPECT_EQ(r.out, "");
     }
+    // A database that is no regular file is named with what it is, and nothing waits on it.
+    ASSERT_EQ(mkfifo((x.dir / "pipe.db").c_str(), 0600), 0);
+    for (const auto& [path, why] : {std::pair<std::string, std::string>{x.dir.string(), "a directory, not a file"},
+                                    {(x.dir / "pipe.db").string(), "a named pipe, not a file"},
+                                    {(x.dir / "none.db").string(), "no such file"}}) {
+        const Result r = report({x.a, path});
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_EQ(r.err, "station-report: " + path + ": " + why + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    std::filesystem::remove(x.dir / "pipe.db");
     const fs::path not_db = x.dir / "notes.txt";
     std::ofstream(not_db) << "not a database at all, just some words in a file of text\n";
     const Result r = report({x.a, not_db.string()});

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/loaddata.h"
+#include "data/loaddata2.h"
 #include "screen_probe.h"
 #include "station/video.h"
 #include "support/test_machine.h"
@@ -39,7 +40,7 @@ protected:
     }
     bool load(const char* file) {
         const std::string path = std::string(STATION_SOURCE_DIR) + "/examples/" + file;
-        return R_file(s, path.c_str(), 0) == 1 && s.max_byte1 == 256;
+        return R_file_edid2(s, path.c_str()) == 1 && s.max_byte1 == 256;
     }
     // Rows from..to (1-based) blank.
     bool blank_rows(int from, int to) {

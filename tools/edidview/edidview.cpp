@@ -1,12 +1,14 @@
 #include "edidview/edidview.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
 #include "builds/builds.h"
+#include "common/command_line.h"
 #include "data/loaddata.h"
 #include "data/modelinf.h"
 #include "data/modelinf2.h"
@@ -72,21 +74,28 @@ bool data_file_form(const std::string& t) {
     return digit;
 }
 
-// The station's reading of a data file: the bytes as its reader assembles them from the
-// characters, and the block size from their count.
-std::vector<uint8_t> station_bytes(const std::string& t, int& chars, int& not_hex_at) {
+// The station's reading of a data file: the reading its reader makes of the characters.
+DataFileReading station_reading(const std::string& t, size_t file_size) {
     DataFileReading r;
     for (char c : t)
         if (!r.take(static_cast<unsigned char>(c))) break;
-    chars = r.count;
-    not_hex_at = r.not_hex_at();
-    std::vector<uint8_t> bytes(r.count > 258 ? 256 : 128);
-    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(r.assembled[k]);
-    return bytes;
+    r.file_bytes = static_cast<long long>(file_size);
+    return r;
 }
 
-// The same text read as a plain hex dump: digit pairs in either case, line ends skipped.
-std::vector<uint8_t> dump_bytes(const std::string& t) {
+// The checksum byte at the end of [from, to] made as the station makes it.
+void make_checksum(std::vector<uint8_t>& b, size_t from, size_t to) {
+    unsigned sum = 0;
+    for (size_t k = from; k < to; ++k) sum += b[k];
+    b[to] = static_cast<uint8_t>((256 - sum % 256) % 256);
+}
+
+// A data file's digits read as a plain hex dump: digit pairs in either case, line ends
+// skipped, a digit left over at the end dropped. The block size by the EDID's own rule (256
+// bytes for an EDID 2.0 block or a base block that announces an extension); a missing last
+// pair, the checksum, is made as the station makes it. digits: those the block holds from the
+// file.
+bool parse_digit_dump(const std::string& t, Input& in, std::string& why) {
     std::vector<uint8_t> bytes;
     int high = -1;
     for (char c : t) {
@@ -98,51 +107,67 @@ std::vector<uint8_t> dump_bytes(const std::string& t) {
             high = -1;
         }
     }
-    if (bytes.size() >= 128) bytes.resize(is_edid2(bytes.data(), bytes.size()) ? 256 : edid_size(bytes.data(), bytes.size()));
-    return bytes;
+    if (bytes.size() < 127) {
+        why = "too short: " + std::to_string(2 * bytes.size() + (high >= 0)) +
+              " of 256 digits as a hex dump (only the checksum pair may be missing)";
+        return false;
+    }
+    const bool edid2 = bytes.size() >= 255 && !has_header(bytes.data()) && (bytes[0] >> 4) == 2;
+    const size_t size = edid2 || (bytes.size() >= 255 && bytes[126] != 0) ? 256 : 128;
+    if (!edid2 && !has_header(bytes.data())) {
+        why = "not an EDID: the data does not begin with the EDID header 00 FF FF FF FF FF FF 00";
+        return false;
+    }
+    const size_t given = std::min(bytes.size(), size);
+    bytes.resize(size);
+    if (given < size) make_checksum(bytes, size == 256 && !edid2 ? 128 : 0, size - 1);
+    in.bytes = std::move(bytes);
+    in.form = Input::Form::HexDump;
+    in.edid2 = edid2;
+    in.digits = static_cast<int>(2 * given);
+    return true;
 }
 
-bool parse_station_hex(const std::string& t, Input& in, std::string& why) {
-    int chars = 0, not_hex_at = 0;
-    std::vector<uint8_t> bytes = station_bytes(t, chars, not_hex_at);
-    if (not_hex_at) {
-        why = "the station refuses this data file: not a hex digit at character " + std::to_string(not_hex_at) +
+bool parse_station_hex(const std::string& t, size_t file_size, Input& in, std::string& why) {
+    const DataFileReading r = station_reading(t, file_size);
+    const bool wide = r.count > 258;
+    std::vector<uint8_t> bytes(wide ? 256 : 128);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(r.assembled[k]);
+    // The block's version byte picks the build that reads it: EDID 2.0 the EDID 2.0 build.
+    in.edid2 = wide && is_edid2(bytes.data(), bytes.size());
+    if (const int at = r.not_hex_at()) {
+        why = "the station refuses this data file: not a hex digit at character " + std::to_string(at) +
               " (a line end inside the digits; --dump reads it as a hex dump)";
         return false;
     }
-    // As the station's reader counts: line ends after the last digit are not data, and only
-    // the last pair, the checksum, may be missing (the station makes it again).
-    int trailing = 0;
-    while (trailing < chars && t[static_cast<size_t>(chars - trailing - 1)] == '\n') ++trailing;
-    const int digits = chars - trailing;
+    const int digits = r.digits();
     const int wanted = 2 * static_cast<int>(bytes.size());
     if (digits < wanted - 2) {
         why = "too short: " + std::to_string(digits) + " of " + std::to_string(wanted) + " digits";
-        if (bytes.size() == 256)
-            why += " (the station reads " + std::to_string(chars) +
+        if (wide)
+            why += " (the station reads " + std::to_string(r.count) +
                    " characters, line ends counted, and more than 258 make a 256-byte EDID)";
         else
             why += " (only the checksum pair may be missing)";
         return false;
     }
-    std::vector<uint8_t> dump = dump_bytes(t);
-    in.edid2 = is_edid2(bytes.data(), bytes.size());
-    const bool station_edid = has_header(bytes.data()) || in.edid2;
-    const bool dump_edid = dump.size() >= 128 && has_header(dump.data());
-    if (!station_edid && !dump_edid) {
-        why = "not an EDID: the data does not begin with the EDID header 00 FF FF FF FF FF FF 00";
+    // Every other refusal of the station's reader, in its words.
+    if (std::string refusal = Data_File_Refusal(nullptr, r, in.edid2); !refusal.empty()) {
+        refusal[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(refusal[0])));
+        why = "the station refuses this data file: " + refusal;
         return false;
     }
     in.bytes = std::move(bytes);
     in.form = Input::Form::StationHex;
     in.digits = digits;
     in.text = t;
-    if (in.bytes != dump) {
-        in.note = "it takes all " + std::to_string(in.bytes.size()) + " bytes, where the base block announces " +
-                  (dump.size() == 128 ? "no extension" : "an extension");
-        in.note = "the station reads this data file otherwise than a hex dump reads it: " + in.note +
-                  " (--dump shows the hex-dump reading)";
-    }
+    // The hex-dump reading of the same digits takes a block size of its own.
+    Input dump;
+    std::string ignored;
+    if (parse_digit_dump(t, dump, ignored) && dump.bytes.size() != in.bytes.size())
+        in.note = "the station reads this data file otherwise than a hex dump reads it: it takes all " +
+                  std::to_string(in.bytes.size()) + " bytes, where the base block announces " +
+                  (dump.bytes.size() == 128 ? "no extension" : "an extension") + " (--dump shows the hex-dump reading)";
     return true;
 }
 
@@ -265,7 +290,7 @@ bool parse_any(std::string_view content, Input& in, std::string& why, bool as_du
         return true;
     }
     std::string t = text_mode(content);
-    if (!as_dump && data_file_form(t)) return parse_station_hex(t, in, why);
+    if (data_file_form(t)) return as_dump ? parse_digit_dump(t, in, why) : parse_station_hex(t, content.size(), in, why);
     return parse_dump(t, in, why);
 }
 
@@ -275,7 +300,7 @@ bool parse_input(std::string_view content, Input& in, std::string& why, bool as_
     if (!parse_any(content, in, why, as_dump)) return false;
     if (in.form == Input::Form::Binary) note_leftover(in, content.size());
     // A data file may leave out its last pair (the station makes the checksum again).
-    check_checksums(in, in.form == Input::Form::StationHex ? static_cast<size_t>(in.digits / 2) : in.bytes.size());
+    check_checksums(in, in.digits ? static_cast<size_t>(in.digits / 2) : in.bytes.size());
     return true;
 }
 
@@ -387,56 +412,33 @@ const char kUsage[] =
     "            (a data file's bytes as a hex dump reads them)\n"
     "  --dump    read a data file as a plain hex dump, not as the station reads it\n"
     "  --version the release and the build\n"
+    "  --help    this text\n"
     "FILE: a raw EDID (128 bytes, 256 with an extension), a station data file, or a\n"
     "hex dump (edid-decode, xrandr --verbose).\n";
 
 }  // namespace
 
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-    int tno = 1;
-    bool std_view = false, all = false, to_hex = false, as_dump = false;
-    std::vector<std::string> files;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--tno") {
-            if (i + 1 >= argc) {
-                std::fprintf(err, "edidview: --tno needs a number from 1 to 4\n");
-                return 2;
-            }
-            char* end = nullptr;
-            long v = std::strtol(argv[++i], &end, 10);
-            if (*end || v < 1 || v > 4) {
-                std::fprintf(err, "edidview: --tno needs a number from 1 to 4, not %s\n", argv[i]);
-                return 2;
-            }
-            tno = static_cast<int>(v);
-        } else if (a == "--std") {
-            std_view = true;
-        } else if (a == "--all") {
-            all = true;
-        } else if (a == "--to-hex") {
-            to_hex = true;
-        } else if (a == "--dump") {
-            as_dump = true;
-        } else if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, out);
-            return 0;
-        } else if (a == "--version") {
-            std::fputs(platform::version_text("edidview", release_number(kStamperBuild)).c_str(), out);
-            return 0;
-        } else if (a == "--") {
-            for (++i; i < argc; ++i) files.emplace_back(argv[i]);
-        } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(err, "edidview: unknown option %s\n%s", a.c_str(), kUsage);
-            return 2;
-        } else {
-            files.push_back(a);
-        }
+    tools::CommandLine line;
+    std::string error;
+    if (!line.parse(argc, argv, {{"--tno", true}, {"--std", false}, {"--all", false}, {"--to-hex", false}, {"--dump", false}},
+                    error))
+        return tools::usage_error(err, "edidview", error);
+    if (line.help()) {
+        std::fputs(kUsage, out);
+        return 0;
     }
-    if (files.empty()) {
-        std::fputs(kUsage, err);
-        return 2;
+    if (line.version()) {
+        std::fputs(platform::version_text("edidview", release_number(kStamperBuild)).c_str(), out);
+        return 0;
     }
+    long tno = 1;
+    if (line.has("--tno") && !tools::number_in_range("--tno", line.value("--tno"), 1, 4, tno, error))
+        return tools::usage_error(err, "edidview", error);
+    const bool std_view = line.has("--std"), all = line.has("--all"), to_hex = line.has("--to-hex"),
+               as_dump = line.has("--dump");
+    const std::vector<std::string>& files = line.operands();
+    if (files.empty()) return tools::usage_error(err, "edidview", "no file given");
 
     int status = 0;
     bool separators = all || files.size() > 1;
@@ -476,9 +478,9 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
             for (int n = 1; n <= 4; ++n) print(viewer.main_screen(n));
             if (!in.edid2) print(viewer.standard_screen(1));
         } else if (std_view) {
-            print(viewer.standard_screen(tno));
+            print(viewer.standard_screen(static_cast<int>(tno)));
         } else {
-            print(viewer.main_screen(tno));
+            print(viewer.main_screen(static_cast<int>(tno)));
         }
     }
     // Output that did not arrive whole (a full disk, a closed pipe, the size limit) fails the run.

@@ -20,6 +20,7 @@
 
 #include "bench/pqs_host.h"
 #include "builds/builds.h"
+#include "common/command_line.h"
 #include "platform/files.h"
 #include "platform/linux/tty.h"
 #include "platform/printable.h"
@@ -34,6 +35,7 @@ const char kUsage[] =
     "  --script FILE  settings and steps, one a line (- for standard input, read as it comes)\n"
     "  --polls        print every poll too\n"
     "  --version      the release and the build\n"
+    "  --help         this text\n"
     "Script lines:\n"
     "%s"
     "  wait MS            let MS milliseconds pass before the next line\n"
@@ -147,47 +149,25 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string line_path, script_path;
-    int id = 24;
-    bool polls = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--line" && value(line_path)) continue;
-        if (a == "--script" && value(script_path)) continue;
-        if (a == "--polls") {
-            polls = true;
-            continue;
-        }
-        if (a == "--id" && value(v)) {
-            char* end = nullptr;
-            long n = std::strtol(v.c_str(), &end, 10);
-            if (!v.empty() && !*end && n >= 0 && n <= 255) {
-                id = int(n);
-                continue;
-            }
-        }
-        if (a == "--help" || a == "-h") {
-            std::printf(kUsage, bench::PqsHost::verbs_help());
-            return 0;
-        }
-        if (a == "--version") {
-            std::fputs(platform::version_text("pqs-host", station::release_number(station::kStamperBuild)).c_str(), stdout);
-            return 0;
-        }
-        std::fprintf(stderr, "pqs-host: wrong argument %s\n", a.c_str());
-        std::fprintf(stderr, kUsage, bench::PqsHost::verbs_help());
-        return 2;
+    tools::CommandLine args;
+    std::string error;
+    if (!args.parse(argc - 1, argv + 1, {{"--line", true}, {"--id", true}, {"--script", true}, {"--polls", false}}, error))
+        return tools::usage_error(stderr, "pqs-host", error);
+    if (args.help()) {
+        std::printf(kUsage, bench::PqsHost::verbs_help());
+        return 0;
     }
-    if (line_path.empty()) {
-        std::fprintf(stderr, kUsage, bench::PqsHost::verbs_help());
-        return 2;
+    if (args.version()) {
+        std::fputs(platform::version_text("pqs-host", station::release_number(station::kStamperBuild)).c_str(), stdout);
+        return 0;
     }
+    if (!args.operands().empty()) return tools::usage_error(stderr, "pqs-host", "unexpected word " + args.operands()[0]);
+    long id = 24;
+    if (args.has("--id") && !tools::number_in_range("--id", args.value("--id"), 0, 255, id, error))
+        return tools::usage_error(stderr, "pqs-host", error);
+    const std::string line_path = args.value("--line"), script_path = args.value("--script");
+    const bool polls = args.has("--polls");
+    if (line_path.empty()) return tools::usage_error(stderr, "pqs-host", "no line given (--line DEV: the station's serial line or pty)");
 
     int fd = ::open(line_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -211,7 +191,6 @@ int main(int argc, char** argv) {
         std::printf("%10.3f %s\n", stamp(), text.c_str());
         std::fflush(stdout);
     };
-    std::string error;
     host.verb("id " + std::to_string(id), error);
 
     std::signal(SIGINT, on_signal);
@@ -225,7 +204,7 @@ int main(int argc, char** argv) {
         ::close(fd);
         return 2;
     }
-    std::printf("%10.3f pqs-host: polling station %d on %s\n", stamp(), id, line_path.c_str());
+    std::printf("%10.3f pqs-host: polling station %ld on %s\n", stamp(), id, line_path.c_str());
     std::fflush(stdout);
 
     bool quit = false;

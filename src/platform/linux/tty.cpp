@@ -104,7 +104,7 @@ TtyUart::TtyUart(int fd, std::string path, std::unique_ptr<ModemControl> modem)
     : fd_(fd), path_(std::move(path)), modem_(modem ? std::move(modem) : std::make_unique<IoctlModemControl>(fd)) {
     if (!modem_->available()) {
         modem_ok_ = false;
-        notice_ = path_ + " has no modem-control lines (DTR, RTS): the OK and NG pulses to the jig are not sent on it";
+        notice_ = path_ + " has no modem-control lines (DTR, RTS): " + carries_;
     } else {
         modem_->set(0);
     }
@@ -120,6 +120,14 @@ TtyUart::~TtyUart() {
     ::close(fd_);
 }
 
+void TtyUart::carries(std::string what) {
+    if (!notice_.empty()) {
+        const size_t at = notice_.rfind(carries_);
+        if (at != std::string::npos) notice_.replace(at, carries_.size(), what);
+    }
+    carries_ = std::move(what);
+}
+
 std::string TtyUart::take_notice() {
     std::string n;
     n.swap(notice_);
@@ -128,7 +136,7 @@ std::string TtyUart::take_notice() {
 
 void TtyUart::lost_modem_control(const char* why) {
     modem_ok_ = false;
-    notice_ = path_ + ": " + why + ": the OK and NG pulses to the jig are not sent on it";
+    notice_ = path_ + ": " + why + ": " + carries_;
     if (on_notice) on_notice(take_notice());
 }
 

@@ -64,6 +64,9 @@ public:
     ~TtyUart() override;  // drops DTR and RTS, closes the line
     TtyUart(const TtyUart&) = delete;
     TtyUart& operator=(const TtyUart&) = delete;
+    // What a line without modem-control outputs cannot do, for its notice (default: COM1's,
+    // the jig's OK and NG pulses). The PQS line raises RTS around its frames.
+    void carries(std::string what);
 
     uint16_t bios_init(uint8_t params) override;
     void write_data(uint8_t v) override;
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<ModemControl> modem_;
     bool modem_ok_ = true;
     std::string notice_;
+    std::string carries_ = "the OK and NG pulses to the jig are not sent on it";
     uint8_t mcr_ = 0;
     uint8_t rbr_ = 0;
     bool have_rbr_ = false;

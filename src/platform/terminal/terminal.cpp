@@ -247,7 +247,7 @@ void Terminal::drain_input() {
 }
 
 bool Terminal::read_pending() {
-    bool any = false;
+    bool any = false, intercepted = false;
     for (;;) {
         int ch = getch();
         if (ch == ERR) break;
@@ -275,9 +275,15 @@ bool Terminal::read_pending() {
         }
         uint16_t w = curses_key_to_word(ch);
         if (!w) continue;
-        if (intercept && intercept(w)) continue;
+        if (intercept && intercept(w)) {
+            intercepted = true;
+            continue;
+        }
         queue_.push_back(w);
     }
+    // A key the bench took (the jig's button, a new monitor) changes what the status row
+    // says: drawn now, not at the program's next change of the screen.
+    if (intercepted) render();
     return any || !queue_.empty();
 }
 
