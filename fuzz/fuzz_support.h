@@ -158,7 +158,6 @@ public:
     void extend(uint64_t calls) { budget_ = calls_ + calls; }
 
 protected:
-    // The wall clock of the virtual one, read as UTC as the virtual clock's default is.
     std::time_t epoch_now() override { return v_.wall().epoch; }
     bool local_zone() const override { return false; }
 

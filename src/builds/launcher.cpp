@@ -69,7 +69,7 @@ const char kExitHelp[] =
 // The record store, opened at its first use.
 class OpenedOnFirstUse final : public platform::CycleSink {
 public:
-    OpenedOnFirstUse(std::string path, std::function<void(const std::string&)> tell)
+    OpenedOnFirstUse(std::string path, std::function<void(const platform::RecordStore&)> tell)
         : path_(std::move(path)), tell_(std::move(tell)) {}
     platform::RecordStore& store() {
         if (!store_) {
@@ -78,7 +78,7 @@ public:
             const int saved = errno;
             store_ = platform::RecordStore::open(path_);
             errno = saved;
-            if (!store_->trouble().empty()) tell_(store_->trouble());
+            if (!store_->trouble().empty()) tell_(*store_);
         }
         return *store_;
     }
@@ -89,13 +89,12 @@ public:
     bool verdict(const platform::CycleEnd& e) override { return store().verdict(e); }
     std::string trouble() const override { return store_ ? store_->trouble() : std::string(); }
     std::string where() const override { return store_ ? store_->where() : path_; }
-    // The store's notices and its rows lost at the end reach the operator through it too.
     std::string take_notice() override { return store_ ? store_->take_notice() : std::string(); }
-    std::vector<std::string> finish() override { return store_ ? store_->finish() : std::vector<std::string>{}; }
+    std::vector<std::string> finish() override { return store_ ? store_->finish() : std::vector<std::string>(); }
 
 private:
     std::string path_;
-    std::function<void(const std::string&)> tell_;
+    std::function<void(const platform::RecordStore&)> tell_;
     std::unique_ptr<platform::RecordStore> store_;
 };
 
@@ -391,7 +390,6 @@ int program_main(const Build& build, int argc, char** argv) {
     }
     if (models.table) install_model_table(*sp, models.table);
     sp->models_sha256 = models.sha256;
-    sp->station_name = o.station.empty() ? platform::host_name() : o.station;
     // The production record, opened once the station's own start-up checks have passed (the
     // video mode, the board), so a refused start creates no database: at its first look at
     // the keyboard, or at the first row should a cycle come first. One that cannot be opened
@@ -400,15 +398,19 @@ int program_main(const Build& build, int argc, char** argv) {
     std::unique_ptr<OpenedOnFirstUse> record;
     std::unique_ptr<bench::FirstPollKeyboard> record_keyboard;
     if (o.record != "off" && !args.empty()) {
-        record = std::make_unique<OpenedOnFirstUse>(o.record, [&m, &build, &o](const std::string& trouble) {
-            m.console(std::string(build.name) + ": record " + o.record + ": " + trouble +
-                      "; cycles are not kept until it can be written\n");
+        record = std::make_unique<OpenedOnFirstUse>(o.record, [&m, &build, &o](const platform::RecordStore& store) {
+            const std::string& why = store.trouble();
+            const char* then = store.refused() ? "; cycles are not kept (name another file with --record)\n"
+                               : why == "locked by another program" ? "; cycles are held in memory until it is free\n"
+                                                                    : "; cycles are not kept until it can be written\n";
+            m.console(std::string(build.name) + ": record " + o.record + ": " + why + then);
         });
         m.record = record.get();
         OpenedOnFirstUse* r = record.get();
         record_keyboard = std::make_unique<bench::FirstPollKeyboard>(*m.keyboard, [r] { r->store(); });
         m.keyboard = record_keyboard.get();
     }
+    sp->station_name = o.station.empty() ? platform::host_name() : o.station;
     for (size_t i = 0; i < args.size(); ++i) sp->record_options += (i ? " " : "") + std::string(args[i]);
     int code = 1;
     std::string failure;

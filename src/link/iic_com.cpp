@@ -66,6 +66,7 @@ int write_ladder(Station& s, const WriterForm& f) {
             for (int p = 0; p < n && !page_failed; p += 8) {
                 bool ok = false;
                 for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
+                    if (attempt > 0) Record_Retry(s);
                     send_iic(s, p, ch);
                     f.read_page(s, p, ch);
                     ok = true;
@@ -165,6 +166,7 @@ int Write_Eeprom_edid2(Station& s) {
             for (int p = 0; p < 256 && !page_failed; p += 8) {
                 bool ok = false;
                 for (int attempt = 0; attempt < 10 && !ok; ++attempt) {
+                    if (attempt > 0) Record_Retry(s);
                     send_iic(s, p);
                     Delay(s, 3 * s.T);
                     ok = page_reads_back_edid2(s, p);
@@ -196,7 +198,10 @@ int Check_Eeprom_Block_edid2(Station& s) {
     // up to as many times as the writer tries it.
     for (int p = 0; p < 256; p += 8) {
         bool ok = false;
-        for (int attempt = 0; attempt < 10 && !ok; ++attempt) ok = page_reads_back_edid2(s, p);
+        for (int attempt = 0; attempt < 10 && !ok; ++attempt) {
+            if (attempt > 0) Record_Retry(s);
+            ok = page_reads_back_edid2(s, p);
+        }
         if (!ok) {
             Record_Read_Back(s, 0, p + 8);
             return -1;
@@ -245,6 +250,7 @@ int still_holds(Station& s, const ReaderForm& f) {
             const int n = (ch == 3 ? s.max_byte2 : s.max_byte1) == 256 ? 256 : 128;
             bool same = false;
             for (int attempt = 0; attempt <= f.retries && !same; ++attempt) {
+                if (attempt > 0) Record_Retry(s);
                 Receive_Block(s, ch, n);
                 same = true;
                 for (int i = 0; i < n && same; ++i) same = DataCompare(s, i, ch);
@@ -354,6 +360,7 @@ int read_eeprom_4x(Station& s, const ReaderForm& f) {
             if (retry < f.retries) {
                 if (qc) Unchange_EDID_Data_For_QC(s, ch, n);
                 ++retry;
+                Record_Retry(s);
                 delay(s, 10);
                 continue;
             }

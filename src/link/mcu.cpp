@@ -12,6 +12,7 @@
 #include "data/param.h"
 #include "link/pciic.h"
 #include "link/verify.h"
+#include "station/record.h"
 #include "station/video.h"
 
 namespace station {
@@ -114,6 +115,7 @@ int SaveEDIDtoMCU(Station& s) {
         }
         if (refused >= 2) return -8;
         ++refused;
+        Record_Retry(s);
         gotoxy(s, 21, 11);
         cprintf(s, "Retry(%d)...  Wait...     ", refused);
         Iic_Stop(s, 0);
@@ -289,6 +291,7 @@ int ReadMcuDataN_Check(Station& s) {
     cprintf(s, "Read EDID to MCU...   Wait.... !!!");
     int r = ReadMcuEdid(s);
     for (int retry = 1; r != 1 && retry <= 5; ++retry) {
+        Record_Retry(s);
         gotoxy(s, 21, 11);
         cprintf(s, " Retry(%d) :  Error No(%d)   !!!", retry, r);
         r = ReadMcuEdid(s);

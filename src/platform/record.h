@@ -41,7 +41,8 @@ struct CycleEnd {
     bool cms_written = false;
     std::string pqs_label, box_label;  // the PQS label; the second (box) label of the check ("" none)
     int retries = 0;                   // bus tries beyond the first (pages, reads, MCU frames)
-    int bus_speed = 0;                 // the slowest bus speed level used (the delay multiplier; 0 no bus)
+    int bus_speed = 0;                 // the slowest bus speed level used (the delay multiplier, 1 full speed)
+    bool completed_later = false;      // the OK row before the pulse: the cycle's end completes it
 };
 
 class CycleSink {

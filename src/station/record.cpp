@@ -160,17 +160,23 @@ platform::CycleEnd cycle_end(Station& s) {
     return e;
 }
 
-// Hands the row to the record; a row that cannot be kept is said on the screen at once (on the
-// row under the failed-write notices); the station goes on.
+// Hands the row to the record. What the operator must hear of it (a row that cannot be kept,
+// a file replaced or locked) is said on the screen when the cycle ends (on the row under the
+// failed-write notices), after the cycle's own pictures; the station goes on.
 void keep(Station& s, const platform::CycleEnd& e) {
     platform::CycleSink& k = sink(s);
     const bool kept = k.verdict(e);
-    std::string note = kept ? k.take_notice() : "Record not kept: " + k.where() + ": " + k.trouble();
-    if (!kept) k.take_notice();
-    if (note.empty()) return;
+    std::string note = k.take_notice();
+    if (!kept) note = "Record not kept: " + k.where() + ": " + k.trouble();
+    if (!note.empty()) s.record_note = note;
+}
+
+void show_record_note(Station& s) {
+    if (s.record_note.empty()) return;
     char row[81];
-    std::snprintf(row, sizeof row, " %-78.78s", note.c_str());
+    std::snprintf(row, sizeof row, " %-78.78s", s.record_note.c_str());
     WriteString(s, 0, 22, row, 0x47);
+    s.record_note.clear();
 }
 
 }  // namespace
@@ -264,7 +270,9 @@ void Record_Ok(Station& s) {
 void Record_Ok_Pulse(Station& s) {
     if (!s.cycle_open || !s.verdict_given || s.cycle_verdict != platform::Verdict::Ok || s.ok_kept) return;
     s.ok_kept = true;
-    keep(s, cycle_end(s));
+    platform::CycleEnd e = cycle_end(s);
+    e.completed_later = true;
+    keep(s, e);
 }
 
 void Record_Time_Shown(Station& s, double seconds) {
@@ -343,6 +351,7 @@ void Record_End(Station& s) {
         e.message = "ended before the OK pulse";
     }
     keep(s, e);
+    show_record_note(s);
 }
 
 void Record_Finish(Station& s) {

@@ -29,6 +29,7 @@ struct RecordVars {
     int cycle_retries = 0;       // bus tries beyond the first in this cycle
     int cycle_bus_speed = 0;     // the slowest bus speed level (delay multiplier) the cycle used
     std::string box_label;       // the second label of the mismatch check
+    std::string record_note;     // what the record has to tell the operator at the cycle's end
 };
 
 }  // namespace station

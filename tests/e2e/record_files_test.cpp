@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/sqlite/record_store.h"
@@ -81,8 +82,10 @@ struct Killed {
     bool by_the_signal = false;
 };
 
-// program: stamper in write mode by default.
-Killed kill_when_kept(const std::string& script, const std::string& db, size_t want, const std::string& program = "") {
+// program: stamper in write mode by default. at_want: run once the database holds want rows,
+// before the kill.
+Killed kill_when_kept(const std::string& script, const std::string& db, size_t want, const std::string& program = "",
+                      const std::function<void()>& at_want = {}) {
     Killed k;
     const pid_t pid = fork();
     if (pid < 0) return k;
@@ -101,6 +104,7 @@ Killed kill_when_kept(const std::string& script, const std::string& db, size_t w
         if (fs::exists(db) && platform::read_record(db, rows, error)) k.kept = rows.size();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (at_want && k.kept >= want) at_want();
     int status = 0;
     k.ended_early = waitpid(pid, &status, WNOHANG) != 0;
     kill(pid, SIGKILL);
@@ -195,15 +199,18 @@ TEST(RecordFile, AFullDiskKeepsEveryEarlierRowAndTheStationGoesOn) {
     if (!can_mount()) GTEST_SKIP() << "needs a private mount namespace (unshare -m, as root) for a full disk";
     testing_support::ScratchDir s("record");
     const std::string first = s.file("first.txt", kOneCycle);
-    const std::string second = s.file("second.txt", std::string(kOneCycle) + "expect-row 23 Record not kept\n");
+    // The second run finds the disk full and says so in those words; once space is freed, the
+    // third run's row is kept (the write-ahead log does not keep the space it once took).
+    const std::string second =
+        s.file("second.txt", std::string(kOneCycle) + "expect-row 23 Record not kept: station.db: disk full\n");
     const fs::path d = s.dir / "disk";
     fs::create_directory(d);
     std::string out;
     const int status = run_command(
         "unshare -m sh -c 'mount -t tmpfs -o size=512k tmpfs " + d.string() + " && cd " + d.string() + " && " +
             stamper("--script " + first + " W") + " >/dev/null 2>&1; dd if=/dev/zero of=fill bs=4k 2>/dev/null; " +
-            stamper("--script " + second + " W") + "; echo status $?; rm fill; cp station.db " + s.dir.string() +
-            "/kept.db' 2>&1",
+            stamper("--script " + second + " W") + "; echo status $?; rm fill; " + stamper("--script " + first + " W") +
+            "; echo third $?; cp station.db " + s.dir.string() + "/kept.db' 2>&1",
         out);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("status 0"), std::string::npos) << "every line of the second script held\n" << out;
@@ -211,7 +218,159 @@ TEST(RecordFile, AFullDiskKeepsEveryEarlierRowAndTheStationGoesOn) {
     const std::string kept = (s.dir / "kept.db").string();
     std::string error;
     EXPECT_TRUE(platform::record_intact(kept, error)) << error;
-    EXPECT_EQ(rows_of(kept).size(), 1u);
+    EXPECT_NE(out.find("third 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("(OK) was not kept: disk full\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("disk I/O error"), std::string::npos) << out;
+    EXPECT_EQ(rows_of(kept).size(), 2u) << out;
+}
+
+// Seconds since the epoch of "YYYY-MM-DD hh:mm:ss" read as UTC.
+long long utc_seconds(const std::string& t) {
+    std::tm tm{};
+    if (!strptime(t.c_str(), "%Y-%m-%d %H:%M:%S", &tm)) return -1;
+    return static_cast<long long>(timegm(&tm));
+}
+
+struct ZoneCase {
+    const char* name;
+    const char* clock;      // the wall clock's start, local time
+    const char* before;     // the script's waits before the first and the second monitor
+    const char* between;
+    int offset1, offset2;   // minutes from UTC at each start
+};
+
+// New York, 2027: summer time ends on 7 November at 02:00 (back to 01:00) and begins on
+// 14 March at 02:00 (on to 03:00).
+const ZoneCase kZones[] = {
+    {"FallBack", "20271107005500", "2700000", "1800000", -240, -300},   // 01:40 EDT, then 01:10 EST
+    {"SpringForward", "20270314013000", "600000", "1800000", -300, -240},  // 01:40 EST, then 03:10 EDT
+};
+
+void PrintTo(const ZoneCase& z, std::ostream* os) { *os << z.name; }
+
+class RecordZone : public testing::TestWithParam<ZoneCase> {};
+
+// Two monitors on either side of a change of summer time: UTC comes from the clock itself,
+// each row keeps its offset, and the second monitor's UTC is later than the first's.
+TEST_P(RecordZone, UtcFollowsTheClockAcrossAChangeOfSummerTime) {
+    const ZoneCase& z = GetParam();
+    if (!fs::exists("/usr/share/zoneinfo/America/New_York"))
+        GTEST_SKIP() << "needs the time-zone data (apt-get install tzdata)";
+    testing_support::ScratchDir s("record");
+    const std::string script =
+        s.file("s.txt", std::string("wait ") + z.before + "\nkey F3\nwait 50\ntype KR41012345\nenter\nwait 4000\nwait " +
+                            z.between + "\ntype KR41012346\nenter\nwait 4000\njig expect ok 2\n");
+    const std::string db = s.file("zone.db");
+    std::string out;
+    ASSERT_EQ(run_command("TZ=America/New_York " + program_path("stamper") + " --sim=load=" +
+                              (kExamples / "jx.hex").string() + ",date=20040301,clock=" + z.clock + " --record " + db +
+                              " --script " + script + " W 2>&1",
+                          out),
+              0)
+        << out;
+    const auto rows = rows_of(db);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].utc_offset_min, z.offset1);
+    EXPECT_EQ(rows[1].utc_offset_min, z.offset2);
+    for (const auto& r : rows) {
+        EXPECT_EQ(utc_seconds(r.local_start) - utc_seconds(r.utc_start), r.utc_offset_min * 60LL) << r.local_start;
+        EXPECT_LE(utc_seconds(r.utc_start), utc_seconds(r.utc_end));
+    }
+    // Half an hour and a cycle passed between the two starts, whatever the local times say.
+    const long long apart = utc_seconds(rows[1].utc_start) - utc_seconds(rows[0].utc_start);
+    EXPECT_GT(apart, 1800);
+    EXPECT_LT(apart, 1800 + 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(NewYork, RecordZone, testing::ValuesIn(kZones),
+                         [](const testing::TestParamInfo<ZoneCase>& i) { return std::string(i.param.name); });
+
+TEST(RecordFile, TheStationsNameIsTheHostsOrTheOneGiven) {
+    testing_support::ScratchDir s("record");
+    const std::string script = s.file("s.txt", kOneCycle);
+    const std::string named = s.file("named.db"), plain = s.file("plain.db");
+    std::string out;
+    ASSERT_EQ(run_command(stamper("--station line3-st2 --record " + named + " --script " + script + " W"), out), 0) << out;
+    ASSERT_EQ(run_command(stamper("--record " + plain + " --script " + script + " W"), out), 0) << out;
+    ASSERT_EQ(rows_of(named).size(), 1u);
+    EXPECT_EQ(rows_of(named)[0].station, "line3-st2");
+    ASSERT_EQ(rows_of(plain).size(), 1u);
+    EXPECT_EQ(rows_of(plain)[0].station, platform::host_name());
+    EXPECT_EQ(run_command(stamper("--station '' --script " + script + " W") + " 2>&1", out), 1);
+    EXPECT_NE(out.find("--station needs a name"), std::string::npos) << out;
+}
+
+TEST(RecordFile, TheRowKeepsTheTimeTheOkPictureShowed) {
+    testing_support::ScratchDir s("record");
+    // The bench's cycle takes the same time on every run: the picture says 2.25 s.
+    const std::string script = s.file("s.txt", "key F3\nwait 50\ntype KR41012345\nenter\nseen The time was: 2.25 sec.\n"
+                                               "wait 4000\njig expect ok 1\n");
+    const std::string db = s.file("time.db");
+    std::string out;
+    ASSERT_EQ(run_command(stamper("--record " + db + " --script " + script + " W") + " 2>&1", out), 0) << out;
+    const auto rows = rows_of(db);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].cycle_s, 2.25);
+}
+
+TEST(RecordFile, AnotherProgramsDatabaseIsRefusedAtStartUpAndLeftAsItIs) {
+    testing_support::ScratchDir s("record");
+    const std::string db = s.file("foreign.db");
+    std::string out;
+    ASSERT_EQ(run_command("python3 -c \"import sqlite3; c = sqlite3.connect('" + db +
+                              "'); c.execute('CREATE TABLE orders (id INTEGER PRIMARY KEY)'); c.commit()\"",
+                          out),
+              0)
+        << out;
+    std::ifstream before_f(db, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(before_f)), std::istreambuf_iterator<char>());
+    const std::string script = s.file("s.txt", std::string(kOneCycle) + "expect-row 23 Record not kept: foreign.db: not a\n");
+    EXPECT_EQ(run_command("cd " + s.dir.string() + " && " + stamper("--record foreign.db --script " + script + " W") + " 2>&1", out), 0) << out;
+    EXPECT_NE(out.find("stamper: record foreign.db: not a station record (it holds orders); left as it is; cycles are "
+                       "not kept (name another file with --record)"),
+              std::string::npos)
+        << out;
+    std::ifstream after_f(db, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(after_f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, before);
+}
+
+// Cycles are copied while the station waits between them: the database file alone (the way the
+// README gathers records) holds every cycle that has ended.
+TEST(RecordFile, TheFileCopiedWhileTheStationRunsHoldsEveryCycle) {
+    testing_support::ScratchDir s("record");
+    const std::string script = s.file("s.txt", std::string(kOneCycle) + "type KR41012346\nenter\nwait 4000\n"
+                                                                        "jig expect ok 2\nwait 100000000\n");
+    const std::string db = (s.dir / "running.db").string(), copy = (s.dir / "copy.db").string();
+    const Killed k = kill_when_kept(script, db, 2, "", [&] { fs::copy_file(db, copy); });
+    ASSERT_TRUE(k.started);
+    ASSERT_FALSE(k.ended_early);
+    ASSERT_EQ(k.kept, 2u);
+    EXPECT_EQ(rows_of(copy).size(), 2u);
+}
+
+// Another program holds a write transaction on the file the whole time the station runs its
+// cycles and lets go while the station ends: nothing waits, nothing is lost, the operator is
+// told once.
+TEST(RecordFile, ALockedFileHoldsTheRowsUntilItIsFree) {
+    testing_support::ScratchDir s("record");
+    const std::string db = (s.dir / "locked.db").string();
+    std::string out;
+    ASSERT_EQ(run_command(stamper("--record " + db + " --script " + s.file("first.txt", kOneCycle) + " W"), out), 0);
+    const std::string script =
+        s.file("s.txt", std::string(kOneCycle) + "expect-row 23 is locked by another program\n"
+                                                 "type KR41012346\nenter\nwait 4000\njig expect ok 2\n");
+    // The other program: takes the write lock, says so, and holds it for a second.
+    const std::string holder = "python3 -c \"import sqlite3, time, sys; c = sqlite3.connect('" + db +
+                               "', isolation_level=None); c.execute('BEGIN IMMEDIATE'); print('held', flush=True); "
+                               "time.sleep(1.5); c.execute('COMMIT')\"";
+    ASSERT_EQ(run_command("cd " + s.dir.string() + " && (" + holder + " &) | head -1 && " +
+                              stamper("--record locked.db --script " + script + " W") + " 2>&1",
+                          out),
+              0)
+        << out;
+    EXPECT_EQ(out.find("was not kept"), std::string::npos) << out;
+    EXPECT_EQ(rows_of(db).size(), 3u);
 }
 
 }  // namespace

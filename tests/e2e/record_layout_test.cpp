@@ -2,19 +2,31 @@
 // are not a station's record, a file locked by another program, moved or deleted under the
 // station, and a copy of the file taken between cycles.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <thread>
+#include <chrono>
 #include <set>
 
 #include "platform/sqlite/record_store.h"
+#include "station-report/sqlite/sqlite_source.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// 32 lower-case hex digits, as a cycle id is.
+bool is_cycle_id(const std::string& id) {
+    return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
 
 const fs::path kLayout1 = fs::path(STATION_SOURCE_DIR) / "tests/fixtures/record/layout1.db";
 
@@ -103,25 +115,58 @@ TEST(RecordLayout, AFileOfLayout1IsUpgradedInPlaceKeepingEveryRow) {
         EXPECT_EQ(after[i].local_start, before[i].local_start);
         // The file was made in New York in January: local time five hours behind UTC.
         EXPECT_EQ(after[i].utc_offset_min, -300);
-        // 32 lowercase hex digits (a check without <regex>, which GCC 12 warns about under the
-        // sanitizers).
-        EXPECT_EQ(after[i].cycle_id.size(), 32u) << after[i].cycle_id;
-        EXPECT_EQ(after[i].cycle_id.find_first_not_of("0123456789abcdef"), std::string::npos) << after[i].cycle_id;
+        EXPECT_TRUE(is_cycle_id(after[i].cycle_id)) << after[i].cycle_id;
         ids.insert(after[i].cycle_id);
         EXPECT_EQ(after[i].build_id, "") << "layout 1 did not keep it";
     }
     EXPECT_EQ(ids.size(), 3u) << "each row an id of its own";
-    EXPECT_EQ(sql.text("SELECT group_concat(id) FROM cycles"), "1,2,3,4") << "the rows keep their numbers";
+    EXPECT_EQ(sql.text("SELECT group_concat(id) FROM (SELECT id FROM cycles ORDER BY id)"), "1,2,3,4") << "the rows keep their numbers";
     EXPECT_EQ(after[3].labels, "KR41012347");
     std::string error;
     EXPECT_TRUE(platform::record_intact(db, error)) << error;
+}
+
+// A copy of a layout-1 file taken before its station upgraded it, reported beside the upgraded
+// file: the upgrade gives each old row the id the report knows it by, so its cycles count once.
+TEST(RecordLayout, ACopyTakenBeforeTheUpgradeAddsNoCycleBesideTheUpgradedFile) {
+    testing_support::ScratchDir s("record_layout");
+    const std::string old_copy = s.file("copy.db"), live = s.file("station.db");
+    fs::copy_file(kLayout1, old_copy);
+    fs::copy_file(kLayout1, live);
+    {
+        auto store = platform::RecordStore::open(live);
+        ASSERT_EQ(store->trouble(), "");
+    }
+    ASSERT_EQ(Sql(live).text("PRAGMA user_version"), "2");
+    ASSERT_EQ(Sql(old_copy).text("PRAGMA user_version"), "1");
+    std::string one, both;
+    ASSERT_EQ(testing_support::run_command(testing_support::program_path("station-report") + " --json " + live, one), 0)
+        << one;
+    ASSERT_EQ(testing_support::run_command(
+                  testing_support::program_path("station-report") + " --json " + live + " " + old_copy, both),
+              0)
+        << both;
+    const auto total = [](const std::string& json) {
+        const size_t at = json.find("\"total\"");
+        return at == std::string::npos ? std::string("none") : json.substr(at, json.find('}', at) - at);
+    };
+    EXPECT_NE(total(one), "none") << one;
+    EXPECT_EQ(total(both), total(one)) << both;
 }
 
 TEST(RecordLayout, AnUpgradedFileHasTheLayoutOfANewOne) {
     testing_support::ScratchDir s("record_layout");
     const std::string upgraded = s.file("upgraded.db"), fresh = s.file("fresh.db");
     fs::copy_file(kLayout1, upgraded);
-    platform::RecordStore::open(upgraded);
+    // A report that could write the file has added its indexes of layout 1 meanwhile.
+    {
+        Sql reader(upgraded);
+        for (const std::string& ddl : station_report::report_indexes(1)) ASSERT_TRUE(reader.exec(ddl)) << ddl;
+    }
+    {
+        auto store = platform::RecordStore::open(upgraded);
+        EXPECT_EQ(store->trouble(), "");
+    }
     platform::RecordStore::open(fresh);
     const std::string schema = "SELECT group_concat(type || ' ' || name || ' ' || ifnull(sql, ''), '; ') FROM "
                                "(SELECT * FROM sqlite_master ORDER BY name)";
@@ -129,6 +174,21 @@ TEST(RecordLayout, AnUpgradedFileHasTheLayoutOfANewOne) {
     EXPECT_EQ(a, b);
     EXPECT_NE(b.find("cycle_id TEXT NOT NULL UNIQUE"), std::string::npos) << b;
     EXPECT_EQ(b.find("cycles_layout1"), std::string::npos) << b;
+}
+
+// A reader's own indexes and the library's statistics tables belong to a station's record too.
+TEST(RecordLayout, AReadersIndexesAndStatisticsLeaveItAStationsRecord) {
+    testing_support::ScratchDir s("record_layout");
+    const std::string db = s.file("station.db");
+    {
+        auto store = platform::RecordStore::open(db);
+        ASSERT_TRUE(one_cycle(*store, "KR41012345"));
+    }
+    ASSERT_TRUE(Sql(db).exec("CREATE INDEX cycles_by_station ON cycles (station); ANALYZE"));
+    auto store = platform::RecordStore::open(db);
+    EXPECT_EQ(store->trouble(), "");
+    EXPECT_TRUE(one_cycle(*store, "KR41012346"));
+    EXPECT_EQ(rows_of(db).size(), 2u);
 }
 
 TEST(RecordLayout, EveryColumnOfACycleIsKept) {
@@ -187,6 +247,8 @@ const Foreign kForeign[] = {
     {"AVersionButNoTable", "PRAGMA user_version=7", "newer station"},
     {"NotADatabase", nullptr, "not a database"},
 };
+
+void PrintTo(const Foreign& f, std::ostream* os) { *os << f.name; }
 
 class RecordForeign : public testing::TestWithParam<Foreign> {};
 
@@ -266,6 +328,7 @@ struct GoneCase {
     const char* name;
     bool rename;  // else deleted
 };
+void PrintTo(const GoneCase& g, std::ostream* os) { *os << g.name; }
 class RecordFileGone : public testing::TestWithParam<GoneCase> {};
 
 TEST_P(RecordFileGone, IsStartedAgainWhereItBelongsAndTold) {
@@ -300,6 +363,48 @@ TEST(RecordCopy, TheFileAloneCopiedBetweenCyclesHoldsEveryCycle) {
     const std::string copy = s.file("copy.db");
     fs::copy_file(db, copy);
     EXPECT_EQ(rows_of(copy).size(), 5u);
+}
+
+// A station killed (SIGKILL) at random moments while it commits cycles and checkpoints the
+// log: every time, the file is intact and holds every cycle whose verdict() had returned.
+TEST(RecordKill, KilledWhileCommittingOrCheckpointingTheFileHoldsEveryKeptCycle) {
+    testing_support::ScratchDir s("record_layout");
+    const std::string db = s.file("station.db");
+    std::mt19937 random(12345);
+    size_t kept_before = 0;
+    for (int round = 0; round < 12; ++round) {
+        int pipe_fd[2];
+        ASSERT_EQ(pipe(pipe_fd), 0);
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(pipe_fd[0]);
+            auto store = platform::RecordStore::open(db);
+            for (int i = 0;; ++i) {
+                if (!one_cycle(*store, "KR" + std::to_string(round * 100000 + i))) _exit(3);
+                const char one = 'k';
+                if (write(pipe_fd[1], &one, 1) != 1) _exit(4);  // this cycle's verdict() returned
+            }
+        }
+        close(pipe_fd[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 150));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << WEXITSTATUS(status);
+        size_t confirmed = 0;
+        char buf[256];
+        ssize_t n;
+        while ((n = read(pipe_fd[0], buf, sizeof buf)) > 0) confirmed += static_cast<size_t>(n);
+        close(pipe_fd[0]);
+        std::string error;
+        ASSERT_TRUE(platform::record_intact(db, error)) << "round " << round << ": " << error;
+        const size_t kept = rows_of(db).size();
+        EXPECT_GE(kept, kept_before + confirmed) << "round " << round;
+        kept_before = kept;
+    }
+    EXPECT_GT(kept_before, 12u);
 }
 
 }  // namespace

@@ -8,9 +8,15 @@
 #include <fstream>
 #include <functional>
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/sqlite/record_store.h"
+#include "platform/version.h"
+#include "serial_no/barcode2.h"
+#include "station/record.h"
 #include "support/bench_station.h"
 #include "support/test_machine.h"
 
@@ -18,6 +24,11 @@ using testing_support::BenchStation;
 using testing_support::operator+;
 
 namespace {
+
+// 32 lower-case hex digits, as a cycle id is.
+bool is_cycle_id(const std::string& id) {
+    return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
 
 using Lines = std::vector<std::string>;
 namespace fs = std::filesystem;
@@ -161,6 +172,23 @@ TEST_P(RecordEveryMode, AGoodCycleKeepsItsRow) {
     EXPECT_EQ(row.edid_read, hex_of(r.eeprom, size));
     if (std::string(c.mode) == "write") EXPECT_EQ(row.edid_written, hex_of(r.eeprom, size));
     else EXPECT_EQ(row.edid_written, "");
+    // Layout 2: the cycle's own id, the build, the zone (the bench's clock reads UTC), the week
+    // stamped, the bus at full speed without a retry.
+    EXPECT_TRUE(is_cycle_id(row.cycle_id)) << row.cycle_id;
+    EXPECT_EQ(row.build_id, platform::build_id());
+    EXPECT_EQ(row.utc_offset_min, 0);
+    EXPECT_EQ(row.utc_start, row.local_start);
+    const bool write = std::string(c.mode) == "write";
+    EXPECT_EQ(row.production_date, !write ? "" : c.build->program == station::Program::Stamper2 ? "2004-W23" : "2004-W10");
+    EXPECT_EQ(row.retries, 0);
+    EXPECT_EQ(row.bus_speed, 1);
+    EXPECT_EQ(row.pqs_label, "");
+    EXPECT_EQ(row.models_sha256, "");
+    // The EDID 2.0 example is a model without serial numbers: its serial field holds the data
+    // file's filler, and no serial number was written.
+    if (c.build->program == station::Program::Stamper2) {
+        EXPECT_EQ(row.serial_text, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, RecordEveryMode, ::testing::ValuesIn(kModes),
@@ -371,6 +399,176 @@ TEST(RecordVerdicts, Stamper2FailedWriteKeepsTheLinesOfItsPicture) {
     EXPECT_NE(r.rows[0].message.find("Write error to EEPROM"), std::string::npos) << r.rows[0].message;
 }
 
+// The jig's line as the station drives it, watched: told when the OK line rises (the pulse
+// begins), before the jig has seen anything of it.
+class PulseWatch final : public platform::Uart {
+public:
+    PulseWatch(platform::Uart& jig, std::function<void()> ok_begins) : jig_(jig), ok_begins_(std::move(ok_begins)) {}
+    uint16_t bios_init(uint8_t p) override { return jig_.bios_init(p); }
+    void write_data(uint8_t v) override { jig_.write_data(v); }
+    uint8_t read_data() override { return jig_.read_data(); }
+    void write_mcr(uint8_t v) override {
+        if ((v & platform::mcr::DTR) && !(jig_.read_mcr() & platform::mcr::DTR)) ok_begins_();
+        jig_.write_mcr(v);
+    }
+    uint8_t read_mcr() override { return jig_.read_mcr(); }
+    uint8_t read_lsr() override { return jig_.read_lsr(); }
+    uint8_t read_msr() override { return jig_.read_msr(); }
+    bool receive_quiet() override { return jig_.receive_quiet(); }
+
+private:
+    platform::Uart& jig_;
+    std::function<void()> ok_begins_;
+};
+
+struct PulseCase {
+    const char* name;
+    const station::Build* build;
+    const char* settings;
+    Lines cycle;
+};
+
+// A good monitor in each build: the QC build and the EDID 2.0 build give the OK seconds after
+// the verdict, the production build at once.
+const PulseCase kPulseCases[] = {
+    {"Stamper", &station::kStamperBuild, "", Lines{"key F3", "wait 50", "type KR41012345", "enter", "wait 4000"}},
+    {"QcStamp", &station::kQcStampBuild, "", Lines{"click 300 100 right", "wait 8000"}},
+    {"Stamper2", &station::kStamper2Build, "", kRightButton2},
+};
+
+void PrintTo(const PulseCase& c, std::ostream* os) { *os << c.name; }
+
+const char* pulse_file(const PulseCase& c) {
+    return c.build->program == station::Program::Stamper ? "jx.hex"
+           : c.build->program == station::Program::Stamper2 ? "edid2_basic.hex" : "basic.hex";
+}
+
+class RecordPulse : public ::testing::TestWithParam<PulseCase> {};
+
+TEST_P(RecordPulse, TheOkRowIsInTheFileWhenTheOkPulseBegins) {
+    const PulseCase& c = GetParam();
+    const std::string db = testing_support::scratch_file(std::string("record_pulse_") + c.name + ".db");
+    std::remove(db.c_str());
+    std::vector<std::vector<platform::StoredCycle>> seen;  // the file as another reader saw it, at each OK
+    {
+        auto store = platform::RecordStore::open(db);
+        BenchStation b(load(*c.build, pulse_file(c)) + c.cycle, c.settings, *c.build);
+        b.m.record = store.get();
+        PulseWatch watch(*b.m.com1, [&] {
+            std::vector<platform::StoredCycle> rows;
+            std::string error;
+            EXPECT_TRUE(platform::read_record(db, rows, error)) << error;
+            seen.push_back(rows);
+        });
+        b.m.com1 = &watch;
+        b.run_program({"W"});
+        station::shut_down_once(*b.s);
+        ASSERT_FALSE(b.pulses().empty()) << b.screen();
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(seen[0].size(), 1u) << "the row is committed before the jig hears the OK";
+    EXPECT_EQ(seen[0][0].verdict, "OK");
+    std::vector<platform::StoredCycle> after;
+    std::string error;
+    ASSERT_TRUE(platform::read_record(db, after, error)) << error;
+    ASSERT_EQ(after.size(), 1u) << "completed in place at the cycle's end, not kept twice";
+    EXPECT_EQ(after[0].cycle_id, seen[0][0].cycle_id);
+    EXPECT_EQ(after[0].verdict, "OK");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
+}
+
+// The station is killed (SIGKILL) the moment its OK line rises: the monitor that gets the OK
+// has its row.
+TEST_P(RecordPulse, KilledAsTheOkPulseBeginsTheRowIsKept) {
+    const PulseCase& c = GetParam();
+    const std::string db = testing_support::scratch_file(std::string("record_kill_") + c.name + ".db");
+    std::remove(db.c_str());
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(90);
+        auto store = platform::RecordStore::open(db);
+        BenchStation b(load(*c.build, pulse_file(c)) + c.cycle, c.settings, *c.build);
+        b.m.record = store.get();
+        PulseWatch watch(*b.m.com1, [] { kill(getpid(), SIGKILL); });
+        b.m.com1 = &watch;
+        b.run_program({"W"});
+        _exit(3);  // no OK pulse began
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status) << ": the OK pulse never began";
+    std::string error;
+    EXPECT_TRUE(platform::record_intact(db, error)) << error;
+    std::vector<platform::StoredCycle> rows;
+    ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].verdict, "OK");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, RecordPulse, ::testing::ValuesIn(kPulseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cycle whose verdict was OK but that ended before its pulse (a signal in the QC build's
+// pause, the end of a script) gave the monitor no OK: it is kept as cancelled, and says why.
+TEST(RecordPulseMissed, AnOkThatEndsBeforeItsPulseIsKeptAsCancelled) {
+    const std::string db = testing_support::scratch_file("record_missed.db");
+    std::remove(db.c_str());
+    auto store = platform::RecordStore::open(db);
+    for (bool pulsed : {false, true}) {
+        platform::IdleMachine idle;
+        idle.m.record = store.get();
+        station::Station s(idle.m, station::kQcStampBuild);
+        station::Record_Start(s);
+        station::Record_Ok(s);
+        if (pulsed) station::Record_Ok_Pulse(s);
+        station::Record_Finish(s);  // the shut-down's part
+    }
+    std::vector<platform::StoredCycle> rows;
+    std::string error;
+    ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].verdict, "cancelled");
+    EXPECT_EQ(rows[0].message, "ended before the OK pulse");
+    EXPECT_EQ(rows[1].verdict, "OK");
+    EXPECT_EQ(rows[1].message, "");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
+}
+
+struct BusCase {
+    const char* name;
+    const char* fault;  // of the bench's EEPROM
+    int retries, bus_speed;
+};
+
+// A page write lost twice is written again twice at full speed; an EEPROM that takes writes
+// only from the third speed level on brings the bus down to it (each level's first page tried
+// five times: four retries at levels 1 and 2, then every page at level 3 at the first try).
+const BusCase kBusCases[] = {
+    {"Clean", "none", 0, 1},
+    {"TwoPagesLost", "lose:2", 2, 1},
+    {"SlowEeprom", "slow:20", 8, 3},
+};
+
+void PrintTo(const BusCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordBus : public ::testing::TestWithParam<BusCase> {};
+
+TEST_P(RecordBus, TheRowKeepsTheRetriesAndTheSpeedLevelTheWriteTook) {
+    const BusCase& c = GetParam();
+    const Recorded r = run_recorded(station::kStamperBuild, {"W"}, std::string("fault=") + c.fault,
+                                    load(station::kStamperBuild, "basic.hex") + kRightButton);
+    ASSERT_EQ(r.rows.size(), 1u) << r.screen;
+    EXPECT_EQ(r.rows[0].verdict, "OK") << r.rows[0].message;
+    EXPECT_EQ(r.rows[0].retries, c.retries);
+    EXPECT_EQ(r.rows[0].bus_speed, c.bus_speed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RecordBus, ::testing::ValuesIn(kBusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The serial text a row keeps is the serial-number descriptor's (bytes 0 and 1 zero, tag 0xFF):
 // a detailed timing whose byte 3 happens to be 0xFF stands before it in this file, and every
 // monitor of such a lot would carry the timing's bytes as its serial otherwise.
@@ -523,6 +721,37 @@ TEST(RecordVerdicts, AFileThatCouldNotBeOpenedAtStartUpIsTriedAgainAtEachCycle) 
         EXPECT_EQ(rows.back().labels, "KR41012346") << c.what << ": the monitor after the cause went away";
         EXPECT_EQ(rows.back().verdict, "OK") << c.what;
     }
+}
+
+// The EDID 2.0 build's serial field holds a serial number only when a label's went into it; a
+// model without serial numbers keeps its data file's filler there ("NONE" and control bytes),
+// which is no serial number and is not kept as one.
+TEST(RecordVerdicts, Stamper2KeepsASerialTextOnlyWhereALabelsWasWritten) {
+    const std::string db = testing_support::scratch_file("record_serial2.db");
+    std::remove(db.c_str());
+    auto store = platform::RecordStore::open(db);
+    for (bool label : {false, true}) {
+        platform::IdleMachine idle;
+        idle.m.record = store.get();
+        station::Station s(idle.m, station::kStamper2Build);
+        const char filler[] = "NONE\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01";
+        for (int k = 0; k < 16; ++k) s.data[40 + k] = static_cast<uint8_t>(filler[k]);
+        station::Record_Start(s);
+        if (label) {
+            std::snprintf(s.barbuff, sizeof s.barbuff, "AB12345");
+            station::InsertSerialNo(s, 7);
+        }
+        station::Record_Written(s);
+        station::Record_Ng(s, "");
+        station::Record_End(s);
+    }
+    std::vector<platform::StoredCycle> rows;
+    std::string error;
+    ASSERT_TRUE(platform::read_record(db, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].serial_text, "");
+    EXPECT_EQ(rows[1].serial_text, "AB12345");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
 }
 
 }  // namespace

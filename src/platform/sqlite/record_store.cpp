@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace platform {
@@ -40,11 +41,15 @@ const char kTableV2[] =
     " production_date TEXT NOT NULL, pqs_label TEXT NOT NULL, box_label TEXT NOT NULL,"
     " retries INTEGER NOT NULL, bus_speed INTEGER NOT NULL, models_sha256 TEXT NOT NULL)";
 
-// The report looks rows up by time, serial number and model.
+// The indexes station-report reads by (the same as it makes itself where it may): the cycles
+// in UTC order with every column its figures count, so that a report never reads the rows with
+// their EDID blocks, and the look-ups by serial number, label and model.
 const char kIndexes[] =
-    "CREATE INDEX cycles_utc_start ON cycles (utc_start);"
-    "CREATE INDEX cycles_serial_text ON cycles (serial_text);"
-    "CREATE INDEX cycles_model ON cycles (model);";
+    "CREATE INDEX IF NOT EXISTS cycles_report ON cycles (utc_start, local_start, model, buyer, verdict, mode,"
+    " serial_text, labels, step, message, station, cycle_id);"
+    "CREATE INDEX IF NOT EXISTS cycles_serial_text ON cycles (serial_text);"
+    "CREATE INDEX IF NOT EXISTS cycles_labels ON cycles (labels);"
+    "CREATE INDEX IF NOT EXISTS cycles_model ON cycles (model, buyer);";
 
 const char kV1Columns[] =
     "local_start, utc_start, local_end, utc_end, program, release, mode, options, station,"
@@ -52,13 +57,17 @@ const char kV1Columns[] =
     " verdict, step, message, cycle_s, pqs_delivered, cms_written";
 
 // A layout-1 file becomes layout 2 in one transaction: each row gets an id of its own and the
-// offset its two start times differ by; what layout 1 did not keep is left empty (0).
+// offset its two start times differ by; what layout 1 did not keep is left empty (0). The id is
+// the digest of the row's number and content by which station-report knows a row of layout 1,
+// so a copy taken before the upgrade and the upgraded file hold the same cycles, not twice as
+// many.
 const char kUpgrade[] =
     "ALTER TABLE cycles RENAME TO cycles_layout1;"
     "%TABLE%;"
     "INSERT INTO cycles (id, %V1%, cycle_id, utc_offset_min, build_id, production_date, pqs_label, box_label,"
     " retries, bus_speed, models_sha256)"
-    " SELECT id, %V1%, station_cycle_id(),"
+    " SELECT id, %V1%, station_layout1_id(id, local_start, utc_start, station, model, verdict, mode, labels,"
+    " serial_text, step, message),"
     " CAST(round((julianday(local_start) - julianday(utc_start)) * 1440) AS INTEGER), '', '', '', '', 0, 0, ''"
     " FROM cycles_layout1 ORDER BY id;"
     "DROP TABLE cycles_layout1;";
@@ -108,8 +117,16 @@ std::string replaced(std::string t, const std::string& what, const std::string& 
     return t;
 }
 
-void cycle_id_function(sqlite3_context* c, int, sqlite3_value**) {
-    const std::string id = new_cycle_id();
+// station_layout1_id(id, fields...): the first 32 hex digits of the SHA-256 of the row number
+// and the fields, each after a unit separator (0x1F).
+void layout1_id_function(sqlite3_context* c, int n, sqlite3_value** v) {
+    std::string all = std::to_string(sqlite3_value_int64(v[0]));
+    for (int i = 1; i < n; ++i) {
+        all += '\x1f';
+        const unsigned char* t = sqlite3_value_text(v[i]);
+        if (t) all.append(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v[i])));
+    }
+    const std::string id = platform::sha256_hex(all).substr(0, 32);
     sqlite3_result_text(c, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
 }
 
@@ -121,7 +138,13 @@ struct RecordStore::Db {
     ~Db() {
         if (db) sqlite3_close_v2(db);
     }
-    std::string error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+    // What went wrong, in the operator's words: a full disk is "disk full", whatever the call
+    // that found it (the library says "disk I/O error" when the shared-memory file cannot grow).
+    std::string error() const {
+        if (!db) return "out of memory";
+        if (sqlite3_errcode(db) == SQLITE_FULL || sqlite3_system_errno(db) == ENOSPC) return "disk full";
+        return sqlite3_errmsg(db);
+    }
     int code() const { return db ? sqlite3_errcode(db) : SQLITE_NOMEM; }
     // Runs SQL without parameters; false with error() set.
     bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -181,6 +204,8 @@ int layout_of(RecordStore::Db& db, std::string& why) {
             else layout = 99;
         } else if (type == "index" && table == "cycles") {
             // its own indexes (and any a reader added for its look-ups)
+        } else if (type == "table" && name.rfind("sqlite_", 0) == 0) {
+            // the library's own (the statistics an ANALYZE or PRAGMA optimize keeps)
         } else {
             others += (others.empty() ? "" : ", ") + name;
         }
@@ -215,7 +240,13 @@ bool busy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
 
 }  // namespace
 
-RecordStore::RecordStore(std::string path) : path_(std::move(path)) {}
+RecordStore::RecordStore(std::string path) : path_(std::move(path)) {
+    // The file is known by its absolute name, so that the same file is meant whatever the
+    // working folder is later; the operator reads the name as given.
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(path_, ec);
+    file_ = ec ? path_ : whole.string();
+}
 RecordStore::~RecordStore() = default;
 
 std::unique_ptr<RecordStore> RecordStore::open(const std::string& path) {
@@ -226,7 +257,7 @@ std::unique_ptr<RecordStore> RecordStore::open(const std::string& path) {
 
 bool RecordStore::connect() {
     auto db = std::make_unique<Db>();
-    const int r = sqlite3_open_v2(path_.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int r = sqlite3_open_v2(file_.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (r != SQLITE_OK) {
         trouble_ = db->error();
         return false;
@@ -242,7 +273,8 @@ bool RecordStore::connect() {
         refused_ = layout <= -2;
         return false;
     }
-    sqlite3_create_function(db->db, "station_cycle_id", 0, SQLITE_UTF8, nullptr, cycle_id_function, nullptr, nullptr);
+    sqlite3_create_function(db->db, "station_layout1_id", 11, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            layout1_id_function, nullptr, nullptr);
     // A file of the write-ahead log and a sync at every commit: a cycle's row outlives a
     // crash or a power cut from the moment its commit returns. The log is checkpointed after
     // every cycle and cut back to a small size, so that it never fills a nearly full disk.
@@ -277,7 +309,7 @@ bool RecordStore::connect() {
         return false;
     }
     struct stat st{};
-    if (::stat(path_.c_str(), &st) == 0) {
+    if (::stat(file_.c_str(), &st) == 0) {
         dev_ = st.st_dev;
         ino_ = st.st_ino;
     }
@@ -288,7 +320,7 @@ bool RecordStore::connect() {
 
 bool RecordStore::same_file_still_there() {
     struct stat st{};
-    return ::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+    return ::stat(file_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
 }
 
 void RecordStore::cycle_started(const CycleStart& c) {
@@ -297,7 +329,7 @@ void RecordStore::cycle_started(const CycleStart& c) {
     cur_.start = c;
     if (cur_.start.station.empty()) cur_.start.station = host_name();
     // Rows held back by a busy file go in at the next chance.
-    if (!held_.empty()) flush(kCycleBusyMs);
+    if (!held_.empty()) flush(told_busy_ ? 0 : kCycleBusyMs);
 }
 
 void RecordStore::label(const std::string& text) { cur_.labels.push_back(text); }
@@ -344,7 +376,7 @@ int RecordStore::write_row(const Row& row) {
     return SQLITE_OK;
 }
 
-bool RecordStore::flush(int busy_ms) {
+bool RecordStore::flush(int busy_ms, bool checkpoint) {
     if (refused_) return false;
     if (db_ && !same_file_still_there()) {
         // Moved, renamed or deleted under the running station: its rows would go into a file
@@ -373,8 +405,9 @@ bool RecordStore::flush(int busy_ms) {
         held_.erase(held_.begin());
     }
     // Everything since the last checkpoint goes into the database file itself, without waiting
-    // for a reader: a copy of the file taken between cycles holds every cycle.
-    sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // for a reader: a copy of the file taken between cycles holds every cycle. (The OK row
+    // kept before the pulse is checkpointed with its completion, off the way to the pulse.)
+    if (checkpoint) sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     sqlite3_busy_timeout(db_->db, kCycleBusyMs);
     trouble_.clear();
     return true;
@@ -389,7 +422,7 @@ bool RecordStore::verdict(const CycleEnd& e) {
             replaced_held = true;
         }
     if (!replaced_held) held_.push_back(cur_);
-    if (flush(kCycleBusyMs)) {
+    if (flush(told_busy_ ? 0 : kCycleBusyMs, !e.completed_later)) {
         if (told_busy_) {
             told_busy_ = false;
             notice_ = "record " + path_ + ": the cycles held in memory are now kept";
@@ -398,7 +431,7 @@ bool RecordStore::verdict(const CycleEnd& e) {
     }
     // A busy file is not a failure of the cycle: its row waits in memory, and the operator is
     // told once.
-    if (trouble_ == "locked by another program" && db_) {
+    if (trouble_ == "locked by another program") {
         if (!told_busy_) {
             told_busy_ = true;
             notice_ = "record " + path_ + " is locked by another program: cycles are held in memory until it is free";

@@ -36,11 +36,14 @@ public:
     std::string take_notice() override;
     std::vector<std::string> finish() override;
 
+    // Not a station's record: it is never written.
+    bool refused() const { return refused_; }
     // Cycles held in memory, not yet in the file.
     size_t held() const { return held_.size(); }
     // How long a write waits for another program's lock (milliseconds): short in a cycle, so
-    // that the line never waits for its record.
-    static constexpr int kCycleBusyMs = 5;
+    // that the line never waits for its record, and not at all once the file is known to be
+    // locked (the rows wait in memory).
+    static constexpr int kCycleBusyMs = 2;
     static constexpr int kFinishBusyMs = 10000;
 
     struct Db;
@@ -56,11 +59,11 @@ public:
 private:
     explicit RecordStore(std::string path);
     bool connect();
-    bool flush(int busy_ms);
+    bool flush(int busy_ms, bool checkpoint = true);
     bool same_file_still_there();
     int write_row(const Row& r);
 
-    std::string path_, trouble_, notice_;
+    std::string path_, file_, trouble_, notice_;  // the name given and its absolute form
     std::unique_ptr<Db> db_;
     bool refused_ = false;        // not a station's record: never written
     bool told_busy_ = false;      // the operator was told that rows wait for a locked file
