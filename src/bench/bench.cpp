@@ -176,6 +176,7 @@ public:
     int wake_fd() override { return inner_.wake_fd(); }
     uint64_t next_event_ns() override { return std::min(inner_.next_event_ns(), moments_.next_due_ns()); }
     bool receive_quiet() override { return !moments_.due_now() && inner_.receive_quiet(); }
+    void next_pulse_is_cue() override { inner_.next_pulse_is_cue(); }
 
 private:
     platform::Uart& inner_;
@@ -477,13 +478,27 @@ public:
         std::vector<std::string> a = split(rest, ' ');
         const bool loads = verb == "monitor" && ((a.size() >= 2 && a[0] == "load") ||
                                                   (a.size() == 3 && a[0] == "mcu" && a[1] == "load"));
+        Moments::Action action;
         if (loads) {
-            std::array<uint8_t, 256> scratch{};
-            if (!load_eeprom_file(a[0] == "load" ? a[1] : a[2], scratch, error)) return true;
+            // The file's bytes as read now are what the moment puts in: a file changed or
+            // removed in between does not matter then.
+            std::array<uint8_t, 256> bytes{};
+            size_t size = 0;
+            const bool mcu = a[0] == "mcu";
+            if (!load_eeprom_file(mcu ? a[2] : a[1], bytes, error, &size)) return true;
+            const bool second = !mcu && a.size() == 3;
+            action = [this, bytes, size, mcu, second, rest](std::string&) {
+                if (mcu) mcu_.load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(size)));
+                else (second ? eeprom1_ : eeprom0_).memory() = bytes;
+                log_.line("bench", "monitor %s (as read when armed)", rest.c_str());
+            };
         }
-        moments_.arm(m, std::stoul(count), verb, rest);
+        moments_.arm(m, std::stoul(count), verb, rest, std::move(action), script_line_);
         return true;
     }
+
+    void set_script_line(size_t line) override { script_line_ = line; }
+    std::vector<Moments::Waiting> never_struck() const override { return moments_.waiting(); }
 
     bool terminal_key(uint16_t key_word) override {
         if (jig_.terminal_key(key_word)) return true;
@@ -538,6 +553,7 @@ private:
     BenchPqsLine pqs_;
     BenchAdapterCalls adapter_;
     bool adapter_wanted_ = false;
+    size_t script_line_ = 0;
     Moments moments_;
     TickingPort lpt_;
     TickingDdc ddc_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/moments.h"
 #include "platform/ddc_source.h"
 #include "platform/i2c_adapter.h"
 #include "platform/machine.h"
@@ -66,6 +67,10 @@ public:
     // The operator connects the next monitor: blank EEPROMs and MCU copy (faults and the MCU's
     // product codes stay).
     virtual void new_monitor() = 0;
+    // The script line now being run (for the verbs it arms); 0 outside a script.
+    virtual void set_script_line(size_t line) = 0;
+    // The verbs armed ("at EVENT N ...") whose moment never came, with the script line of each.
+    virtual std::vector<Moments::Waiting> never_struck() const = 0;
 
     // The run is over: the log's closing line (how the program left the lines), then the log
     // and the trace closed. Returns the files that could not be written whole, each

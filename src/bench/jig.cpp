@@ -15,7 +15,14 @@ int bits_per_char(uint8_t p) {
     const platform::LineSettings ls = platform::decode_bios_params(p);
     return 1 + ls.data_bits + (ls.parity != 'N') + ls.stop_bits;
 }
-const char* line_name(BenchJig::Pulse::Line l) { return l == BenchJig::Pulse::OK ? "OK" : "NG"; }
+const char* line_name(BenchJig::Pulse::Line l) {
+    switch (l) {
+    case BenchJig::Pulse::OK: return "OK";
+    case BenchJig::Pulse::NG: return "NG";
+    case BenchJig::Pulse::Cue: return "cue";
+    }
+    return "?";
+}
 }  // namespace
 
 std::string line_settings_text(uint8_t p) {
@@ -77,9 +84,19 @@ void BenchJig::write_mcr(uint8_t v) {
         const bool was = mcr_ & bit, is = v & bit;
         if (!was && is) since = now;
         if (was && !is) {
+            if (line == Pulse::OK && cue_next_) {
+                line = Pulse::Cue;
+                cue_next_ = false;
+            }
             pulses_.push_back({line, since, now - since});
-            if (log_) log_->line("jig", "%s pulse (%s) %.1f ms", line_name(line), line == Pulse::OK ? "DTR" : "RTS",
-                                 (now - since) / 1e6);
+            if (log_) {
+                if (line == Pulse::Cue)
+                    log_->line("jig", "cue pulse (DTR) %.1f ms: the station's cue, not an OK",
+                               (now - since) / 1e6);
+                else
+                    log_->line("jig", "%s pulse (%s) %.1f ms", line_name(line), line == Pulse::OK ? "DTR" : "RTS",
+                               (now - since) / 1e6);
+            }
             if (on_pulse) on_pulse(pulses_.back());
         }
     };
@@ -125,18 +142,18 @@ bool BenchJig::script_verb(const std::string& verb, const std::string& args, std
         }
     } else if (what == "expect") {
         // The count is a whole number and nothing follows it: "ok l" is a wrong line, not 0.
-        if ((line != "ok" && line != "ng") || number.empty() || number.size() > 9 ||
+        if ((line != "ok" && line != "ng" && line != "cue") || number.empty() || number.size() > 9 ||
             number.find_first_not_of("0123456789") != std::string::npos || !extra.empty()) {
-            error = "jig expect takes ok|ng COUNT";
+            error = "jig expect takes ok|ng|cue COUNT";
             return true;
         }
         if (check_only) return true;
         const unsigned long n = std::stoul(number);
-        const Pulse::Line l = line == "ok" ? Pulse::OK : Pulse::NG;
+        const Pulse::Line l = line == "ok" ? Pulse::OK : line == "ng" ? Pulse::NG : Pulse::Cue;
         if (count(l) != n)
             error = "jig: expected " + number + " " + line_name(l) + " pulses, saw " + std::to_string(count(l));
     } else {
-        error = "jig takes start, reset, status or expect ok|ng COUNT";
+        error = "jig takes start, reset, status or expect ok|ng|cue COUNT";
     }
     return true;
 }
@@ -156,8 +173,9 @@ std::string BenchJig::last_pulse() const {
 }
 
 std::string BenchJig::status_brief() const {
+    const unsigned cues = count(Pulse::Cue);
     return std::string("jig [F11/^T] ") + (pressed_ ? "pressed" : "idle") + "  OK " + std::to_string(count(Pulse::OK)) +
-           "  NG " + std::to_string(count(Pulse::NG));
+           "  NG " + std::to_string(count(Pulse::NG)) + (cues ? "  cue " + std::to_string(cues) : std::string());
 }
 
 std::string BenchJig::status() const {

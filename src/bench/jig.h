@@ -3,7 +3,10 @@
 //
 // The jig loops the station's probe byte back once its start/reset button has been pressed
 // (F11 at the terminal, "jig start" or "jig reset" in a script): one press, one loop-back, at
-// the station's next probe. It records every OK (DTR) and NG (RTS) pulse with its length.
+// the station's next probe. It records every OK (DTR) and NG (RTS) pulse with its length, and
+// the DTR pulses the station gives as its cue (the PQS read mode's, when it waits for the
+// rating label and again after a refused one) as cues, never as OKs: a jig on the line tells
+// them apart by the moment in the cycle.
 // Both sides keep the 8250's timing on the bench clock: a character takes its bit times, and
 // every register access costs a little time, so polls progress on the virtual clock.
 #include <cstdint>
@@ -25,7 +28,7 @@ constexpr uint8_t kCtrlT = 0x14, kCtrlN = 0x0E;
 class BenchJig final : public platform::Uart {
 public:
     struct Pulse {
-        enum Line { OK, NG } line;
+        enum Line { OK, NG, Cue } line;
         uint64_t start_ns;
         uint64_t length_ns;
     };
@@ -46,7 +49,7 @@ public:
     // The start/reset button. what: "start" or "reset", for the log.
     void press(const char* what);
     // "jig start", "jig reset", "jig status" (prints the status line), and
-    // "jig expect ok|ng COUNT" (the pulses seen so far). False for any other verb.
+    // "jig expect ok|ng|cue COUNT" (the pulses seen so far). False for any other verb.
     bool script_verb(const std::string& verb, const std::string& args, std::string& error, bool check_only = false);
     // F11 (or Ctrl-T) presses the button; true when the key was the jig's.
     bool terminal_key(uint16_t key_word);
@@ -56,6 +59,8 @@ public:
     std::string status_brief() const;
     // The last pulse ("NG 500 ms", "none"), for both.
     std::string last_pulse() const;
+
+    void next_pulse_is_cue() override { cue_next_ = true; }
 
     const std::vector<Pulse>& pulses() const { return pulses_; }
     unsigned count(Pulse::Line line) const;
@@ -85,6 +90,7 @@ private:
     const char* pressed_as_ = "start";
     unsigned loopbacks_ = 0;
     uint64_t dtr_since_ = 0, rts_since_ = 0;
+    bool cue_next_ = false;
     std::vector<Pulse> pulses_;
 };
 

@@ -25,9 +25,10 @@ std::string moment_names() {
     return t;
 }
 
-void Moments::arm(Moment m, unsigned long n, const std::string& verb, const std::string& args) {
+void Moments::arm(Moment m, unsigned long n, const std::string& verb, const std::string& args, Action action,
+                  size_t line) {
     const uint64_t due = m == Moment::Ms ? clock_.now_ns() + uint64_t(n) * 1'000'000u : counts_[int(m)] + n;
-    armed_.push_back({m, n, due, verb, args});
+    armed_.push_back({m, n, due, verb, args, std::move(action), line});
     if (m == Moment::Ms) {
         ++armed_ms_;
         next_ms_due_ = std::min(next_ms_due_, due);
@@ -60,9 +61,18 @@ void Moments::run_due() {
     for (const Armed& a : due) {
         log_.line("bench", "at %s %lu: %s %s", moment_name(a.m), a.n, a.verb.c_str(), a.args.c_str());
         std::string error;
-        if (run_) run_(a.verb, a.args, error);
+        if (a.action) a.action(error);
+        else if (run_) run_(a.verb, a.args, error);
         if (!error.empty()) log_.line("bench", "at %s %lu: %s", moment_name(a.m), a.n, error.c_str());
     }
+}
+
+std::vector<Moments::Waiting> Moments::waiting() const {
+    std::vector<Waiting> w;
+    for (const Armed& a : armed_)
+        w.push_back({a.line, std::string("at ") + moment_name(a.m) + " " + std::to_string(a.n) + " " + a.verb +
+                                 (a.args.empty() ? "" : " " + a.args)});
+    return w;
 }
 
 }  // namespace bench

@@ -37,8 +37,19 @@ public:
     Moments(platform::Clock& clock, BenchLog& log) : clock_(clock), log_(log) {}
     void set_runner(Run run) { run_ = std::move(run); }
 
-    // Arms verb + args to run at the nth event of kind m from now (n ms from now for Ms).
-    void arm(Moment m, unsigned long n, const std::string& verb, const std::string& args);
+    // What an armed verb does at its moment, when it is not the verb run again (a file read
+    // when the verb was armed, applied then); error set when it could not be carried out.
+    using Action = std::function<void(std::string& error)>;
+    // Arms verb + args to run at the nth event of kind m from now (n ms from now for Ms); line:
+    // the script line that armed it (0: none), for the account at the end.
+    void arm(Moment m, unsigned long n, const std::string& verb, const std::string& args, Action action = {},
+             size_t line = 0);
+    // A verb armed for a moment that has not come (yet): its script line and "at EVENT N VERB ARGS".
+    struct Waiting {
+        size_t line;
+        std::string text;
+    };
+    std::vector<Waiting> waiting() const;
     // One more event of kind m; what it makes due runs at the next tick.
     void seen(Moment m) {
         ++counts_[static_cast<int>(m)];
@@ -59,6 +70,8 @@ private:
         unsigned long n;    // as written
         uint64_t due;       // the count (or, for Ms, the bench time in ns) it runs at
         std::string verb, args;
+        Action action;
+        size_t line;
     };
     void run_due();
 

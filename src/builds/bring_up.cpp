@@ -232,7 +232,9 @@ void check_adapter(Report& r, const Build& build, const PlatformOptions& o, plat
         return;
     }
     std::string error;
-    std::unique_ptr<platform::I2cAdapter> a = open_bus_adapter(o.bus, build, bench_calls, error);
+    AdapterSystem sys;
+    sys.any_adapter = o.any_adapter;  // as the start-up takes it
+    std::unique_ptr<platform::I2cAdapter> a = open_bus_adapter(o.bus, build, bench_calls, error, sys);
     if (!a) {
         std::string fix = "name the monitor's connector (bus = \"/sys/class/drm/cardN-CONNECTOR\")";
         if (error.find("ermission") != std::string::npos)

@@ -22,6 +22,7 @@
 #include "platform/headless/script.h"
 #include "platform/linux/ppdev.h"
 #include "platform/linux/video_card.h"
+#include "platform/printable.h"
 #include "platform/linux/tty.h"
 #include "platform/sqlite/record_store.h"
 #include "platform/terminal/terminal.h"
@@ -57,6 +58,8 @@ const char kPlatformHelp[] =
     "  --list-models     print the model table in force and where each entry came from, and end\n"
     "  --check           open each configured device (the bench's with --sim), say what was found\n"
     "                    and how to mend what does not hold, and end (0: every check holds)\n"
+    "  --any-adapter     with --bus /dev/i2c-N: take an adapter that is no display connector's\n"
+    "                    DDC lines (the operator knows it is the monitor's bus)\n"
     "  --help, -h        this text\n"
     "  --version         the release and the build\n"
     "Each option that takes a value is given once.\n";
@@ -135,12 +138,19 @@ bool open_serial_line(platform::Machine& m, const char* prog, const char* option
 // The script's checks as a JUnit report; a file that cannot be written is told on stderr.
 // False when the report could not be written (told on standard error).
 bool write_junit(const platform::ScriptRunner& script, const char* prog, const PlatformOptions& o, std::time_t started,
-                 uint64_t run_ns) {
-    char stamp[32] = "1970-01-01T00:00:00";
+                 double wall_seconds, double program_seconds) {
+    // ISO 8601 with the zone's offset, so that a report read elsewhere places the run.
+    char stamp[40] = "1970-01-01T00:00:00+00:00";
     std::tm t{};
-    if (localtime_r(&started, &t)) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &t);
+    if (localtime_r(&started, &t)) {
+        char zone[8] = "+0000";
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &t);
+        std::strftime(zone, sizeof zone, "%z", &t);
+        const size_t n = std::strlen(stamp);
+        std::snprintf(stamp + n, sizeof stamp - n, "%.3s:%.2s", zone, zone + 3);
+    }
     const std::string name = o.script == "-" ? "stdin" : o.script.substr(o.script.find_last_of('/') + 1);
-    const std::string xml = platform::junit_report(script, prog, name, stamp, static_cast<double>(run_ns) / 1e9);
+    const std::string xml = platform::junit_report(script, prog, name, stamp, wall_seconds, program_seconds);
     std::FILE* f = std::fopen(o.junit.c_str(), "w");
     const bool written = f && std::fwrite(xml.data(), 1, xml.size(), f) == xml.size();
     const int saved = errno;
@@ -148,6 +158,12 @@ bool write_junit(const platform::ScriptRunner& script, const char* prog, const P
     if (!written || !closed)
         std::fprintf(stderr, "%s: --junit %s: %s\n", prog, o.junit.c_str(), std::strerror(f && written ? errno : saved));
     return written && closed;
+}
+
+// The report of a script that never ran (it cannot be read, or a line is wrong): its error and
+// every check skipped. A report that cannot be written is told too; the status stays 2.
+void write_junit_unrun(const platform::ScriptRunner& script, const char* prog, const PlatformOptions& o) {
+    if (!o.junit.empty()) write_junit(script, prog, o, std::time(nullptr), script.wall_ns() / 1e9, 0.0);
 }
 
 }  // namespace
@@ -257,7 +273,9 @@ int program_main(const Build& build, int argc, char** argv) {
     platform::I2cAdapterCalls* bench_calls = bench ? bench->adapter_calls() : nullptr;
     if (!args.empty() && (!o.bus.empty() || bench_calls)) {
         std::string error;
-        adapter = open_bus_adapter(o.bus, build, bench_calls, error);
+        AdapterSystem sys;
+        sys.any_adapter = o.any_adapter;
+        adapter = open_bus_adapter(o.bus, build, bench_calls, error, sys);
         if (!adapter) {
             std::fprintf(stderr,
                          "%s: I2C adapter: %s\n"
@@ -295,6 +313,9 @@ int program_main(const Build& build, int argc, char** argv) {
         std::string error;
         if (!platform::ScriptRunner::load(o.script, lines, error)) {
             std::fprintf(stderr, "%s: %s\n", build.name, error.c_str());
+            platform::ScriptRunner unread(m, {});
+            unread.script_refused(error);
+            write_junit_unrun(unread, build.name, o);
             return 2;  // as every fault of a script
         }
         script = std::make_unique<platform::ScriptRunner>(m, std::move(lines));
@@ -320,7 +341,9 @@ int program_main(const Build& build, int argc, char** argv) {
         if (o.com2_given && !open_serial_line(m, build.name, "--com2", o.com2, m.com2)) return 1;
         if (script) {
             bench::Bench* b = bench.get();
-            script->add_verbs([b](const std::string& verb, const std::string& args, std::string& err, bool check) {
+            platform::ScriptRunner* r = script.get();
+            script->add_verbs([b, r](const std::string& verb, const std::string& args, std::string& err, bool check) {
+                if (!check) b->set_script_line(r->current_line());  // the line a verb it arms came from
                 return b->script_verb(verb, args, err, check);
             });
         }
@@ -348,6 +371,7 @@ int program_main(const Build& build, int argc, char** argv) {
         std::string error;
         if (!script->check_lines(error)) {
             std::fprintf(stderr, "%s: %s\n", build.name, error.c_str());
+            write_junit_unrun(*script, build.name, o);
             return 2;
         }
         headless.script = script.get();
@@ -457,8 +481,20 @@ int program_main(const Build& build, int argc, char** argv) {
             diagnostic_lost = true;
         }
     if (terminal) terminal->restore();
+    // A script run that the program ended before the script's last line: that last line run is
+    // the run's error.
+    const bool ended_early = script && code == 2 && !script->all_run() && !script->failed();
+    if (ended_early) script->program_ended();
+    // A verb armed for a moment that never came struck nothing: the fault it was to make was
+    // never tried, and the run does not pass. (A run cut short has told its own reason.)
+    std::vector<bench::Moments::Waiting> unstruck;
+    if (script && bench && code != 1 && script->all_run()) unstruck = bench->never_struck();
+    for (const bench::Moments::Waiting& w : unstruck)
+        script->fail_check(w.line, w.text + ": its moment never came, the verb never struck");
+    if (!unstruck.empty() && code == 0) code = 2;
     // The report is a diagnostic too: one that could not be written fails the run.
-    if (script && !o.junit.empty() && !write_junit(*script, build.name, o, started, m.clock->now_ns() - started_ns))
+    if (script && !o.junit.empty() &&
+        !write_junit(*script, build.name, o, started, script->wall_ns() / 1e9, (m.clock->now_ns() - started_ns) / 1e9))
         diagnostic_lost = true;
     // Standard output carries the script's dumps and the usage text: output lost there (a
     // full disk, a closed pipe) fails the run as a lost diagnostic file does.
@@ -478,9 +514,12 @@ int program_main(const Build& build, int argc, char** argv) {
         std::fprintf(stderr, "%s: --sim: load=: the load was refused: %s\n", build.name,
                      sp->preset_load.refusal.empty() ? "see the screen" : sp->preset_load.refusal.c_str());
     if (!failure.empty()) std::fprintf(stderr, "%s: stopped by an internal error: %s\n", build.name, failure.c_str());
-    else if (script && code == 2 && !script->all_run() && !script->failed())
+    else if (ended_early)
         std::fprintf(stderr, "%s: script line %zu: the program ended before this line ran\n", build.name,
                      script->first_unrun());
+    for (const bench::Moments::Waiting& w : unstruck)
+        std::fprintf(stderr, "%s: script line %zu: %s: its moment never came, the verb never struck\n", build.name,
+                     w.line, platform::printable(w.text).c_str());
     if (diagnostic_lost && code == 0) code = 1;
     return code;
 }

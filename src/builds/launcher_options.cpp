@@ -124,6 +124,8 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
             o.list_models = true;
         } else if (opt == "--check" && !has_inline) {
             o.check = true;
+        } else if (opt == "--any-adapter" && !has_inline) {
+            o.any_adapter = true;
         } else if (opt == "--help" && !has_inline) {
             o.help = true;
         } else if (opt == "--version" && !has_inline) {
@@ -185,35 +187,28 @@ void preset_load(Station& s, const bench::Preload& p) {
 }
 
 std::unique_ptr<platform::I2cAdapter> open_bus_adapter(const std::string& given, const Build& build,
-                                                      platform::I2cAdapterCalls* bench_calls, std::string& error) {
+                                                      platform::I2cAdapterCalls* bench_calls, std::string& error,
+                                                      const AdapterSystem& sys) {
     // The EDID 2.0 build's EEPROM answers at 0xA2, every other build's at 0xA0; nothing else is
-    // ever addressed through the adapter.
-    const bool edid2 = build.program == Program::Stamper2;
-    const uint16_t eeprom = edid2 ? 0x51 : 0x50;
+    // ever addressed through the adapter. Whether a monitor answers is the cycle's to find:
+    // none need be on the jig when the program starts.
+    const uint16_t eeprom = build.program == Program::Stamper2 ? 0x51 : 0x50;
     std::unique_ptr<platform::I2cAdapter> a;
     if (bench_calls) {
         a = std::make_unique<platform::I2cAdapter>("bench", "of the bench", *bench_calls, std::vector<uint16_t>{eeprom});
     } else {
-        platform::AdapterPath p = platform::resolve_adapter_path(given);
+        platform::AdapterPath p = platform::resolve_adapter_path(given, sys.sysfs, sys.dev, sys.any_adapter);
         if (!p.error.empty()) {
             error = p.error;
             return nullptr;
         }
-        a = std::make_unique<platform::I2cAdapter>(p.node, p.shown, platform::linux_i2c_adapter_calls(),
+        a = std::make_unique<platform::I2cAdapter>(p.node, p.shown,
+                                                   sys.calls ? *sys.calls : platform::linux_i2c_adapter_calls(),
                                                    std::vector<uint16_t>{eeprom});
     }
     if (std::string why = a->open(); !why.empty()) {
         error = why;
         return nullptr;
-    }
-    if (edid2) {
-        uint8_t b = 0;
-        platform::I2cMessage probe{eeprom, true, &b, 1};
-        if (a->transfer(&probe, 1) != 0) {
-            error = a->shown() + ": no EEPROM answers at 0xA2 (" + a->last_error() +
-                    "); this build writes the monitor's EDID 2.0 EEPROM there";
-            return nullptr;
-        }
     }
     return a;
 }

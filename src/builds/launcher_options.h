@@ -31,6 +31,7 @@ struct PlatformOptions {
     std::string models;     // --models: the model file (empty: the built-in tables alone)
     bool show_config = false, list_models = false, check = false;
     std::vector<std::string> given;  // the value options the command line gave ("--lpt", ...)
+    bool any_adapter = false;  // --any-adapter: a node that is no display connector's is taken
     bool help = false;     // --help or -h
     bool version = false;  // --version
     // The station's own arguments, in order: every word that is not a platform option (or
@@ -47,11 +48,20 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
 // The one-line usage that a refused option is answered with.
 std::string platform_synopsis(const char* prog);
 
+// Where --bus looks for its adapter: the kernel's sysfs and device nodes and calls (tests give
+// their own), and whether a node that is no display connector's DDC adapter is taken.
+struct AdapterSystem {
+    std::string sysfs = "/sys", dev = "/dev";
+    platform::I2cAdapterCalls* calls = nullptr;  // null: the running kernel's
+    bool any_adapter = false;
+};
+
 // The I2C adapter named by --bus (node or connector), or the bench's (adapter calls given),
-// opened and checked for the program: plain I2C, not the board's SMBus, and for the EDID 2.0
-// build an EEPROM answering at 0xA2. Null, with the reason in error, when it cannot serve.
+// opened and checked for the program: plain I2C, not the board's SMBus, a node only as a
+// display connector's DDC adapter. Null, with the reason in error, when it cannot serve.
 std::unique_ptr<platform::I2cAdapter> open_bus_adapter(const std::string& given, const Build& build,
-                                                      platform::I2cAdapterCalls* bench_calls, std::string& error);
+                                                      platform::I2cAdapterCalls* bench_calls, std::string& error,
+                                                      const AdapterSystem& sys = {});
 
 // Takes the preload settings (load=, date=) out of the --sim settings and checks the date;
 // false with the reason in error. name_max: the longest file name the program takes.

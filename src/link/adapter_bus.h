@@ -20,6 +20,18 @@ void Adapter_Read(Station& s, int ch, int dev, int addr, int count, int16_t* fir
 // The board check's place: 1 when the adapter answers with plain I2C, else 0 with the board
 // check's kind of message.
 int Adapter_Check(Station& s);
+// 0xFF into first (and second) for count entries from addr: what a read of a channel the
+// adapter does not reach gives.
+void Adapter_Fill_Unread(Station& s, int addr, int count, int16_t* first, int16_t* second);
+// Whether the first 8 bytes of an EEPROM may be written over: blank (0xFF), the EDID header
+// (or a first page a write left half-way from blank), or at 0xA2 an EDID 2.0 block.
+bool Edid_Eeprom_Content(const uint8_t* first8, bool edid2_address);
+// Before the first page of a monitor through the adapter: its EEPROM's first bytes are read,
+// and anything that is not a monitor's EDID EEPROM is refused (the error picture, the record:
+// refused, nothing written); true when refused. False at once on the board.
+bool Adapter_Content_Refused(Station& s);
+// The adapter's reason for its last failed transfer, on row `row` of an error picture.
+void Adapter_Show_Error(Station& s, int row);
 // A model the adapter can serve: kept in the EEPROM alone, on the first EEPROM. Else 0, after
 // a message at the message place.
 int Adapter_Serves_Model(Station& s);

@@ -224,6 +224,7 @@ struct ReaderForm {
 // The EEPROM that kept reading otherwise: the differences, the build's error lines; -2.
 int read_failure(Station& s, const ReaderForm& f, int ch, int n) {
     Report_Read_Difference(s, ch, n);
+    Adapter_Show_Error(s, 19);
     if (f.qc_build) {
         WriteString(s, 40, 2, s.nUseJigPortNo == 3 ? " Read EEPROM error in Digital" : " Read EEPROM error in Analog.", 0x07);
         WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
@@ -462,6 +463,7 @@ void read_block_edid2(Station& s) {
 }
 
 int read_failure_edid2(Station& s) {
+    Adapter_Show_Error(s, 19);
     WriteString(s, 40, 23, "    Read EEPROM error.......", 0x07);
     WriteString(s, 40, 24, "    Any Hit key.......", 0x07);
     bioskey_read(s);

@@ -26,6 +26,9 @@ struct LinkVars {
     uint64_t bus_write_min_ns = UINT64_MAX;
     EdidRecord edid = {};        // filled by the video-card read (R_DDC1)
     std::string ddc_read_error;  // why the last video-card read failed, when the card says
+    // Why the last transfer of the I2C adapter failed ("/dev/i2c-5: no acknowledge ..."),
+    // empty after a good one: for the error picture and the record.
+    std::string adapter_error;
 
     // The MCU protocol.
     unsigned char cBuff[25] = {};    // the MCU's last reply frame, as received

@@ -69,12 +69,41 @@ int I2cAdapter::transfer(I2cMessage* messages, size_t count) {
     ++transfers_;
     const int r = calls_.transfer(fd_, messages, count);
     if (r < 0) {
-        error_ = i2c_adapter_reason(-r);
+        // In the operator's words, and the kernel's own (for the line engineer).
+        const int err = -r;
+        const std::string reason = err == EINVAL ? std::string("the adapter refused the transfer")
+                                                 : i2c_adapter_reason(err);
+        error_ = reason + " (" + std::strerror(err) + ")";
         return r;
     }
     if (static_cast<size_t>(r) != count) {
         error_ = "the adapter ended the transaction early";
         return -EREMOTEIO;
+    }
+    return 0;
+}
+
+int I2cAdapter::read(uint16_t address, uint8_t offset, uint8_t* bytes, size_t count) {
+    // The lengths an adapter that refuses longer reads is tried with, longest first.
+    static constexpr size_t kShorter[] = {128, 32};
+    size_t done = 0;
+    while (done < count) {
+        const size_t n = std::min(count - done, read_limit_);
+        uint8_t at = static_cast<uint8_t>(offset + done);
+        I2cMessage m[2] = {{address, false, &at, 1}, {address, true, bytes + done, static_cast<uint16_t>(n)}};
+        const int r = transfer(m, 2);
+        if ((r == -EOPNOTSUPP || r == -EINVAL) && n > kShorter[1]) {
+            size_t next = read_limit_;
+            for (size_t k : kShorter)
+                if (k < n) {
+                    next = k;
+                    break;
+                }
+            read_limit_ = next;
+            continue;
+        }
+        if (r != 0) return r;
+        done += n;
     }
     return 0;
 }

@@ -58,6 +58,14 @@ public:
     // -EREMOTEIO for an address or byte left unacknowledged). A message to an address the
     // adapter was not opened for is refused (-EPERM) and nothing is sent.
     int transfer(I2cMessage* messages, size_t count);
+    // A random read of count bytes from offset of the device at address (the offset written,
+    // a repeated start, the bytes read), in transfers as long as the adapter carries: many
+    // adapters refuse a long read (EOPNOTSUPP or EINVAL; some take 32 or 128 bytes at most),
+    // and the longest one taken is kept for the next reads. 0, or -errno of the transfer that
+    // failed (last_error says why).
+    int read(uint16_t address, uint8_t offset, uint8_t* bytes, size_t count);
+    // The longest read the adapter has been found to carry.
+    size_t read_limit() const { return read_limit_; }
 
     const std::string& path() const { return path_; }
     const std::string& shown() const { return shown_; }
@@ -72,6 +80,7 @@ private:
     int fd_ = -1;
     std::string error_;
     unsigned long transfers_ = 0;
+    size_t read_limit_ = 256;
 };
 
 }  // namespace platform

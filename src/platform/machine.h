@@ -56,6 +56,8 @@ void check_signals();  // throws SignalExit when a signal is pending (until the 
 // The shut-down has begun: check_signals no longer throws, so the shut-down runs to its end
 // (a second signal still ends the program at once).
 void hold_exit_signals();
+// The shut-down holds the exit signals (they no longer end a wait).
+bool exit_signals_held();
 
 struct Machine {
     TextScreen screen;
@@ -89,8 +91,12 @@ struct Machine {
     // changed and checks signals; a program that polls on with no wait between its polls
     // sleeps here until input arrives or a device's event is due (see wait_for_input).
     void idle();
-    // The run-time's delay(): ms milliseconds pass.
+    // The run-time's delay(): ms milliseconds pass, or less when an exit signal comes (the
+    // program is to leave at once; the idle point that follows leaves).
     void delay_ms(unsigned ms);
+    // ms milliseconds pass whatever comes: the width of a pulse that has begun on a line, which
+    // the other end may already have taken.
+    void hold_ms(unsigned ms);
     // How time passes while the program waits, for every wait of every program. On a real
     // clock the program sleeps until deadline_ns, or until input arrives on the keyboard or
     // the mouse (and on line, when given), or a device's own next event is due, or a signal
@@ -124,6 +130,8 @@ struct Machine {
 
 private:
     void sleep_for_input(uint64_t deadline_ns, WakeSource* line);
+    // Sleeps up to ns on the real clock; false when an exit signal cut it short.
+    bool sleep_unless_signal(uint64_t ns);
     int polls_without_wait_ = 0;
     bool waited_ = false;
     uint64_t last_poll_ns_ = 0;

@@ -37,4 +37,6 @@ void check_signals() {
 
 void hold_exit_signals() { g_held.store(true); }
 
+bool exit_signals_held() { return g_held.load(); }
+
 }  // namespace platform

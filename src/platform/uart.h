@@ -41,6 +41,10 @@ public:
     // woken by input or by a device's own event: a bench jig whose button is up. A real line
     // can never tell, so its waits probe it at their own pace.
     virtual bool receive_quiet() { return false; }
+    // The next DTR pulse is the station's cue to the jig (the PQS read mode's "waiting for the
+    // rating label"), not an OK. A real line has nothing to do with it (the jig tells the cue
+    // by its moment); the bench's jig logs and counts it as the cue.
+    virtual void next_pulse_is_cue() {}
 };
 
 // A port with nothing connected: the transmitter is always empty, nothing ever arrives.

@@ -16,6 +16,10 @@ public:
     // When the device next has something for the program by itself, on the machine's clock;
     // kNoDeadline when nothing is due.
     virtual uint64_t next_event_ns() { return kNoDeadline; }
+    // Input has been taken off the descriptor since the last sleep asked (a poll of another
+    // device of the same terminal read it into its queue): the descriptor no longer shows it,
+    // so a sleep must not wait on it. Asking clears it.
+    virtual bool took_input_since_asked() { return false; }
 };
 
 }  // namespace platform

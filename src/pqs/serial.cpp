@@ -75,10 +75,18 @@ void Write_MCR(Station& s, int port, int value) {
 int OutSignal_Ok_Error(Station& s, int port, int signal) {
     platform::Uart* u = port_uart(s, port);
     if (!u) return 0;
+    // The pulse keeps its width whatever comes (the row may already say it was given); a
+    // signal that came leaves at the idle point after it.
     u->write_mcr(static_cast<uint8_t>(signal));
-    delay(s, 500);
+    s.m.hold_ms(500);
     u->write_mcr(0);
+    s.m.idle();
     return 1;
+}
+
+int OutSignal_Cue(Station& s) {
+    if (platform::Uart* u = port_uart(s, 0)) u->next_pulse_is_cue();
+    return OutSignal_Ok_Error(s, 0, 1);
 }
 
 bool File_Or_Week_Key(Station& s, uint16_t key_word) {
@@ -180,9 +188,12 @@ namespace station {
 void UART_MCR_CONTROL(Station& s, unsigned base, int bits) {
     const int port = base == 0x3F8 ? 0 : base == 0x2F8 ? 1 : -1;
     if (port < 0) return;
+    // The pulse keeps its width whatever comes (the row may already say it was given); a
+    // signal that came leaves at the idle point after it.
     Write_MCR(s, port, bits);
-    delay(s, 500);
+    s.m.hold_ms(500);
     Write_MCR(s, port, 0);
+    s.m.idle();
 }
 
 }  // namespace station

@@ -13,6 +13,9 @@ int Initial_Serial_Port(Station& s, int port);
 void Write_MCR(Station& s, int port, int value);
 // Pulses the MCR bits of the port for 500 ms (1 DTR: OK, 2 RTS: NG); 1 done, 0 refused.
 int OutSignal_Ok_Error(Station& s, int port, int signal);
+// The cue on the jig's DTR line (the read mode with PQS waits for the rating label): the same
+// pulse as the OK, given before anything is read; the jig tells it by its moment in the cycle.
+int OutSignal_Cue(Station& s);
 // The EDID 2.0 build's OK pulse: bits into the modem-control register of the UART at the I/O
 // base address (0x3F8 COM1, 0x2F8 COM2; any other base touches nothing) for 500 ms.
 void UART_MCR_CONTROL(Station& s, unsigned base, int bits);

@@ -174,7 +174,7 @@ void Read_Barcode(Station& s, int what_model, bool keep_typed) {
         }
         if (c == Check::Refused) {
             Record_Refused(s, "label", true);
-            if (s.Use_PQS_Count == 1 && s.work_method == 0) OutSignal_Ok_Error(s, 0, 1);
+            if (s.Use_PQS_Count == 1 && s.work_method == 0) OutSignal_Cue(s);
             continue;
         }
         if (c == Check::Taken) Label_Accepted(s);

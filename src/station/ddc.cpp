@@ -110,7 +110,7 @@ void standby(Station& s) {
             if (s.Use_PQS_Count == 1) {
                 gotoxy(s, 60, 2);
                 cprintf(s, "Wait Rating label...");
-                OutSignal_Ok_Error(s, 0, 1);
+                OutSignal_Cue(s);
                 // The keyboard was emptied at the start: a label scanned during the pulse is kept.
                 Read_Barcode(s, s.WhatModel, true);
             } else if (s.build.start_reads_label) {

@@ -9,6 +9,7 @@
 #include "data/loaddata2.h"
 #include "data/modelinf2.h"
 #include "data/param2.h"
+#include "link/adapter_bus.h"
 #include "link/iic_com.h"
 #include "link/mcu2.h"
 #include "link/pciic.h"
@@ -47,6 +48,7 @@ int wait_for_esc(Station& s) {
 
 int eeprom_failed(Station& s) {
     ERROR_edid2(s);
+    Adapter_Show_Error(s, 19);
     error_line(s, 22, "      Write error to EEPROM     ");
     error_line(s, 23, "                                ");
     error_line(s, 24, " ERROR! CHECK PLEASE!           ");
@@ -68,6 +70,7 @@ int mcu_failed(Station& s, int n) {
 }  // namespace
 
 int WriteEDID_edid2(Station& s) {
+    if (Adapter_Content_Refused(s)) return wait_for_esc(s);
     Record_Written(s);
     if (Write_Eeprom_edid2(s) != 1) return eeprom_failed(s);
     if (s.McuSave_FG == 0xA0) {

@@ -3,6 +3,7 @@
 #include "data/loaddata.h"
 #include "data/modelinf.h"
 #include "data/param.h"
+#include "link/adapter_bus.h"
 #include "link/iic_com.h"
 #include "link/mcu.h"
 #include "link/pciic.h"
@@ -155,6 +156,7 @@ int WriteEDID_qc(Station& s) {
         Product_Code_Error_Picture(s);
         return wait_for_esc(s);
     }
+    if (s.EepromSave_FG == 0xA0 && Adapter_Content_Refused(s)) return wait_for_esc(s);
     const bool eeprom = s.EepromSave_FG == 0xA0;
     const bool mcu = s.McuSave_FG == 0xA0;
     Record_Written(s);

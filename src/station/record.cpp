@@ -188,6 +188,7 @@ void Record_Start(Station& s) {
     s.cycle_verdict = platform::Verdict::Cancelled;
     s.cycle_step.clear();
     s.cycle_message.clear();
+    s.adapter_error.clear();  // a reason of the last monitor's is not this one's
     s.last_label.clear();
     s.read_hex[0].clear();
     s.read_hex[1].clear();
@@ -296,6 +297,9 @@ void Record_Ng(Station& s, const char* message) {
     s.verdict_given = true;
     s.cycle_verdict = platform::Verdict::Ng;
     s.cycle_message = trimmed(message);
+    // The adapter's own reason, where its last transfer failed (a picture without a title
+    // takes it from its lines).
+    if (!s.cycle_message.empty() && !s.adapter_error.empty()) s.cycle_message += " / I2C adapter " + s.adapter_error;
     s.cycle_verdict_ns = s.m.clock->now_ns();
 }
 

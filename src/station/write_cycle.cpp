@@ -5,6 +5,7 @@
 
 #include "data/modelinf.h"
 #include "data/param.h"
+#include "link/adapter_bus.h"
 #include "link/iic_com.h"
 #include "link/mcu.h"
 #include "link/pciic.h"
@@ -42,6 +43,7 @@ void Eeprom_Error_Picture(Station& s, int r) {
     WriteString(s, 17, 19, " Communication between PC and Monitor has been ", 0x70);
     WriteString(s, 17, 20, " interruped.                                   ", 0x70);
     WriteString(s, 17, 21, " Check : Signal Cable or 'Interface Board'     ", 0x70);
+    Adapter_Show_Error(s, 22);
 }
 
 void Mcu_Error_Picture(Station& s, int r) {
@@ -71,6 +73,10 @@ int WriteEDID(Station& s) {
     if (Find_InterfaceBoard_Type(s) != 1) return -1;
     if (s.Chk_Pcode == 1 && ComapreProductCode(s) == -1) {
         Product_Code_Error_Picture(s);
+        any_key_line(s);
+        return -1;
+    }
+    if (s.EepromSave_FG == 0xA0 && Adapter_Content_Refused(s)) {
         any_key_line(s);
         return -1;
     }

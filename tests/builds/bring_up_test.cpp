@@ -66,7 +66,7 @@ TEST(BringUpCheck, OnTheBenchEachDeviceIsFoundAndEachFaultNamedWithItsFix) {
         {"stamper2", "=bus=i2c", "off", 0, "I2C adapter", "ok    I2C adapter    of the bench: plain I2C; an EEPROM answers at 0x51"},
         {"stamper", "=bus=i2c,fault=absent", "off", 1, "I2C adapter",
          "FAIL  I2C adapter    of the bench: plain I2C; no EEPROM answers at 0x50 (no acknowledge (no monitor, or its "
-         "EEPROM busy or absent))\nfix: connect a monitor (switched on) to this connector, or name the connector it is on"},
+         "EEPROM busy or absent) (No such device or address))\nfix: connect a monitor (switched on) to this connector, or name the connector it is on"},
         {"stamper", "", d.file("old.db"), 0, "record",
          "ok    record         " + d.file("old.db") + ": writable, a station's record with 3 cycles (rows kept in layout 2)"},
         {"stamper", "", d.file("other.db"), 1, "record",

@@ -29,7 +29,8 @@ TEST(CuePulseLabel, ALabelScannedRightAfterTheStartIsRead) {
         BenchStation b(lines, "eeprom=" + monitor);
         b.run("R P");
         // The cue pulse, then the verified monitor's OK.
-        EXPECT_EQ(b.bench->jig().count(Pulse::OK), 2u) << b.screen();
+        EXPECT_EQ(b.bench->jig().count(Pulse::Cue), 1u) << b.screen();
+        EXPECT_EQ(b.bench->jig().count(Pulse::OK), 1u) << b.screen();
         EXPECT_EQ(b.bench->jig().count(Pulse::NG), 0u);
     }
 }

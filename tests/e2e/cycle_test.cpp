@@ -190,6 +190,7 @@ struct ReadOnlyCase {
     const char* options;
     std::vector<std::string> after_start;  // script lines after the jig's start
     unsigned ok_pulses;
+    unsigned cue_pulses = 0;  // the DTR pulses given as the cue, before anything is read
 };
 
 void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.what; }
@@ -205,11 +206,14 @@ TEST_P(ReadOnly, StartsOnTheJigAndEndsInTheStandby) {
             std::vector<std::string>{"wait 3000", "expect Standby..."};
     BenchStation b(lines, "eeprom=" + monitor, *c.build);
     b.run(c.options);
-    ASSERT_EQ(b.pulses().size(), c.ok_pulses) << c.what << "\n" << b.screen();
-    for (const auto& p : b.pulses()) {
-        EXPECT_EQ(p.line, bench::BenchJig::Pulse::OK) << c.what;
+    ASSERT_EQ(b.pulses().size(), c.ok_pulses + c.cue_pulses) << c.what << "\n" << b.screen();
+    // The cue comes first, the OK last: the cue is never counted as an OK.
+    for (size_t i = 0; i < b.pulses().size(); ++i) {
+        const auto& p = b.pulses()[i];
+        EXPECT_EQ(p.line, i < c.cue_pulses ? bench::BenchJig::Pulse::Cue : bench::BenchJig::Pulse::OK) << c.what << " " << i;
         EXPECT_NEAR(p.length_ns / 1e6, 500.0, 1.0) << c.what;
     }
+    EXPECT_EQ(b.bench->jig().count(bench::BenchJig::Pulse::OK), c.ok_pulses) << c.what;
     EXPECT_EQ(b.s->key, 33) << c.what;
     EXPECT_EQ(b.bench->jig().loopbacks(), 1u) << c.what;
 }
@@ -219,9 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The start signal leads to the label; the verified read gives OK.
         ReadOnlyCase{"R", &station::kStamperBuild, "R", {"wait 200", "jig expect ok 0", "wait 100", "enter"}, 1},
-        // With PQS the jig gets its DTR pulse before the label is read, then OK for the result.
+        // With PQS the jig gets its cue on the DTR line before the label is read, then OK for
+        // the result.
         ReadOnlyCase{"R P", &station::kStamperBuild, "R P",
-                     {"wait 200", "expect Wait Rating label...", "jig expect ok 1", "jig expect ng 0", "wait 100", "enter"}, 2},
+                     {"wait 200", "expect Wait Rating label...", "jig expect cue 1", "jig expect ok 0", "jig expect ng 0",
+                      "wait 100", "enter"},
+                     1, 1},
         // Release 4.40 goes from the start signal straight to the read-back, without a label.
         ReadOnlyCase{"R, release 4.40", &station::kStamp440Build, "R", {}, 1}),
     [](const ::testing::TestParamInfo<ReadOnlyCase>& i) { return "case" + std::to_string(i.index); });

@@ -3,6 +3,8 @@
 // the data box, and never a monitor with its OK whose report would drop them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ std::string bron_monitor() {
 }
 
 size_t oks(BenchStation& b) { return b.bench->jig().count(bench::BenchJig::Pulse::OK); }
+size_t cues(BenchStation& b) { return b.bench->jig().count(bench::BenchJig::Pulse::Cue); }
 
 std::vector<std::string> texts(BenchStation& b) {
     std::vector<std::string> t;
@@ -56,8 +59,9 @@ TEST(PqsLabelLength, APqsLabelTooLongForAFrameIsRefusedAtTheScan) {
                   std::string("type ") + kRating, "enter", "wait 4000", "expect Standby..."};
         BenchStation b(lines, "eeprom=" + monitor);
         b.run("R P");
-        // The DTR pulse at the start, then the verified monitor's OK.
-        EXPECT_EQ(oks(b), 2u) << b.screen();
+        // The cue at the rating label's prompt, then the verified monitor's OK.
+        EXPECT_EQ(cues(b), 1u) << b.screen();
+        EXPECT_EQ(oks(b), 1u) << b.screen();
         EXPECT_EQ(texts(b), (std::vector<std::string>{"AB12C5CDEF6789", kRating}));
     }
 }
@@ -70,11 +74,12 @@ TEST(PqsLabelLength, ARatingLabelTooLongForAFrameIsRefusedAtTheScanInReadOnlyMod
     const Lines lines = testing_support::load_lines("bron.hex") +
                         Lines{"key F3", "wait 200", "jig start", "wait 300", "type AB12C5CDEF6789", "enter",
                               "wait 500", "expect Wait Rating label...", "type " + long_label, "enter", "wait 1000",
-                              "expect Too long for PQS", "expect Wait Rating label...", "jig expect ok 1",
+                              "expect Too long for PQS", "expect Wait Rating label...", "jig expect cue 1", "jig expect ok 0",
                               std::string("type ") + kRating, "enter", "wait 4000", "expect Standby..."};
     BenchStation b(lines, "eeprom=" + monitor);
     b.run("R P");
-    EXPECT_EQ(oks(b), 2u) << b.screen();
+    EXPECT_EQ(cues(b), 1u) << b.screen();
+    EXPECT_EQ(oks(b), 1u) << b.screen();
     EXPECT_EQ(texts(b), (std::vector<std::string>{"AB12C5CDEF6789", kRating}));
 }
 
@@ -140,3 +145,48 @@ TEST(PqsLabelLength, ACompositionTooLongForAFrameRefusesTheMonitorBeforeItsOk) {
         EXPECT_EQ(oks(b), c.reported ? 1u : 0u) << b.screen();
     }
 }
+
+namespace {
+
+// Read-only with PQS: the DTR pulse at "Wait Rating label..." and the one after a refused
+// rating label are the station's cue, before anything is read: the bench's log and status row
+// name them so and count no OK, and the cycle has no OK verdict until the read-back passed.
+TEST(PqsCue, TheCuePulsesAreNamedAsTheCueAndNeverCountedAsOk) {
+    const std::string monitor = bron_monitor();
+    const std::string log = testing_support::scratch_file("pqs_cue.log");
+    const Lines lines = testing_support::load_lines("bron.hex") +
+                        Lines{"key F3", "wait 200", "jig start", "wait 300", "type AB12C5CDEF6789", "enter",
+                              "wait 500", "expect Wait Rating label...", "jig expect cue 1", "jig expect ok 0",
+                              // A rating label the buyer's rule refuses: NG, the pause until the
+                              // reset, and the cue again.
+                              "type 123", "enter", "wait 1000", "jig reset", "wait 2000", "jig expect cue 2",
+                              "jig expect ok 0", "jig expect ng 1",
+                              std::string("type ") + kRating, "enter", "wait 4000", "expect Standby...",
+                              "jig expect ok 1", "jig expect cue 2"};
+    BenchStation b(lines, "eeprom=" + monitor + ",log=" + log);
+    // The cycle's verdict at each cue: none yet.
+    std::vector<bool> ok_at_cue;
+    b.bench->jig().on_pulse = [&](const bench::BenchJig::Pulse& p) {
+        if (p.line == bench::BenchJig::Pulse::Cue) ok_at_cue.push_back(b.s->verdict_given && b.s->cycle_verdict == platform::Verdict::Ok);
+    };
+    b.run("R P");
+    ASSERT_EQ(b.pulses().size(), 4u) << b.screen();
+    EXPECT_EQ(b.pulses()[0].line, bench::BenchJig::Pulse::Cue);
+    EXPECT_EQ(b.pulses()[1].line, bench::BenchJig::Pulse::NG);
+    EXPECT_EQ(b.pulses()[2].line, bench::BenchJig::Pulse::Cue);
+    EXPECT_EQ(b.pulses()[3].line, bench::BenchJig::Pulse::OK);
+    EXPECT_EQ(ok_at_cue, (std::vector<bool>{false, false}));
+    const std::string row = b.bench->status_line(200);
+    EXPECT_NE(row.find("OK 1"), std::string::npos) << row;
+    EXPECT_NE(row.find("cue 2"), std::string::npos) << row;
+    b.bench->finish();
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t cue_lines = 0, ok_lines = 0;
+    for (size_t at = text.find("cue pulse (DTR)"); at != std::string::npos; at = text.find("cue pulse (DTR)", at + 1)) ++cue_lines;
+    for (size_t at = text.find("OK pulse (DTR)"); at != std::string::npos; at = text.find("OK pulse (DTR)", at + 1)) ++ok_lines;
+    EXPECT_EQ(cue_lines, 2u) << text;
+    EXPECT_EQ(ok_lines, 1u) << text;
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 // addressed through it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,63 +18,53 @@
 #include "platform/i2c_adapter.h"
 #include "platform/linux/i2c_adapter_open.h"
 #include "support/bench_station.h"
+#include "support/fake_sysfs.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
 using testing_support::BenchStation;
+using testing_support::FakeSysfs;
 using testing_support::load_lines;
 using testing_support::operator+;
 
 namespace {
 
-// A sysfs of a PC with one graphics card and the board's SMBus, and a /dev of its nodes
-// (links to /dev/null, a character device that is no adapter).
-struct FakeSysfs {
-    fs::path root = fs::path(STATION_BINARY_DIR) / ("sysfs_" + std::to_string(getpid()));
-    fs::path sys = root / "sys", dev = root / "dev";
-    FakeSysfs() {
-        fs::remove_all(root);
-        adapter("i2c-5", "i915 gmbus dpb");
-        adapter("i2c-7", "AUX B/DP B");
-        adapter("i2c-0", "SMBus I801 adapter at efa0");
-        connector("card0-HDMI-A-1", "i2c-5");
-        connector("card0-DP-1", "i2c-7");
-        connector("card0-eDP-2", "i2c-0");  // a (mis)wired link to the SMBus
-        fs::create_directories(sys / "class/drm/card0-VGA-1");  // no ddc link
-        fs::create_directories(dev);
-        for (const char* n : {"i2c-0", "i2c-5", "i2c-7"}) fs::create_symlink("/dev/null", dev / n);
-        std::ofstream(root / "plain_file") << "not a device\n";
-    }
-    ~FakeSysfs() { fs::remove_all(root); }
-    void adapter(const std::string& n, const std::string& name) {
-        fs::create_directories(sys / "bus/i2c/devices" / n);
-        std::ofstream(sys / "bus/i2c/devices" / n / "name") << name << "\n";
-    }
-    void connector(const std::string& c, const std::string& n) {
-        fs::create_directories(sys / "class/drm" / c);
-        fs::create_symlink(fs::path("../../../bus/i2c/devices") / n, sys / "class/drm" / c / "ddc");
-    }
-};
-
-TEST(AdapterPath, ConnectorsAndNodesResolveAndTheSmbusIsRefused) {
+TEST(AdapterPath, ConnectorsAndNodesResolveByDeviceNumberAndOnlyDisplayAdaptersAreTaken) {
     FakeSysfs f;
+    const std::string i2c5 = (f.dev / "i2c-5").string(), i2c7 = (f.dev / "i2c-7").string();
     struct Case {
         std::string given;
+        bool any_adapter;
         std::string node;   // empty: refused
         std::string shown;
         std::string error;  // part of the refusal
     } const cases[] = {
-        {(f.sys / "class/drm/card0-HDMI-A-1").string(), (f.dev / "i2c-5").string(), "card0-HDMI-A-1 (i2c-5)", ""},
-        {(f.sys / "class/drm/card0-DP-1").string(), (f.dev / "i2c-7").string(), "card0-DP-1 (i2c-7)", ""},
-        {(f.dev / "i2c-5").string(), (f.dev / "i2c-5").string(), (f.dev / "i2c-5").string(), ""},
-        {(f.dev / "i2c-0").string(), "", "", "SMBus I801 adapter at efa0"},
-        {(f.sys / "class/drm/card0-eDP-2").string(), "", "", "the board's SMBus"},
-        {(f.sys / "class/drm/card0-VGA-1").string(), "", "", "no ddc link"},
-        {(f.root / "plain_file").string(), "", "", "neither an I2C adapter node"},
-        {(f.root / "missing").string(), "", "", "No such file or directory"},
+        {(f.sys / "class/drm/card0-HDMI-A-1").string(), false, i2c5, "card0-HDMI-A-1 (i2c-5)", ""},
+        {(f.sys / "class/drm/card0-DP-1").string(), false, i2c7, "card0-DP-1 (i2c-7)", ""},
+        {i2c5, false, i2c5, i2c5, ""},
+        // A link of another name to a display adapter's node is that adapter.
+        {(f.root / "monitor-bus").string(), false, (f.root / "monitor-bus").string(),
+         (f.root / "monitor-bus").string() + " (i2c-5)", ""},
+        // The SMBus, under its own name or another, with or without --any-adapter.
+        {(f.dev / "i2c-0").string(), false, "", "", "SMBus I801 adapter at efa0"},
+        {(f.root / "spd-bus").string(), false, "", "", "SMBus I801 adapter at efa0"},
+        {(f.root / "spd-bus").string(), true, "", "", "not a monitor's DDC bus"},
+        {(f.sys / "class/drm/card0-eDP-2").string(), false, "", "", "the board's SMBus"},
+        // An adapter that is no display connector's: the display adapters are listed.
+        {(f.dev / "i2c-3").string(), false, "", "",
+         "\"AMDGPU SMU 0\") is not the DDC adapter of a display connector: refused; the display adapters: "
+         "card0-DP-1 " + i2c7 + ", card0-HDMI-A-1 " + i2c5},
+        {(f.dev / "i2c-3").string(), false, "", "", "--any-adapter"},
+        {(f.dev / "i2c-3").string(), true, (f.dev / "i2c-3").string(), (f.dev / "i2c-3").string(), ""},
+        // Named like an adapter's node, but of a device number no adapter has.
+        {(f.dev / "i2c-9").string(), true, "", "", "not an I2C adapter"},
+        {(f.sys / "class/drm/card0-VGA-1").string(), false, "", "", "no ddc link"},
+        {(f.root / "plain_file").string(), false, "", "", "neither an I2C adapter node"},
+        {(f.root / "missing").string(), false, "", "", "No such file or directory"},
     };
     for (const Case& c : cases) {
-        const platform::AdapterPath a = platform::resolve_adapter_path(c.given, f.sys.string(), f.dev.string());
+        const platform::AdapterPath a =
+            platform::resolve_adapter_path(c.given, f.sys.string(), f.dev.string(), c.any_adapter);
         EXPECT_EQ(a.node, c.node) << c.given;
         if (!c.shown.empty()) {
             EXPECT_EQ(a.shown, c.shown) << c.given;
@@ -146,8 +138,6 @@ TEST(AdapterOpen, RefusalsAtStartUpNameTheAdapterAndEndWithOne) {
         const char* command;
         const char* message;
     } const cases[] = {
-        // The EDID 2.0 build writes its EEPROM at 0xA2: an adapter where nothing answers there.
-        {"stamper2 --sim=bus=i2c,fault=absent W", "no EEPROM answers at 0xA2"},
         {"stamper --bus /dev/null W", "/dev/null: not an I2C adapter"},
         {"stamp440 --bus /nonexistent/i2c-9 W", "/nonexistent/i2c-9: No such file or directory"},
         {"stamper --sim --bus /dev/i2c-3 W", "--sim=bus=i2c"},
@@ -163,6 +153,30 @@ TEST(AdapterOpen, RefusalsAtStartUpNameTheAdapterAndEndWithOne) {
     std::string out;
     EXPECT_EQ(testing_support::run_command(testing_support::program_path("stamper") + " --bus /dev/null </dev/null", out), 1);
     EXPECT_EQ(out.find("not an I2C adapter"), std::string::npos);
+}
+
+// The EDID 2.0 build starts with no monitor on the jig (nothing answers at 0xA2 yet): the
+// cycle finds the EEPROM, refuses while none answers, and writes once the monitor is there.
+TEST(AdapterOpen, TheEdid2BuildStartsWithoutAMonitorAndTheCycleLooksForIt) {
+    std::string out;
+    const std::string script = testing_support::scratch_file("empty.script");
+    std::ofstream(script) << "wait 100\n";
+    EXPECT_EQ(testing_support::run_command(testing_support::program_path("stamper2") +
+                                               " --sim=bus=i2c,fault=absent --record off --script " + script +
+                                               " W 2>&1 </dev/null",
+                                           out),
+              0)
+        << out;
+    EXPECT_EQ(out.find("0xA2"), std::string::npos) << out;
+
+    BenchStation b({"key F5", "wait 10", "type edid2_basic.hex", "enter", "type y", "wait 10", "type 20050310",
+                    "type y", "wait 100", "key F3", "wait 50", "click 300 100 right", "wait 3000", "key Esc",
+                    "wait 100", "monitor fault none", "wait 50", "click 300 100 right", "wait 8000"},
+                   "bus=i2c,fault=absent", station::kStamper2Build);
+    b.run_program({"W"});
+    ASSERT_EQ(b.pulses().size(), 1u) << b.screen();
+    EXPECT_EQ(b.pulses()[0].line, bench::BenchJig::Pulse::OK);
+    for (int k = 0; k < 256; ++k) ASSERT_EQ(b.eeprom(0)[k], b.s->data[k] & 0xFF) << k;
 }
 
 // Whether a text stood on the screen at any moment the program waited.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/wait.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -161,6 +162,57 @@ TEST(Waits, AnExitSignalEndsASleepWithoutDeadline) {
     }
     EXPECT_EQ(platform::pending_signal(), SIGTERM);
     EXPECT_LT(loops, 100);
+}
+
+// SIGTERM to this thread after ms.
+void signal_me_after(int ms) {
+    const pthread_t me = pthread_self();
+    std::thread([me, ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        pthread_kill(me, SIGTERM);
+    }).detach();
+}
+
+uint64_t elapsed_ms(platform::RealClock& clock, uint64_t from_ns) { return (clock.now_ns() - from_ns) / 1000000u; }
+
+// A delay (a message's 1.5 s, the good screen's 3 s) ends at once on an exit signal, so the
+// shut-down follows at once; the delay's own length is far beyond the signal's moment.
+TEST(Waits, AnExitSignalEndsADelayAtOnce) {
+    platform::install_exit_signals();
+    RealMachine r;
+    signal_me_after(50);
+    const uint64_t t0 = r.clock.now_ns();
+    r.m.delay_ms(6000);
+    EXPECT_EQ(platform::pending_signal(), SIGTERM);
+    EXPECT_LT(elapsed_ms(r.clock, t0), 3000u) << "the delay ran on after the signal";
+    // Each later delay ends at once too, until the shut-down holds the signals.
+    const uint64_t t1 = r.clock.now_ns();
+    r.m.delay_ms(6000);
+    EXPECT_LT(elapsed_ms(r.clock, t1), 3000u);
+}
+
+// A pulse that has begun keeps its width whatever comes (the jig may already have taken it),
+// and once the shut-down holds the signals its own delays run whole.
+TEST(Waits, APulseWidthAndTheShutDownsDelaysRunWholeDespiteASignal) {
+    platform::install_exit_signals();
+    RealMachine r;
+    signal_me_after(30);
+    const uint64_t t0 = r.clock.now_ns();
+    r.m.hold_ms(300);
+    EXPECT_GE(elapsed_ms(r.clock, t0), 300u);
+    EXPECT_EQ(platform::pending_signal(), SIGTERM);
+    // The hold is for good in a process: the shut-down's part runs in a child of its own.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        platform::hold_exit_signals();
+        const uint64_t t1 = r.clock.now_ns();
+        r.m.delay_ms(200);
+        _exit(elapsed_ms(r.clock, t1) >= 200 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a shut-down delay was cut short";
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ TEST(BenchJig, ScriptVerbs) {
         {"jig", "reset", true, ""},
         {"jig", "expect ok 0", true, ""},
         {"jig", "expect ng 1", true, "expected 1 NG pulses, saw 0"},
-        {"jig", "expect ok", true, "jig expect takes ok|ng COUNT"},
-        {"jig", "expect ok 1 2", true, "jig expect takes ok|ng COUNT"},
+        {"jig", "expect ok", true, "jig expect takes ok|ng|cue COUNT"},
+        {"jig", "expect ok 1 2", true, "jig expect takes ok|ng|cue COUNT"},
         {"jig", "push", true, "jig takes start, reset"},
         {"monitor", "new", false, ""},
     };

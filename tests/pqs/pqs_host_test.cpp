@@ -200,8 +200,8 @@ TEST(PqsHostOverAPty, ReadOnlyStationReportsTheRatingLabel) {
              "type 12345678\nenter\nwait 1500\nexpect-row 2 Buyer: BRON(K)\n"
              "jig start\nwait 300\nexpect Wait to PQS label...\n"
              "type AB12C5CDEF6789\nenter\nwait 1000\nexpect Wait Rating label...\n"
-             "jig expect ok 1\n"
-             "type CN0F3A000Z34\nenter\nwait 4000\nexpect Standby...\njig expect ok 2\n";
+             "jig expect cue 1\njig expect ok 0\n"
+             "type CN0F3A000Z34\nenter\nwait 4000\nexpect Standby...\njig expect ok 1\njig expect cue 1\n";
     }
     EXPECT_EQ(station_against_host(dir, bron, "R"),
               (std::vector<std::string>{"12345678", "AB12C5CDEF6789", "CN0F3A000Z34"}));

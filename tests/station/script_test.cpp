@@ -140,9 +140,9 @@ TEST(Script, InputTheProgramNeverTakesEndsTheScript) {
 TEST(Script, EveryLineIsCheckedBeforeTheRun) {
     struct Case { const char* line; const char* why; } const cases[] = {
         {"frobnicate", "unknown verb 'frobnicate'"},
-        {"jig expect ok l", "jig expect takes ok|ng COUNT"},
-        {"jig expect ok", "jig expect takes ok|ng COUNT"},
-        {"jig expect ok 1 2", "jig expect takes ok|ng COUNT"},
+        {"jig expect ok l", "jig expect takes ok|ng|cue COUNT"},
+        {"jig expect ok", "jig expect takes ok|ng|cue COUNT"},
+        {"jig expect ok 1 2", "jig expect takes ok|ng|cue COUNT"},
         {"jig press", "jig takes"},
         {"wait", "wait takes milliseconds"},
         {"wait 10ms", "wait takes milliseconds"},

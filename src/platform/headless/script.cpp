@@ -1,6 +1,7 @@
 #include "platform/headless/script.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 
@@ -55,14 +56,58 @@ int ScriptMouse::buttons() {
 
 uint64_t ScriptRunner::now_ns() const { return m_.clock->now_ns(); }
 
+uint64_t ScriptRunner::wall_ns() const {
+    const auto t = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t).count()) - wall_start_ns_;
+}
+
+void ScriptRunner::set_run_error(size_t line, const std::string& message) {
+    if (run_error_.set) return;
+    run_error_.set = true;
+    run_error_.line = line;
+    run_error_.text = line >= 1 && line <= lines_.size() ? trim(lines_[line - 1]) : std::string();
+    run_error_.message = message;
+    run_error_.wall_ns = wall_ns();
+}
+
+void ScriptRunner::fail_check(size_t line, const std::string& why) {
+    failed_ = true;
+    Check* k = check_at(line);
+    if (!k) return;
+    k->state = Check::Failed;
+    k->message = "script line " + std::to_string(line) + ": " + why;
+    k->wall_ns = wall_ns();
+}
+
+void ScriptRunner::program_ended() {
+    if (all_run() || failed_) return;
+    const size_t next = first_unrun();
+    stopped_by_ = "the program ended at script line " + std::to_string(current_line_) + ", before line " +
+                  std::to_string(next) + " ran";
+    set_run_error(current_line_, "script line " + std::to_string(current_line_) +
+                                     ": the program ended after this line, before line " + std::to_string(next) +
+                                     " ran");
+}
+
+void ScriptRunner::script_refused(const std::string& why) {
+    stopped_by_ = why;
+    set_run_error(0, why);
+}
+
 ScriptRunner::ScriptRunner(Machine& m, std::vector<std::string> lines, std::FILE* out, std::FILE* err)
     : m_(m), lines_(std::move(lines)), out_(out), err_(err), keyboard_(*this), mouse_(*this) {
+    wall_start_ns_ = wall_ns();
     watch_following();  // seen lines at the top look from the start
     for (size_t i = 0; i < lines_.size(); ++i) {
         Line l;
         if (!split(lines_[i], l)) continue;
-        const bool jig_check = l.verb == "jig" && l.targs.rfind("expect", 0) == 0;
-        if (l.verb != "expect" && l.verb != "expect-row" && l.verb != "seen" && !jig_check) continue;
+        // A bench verb's expectation ("jig expect ok 1", "host expect frames 5") is a check, and
+        // so is an armed verb: it passes when its moment came.
+        const bool own = l.verb == "expect" || l.verb == "expect-row" || l.verb == "seen";
+        const bool other = l.verb != "key" && l.verb != "keyword" && l.verb != "type" && l.verb != "click" &&
+                           l.verb != "wait" && l.verb != "dump" && l.verb != "enter";
+        const bool bench_check = other && !own && (l.targs.rfind("expect", 0) == 0 || l.verb == "at");
+        if (!own && !bench_check) continue;
         Check k;
         k.line = i + 1;
         k.text = trim(lines_[i]);
@@ -158,6 +203,7 @@ void ScriptRunner::on_input_poll(bool found_input) {
         if (Check* k = check_at(current_line_)) {
             k->state = Check::Passed;
             k->at_ns = m_.clock->now_ns();
+            k->wall_ns = wall_ns();
         }
         if (!consumed()) {
             pending_ = true;
@@ -190,8 +236,10 @@ void ScriptRunner::fail(const std::string& why) {
         k->message = "script line " + std::to_string(current_line_) + ": " + why;
         k->screen = screen;
         k->at_ns = m_.clock->now_ns();
+        k->wall_ns = wall_ns();
     } else {
         stopped_by_ = "script line " + std::to_string(current_line_) + ": " + why;
+        set_run_error(current_line_, stopped_by_);
     }
     std::fwrite(screen.data(), 1, screen.size(), err_);
     std::fputs("----\n", err_);
@@ -280,6 +328,8 @@ bool ScriptRunner::check_lines(std::string& error) {
         if (!split(lines_[i], l)) continue;
         if (std::string why = check(l, nullptr, nullptr, nullptr); !why.empty()) {
             error = "script line " + std::to_string(i + 1) + ": " + printable(why);
+            stopped_by_ = error;
+            set_run_error(i + 1, error);
             return false;
         }
     }

@@ -103,19 +103,41 @@ public:
     void observe();
     uint64_t now_ns() const;
 
-    // The checking lines (expect, expect-row, seen, jig expect) and how each went: the report
-    // of a scripted acceptance run.
+    // The checking lines (expect, expect-row, seen, a bench verb's expect: jig expect, host
+    // expect, ...) and the armed bench verbs (at EVENT N ..., which pass when they struck), and
+    // how each went: the report of a scripted acceptance run.
     struct Check {
         enum State { NotRun, Passed, Failed } state = NotRun;
         size_t line = 0;         // from 1
         std::string text;        // the line as written
         std::string message;     // why it failed
         std::string screen;      // the screen when it failed
-        uint64_t at_ns = 0;      // when it ran
+        uint64_t at_ns = 0;      // when it ran, on the program's clock
+        uint64_t wall_ns = 0;    // when it ran, on the wall clock (steady, from the runner's start)
     };
     const std::vector<Check>& checks() const { return checks_; }
     // Why the run ended at a line that is not a check ("" when it did not).
     const std::string& stopped_by() const { return stopped_by_; }
+    // The line that ended the run as an error (a wrong line, input never taken, the program
+    // ending before the script's last line); line 0 for the script as a whole.
+    struct RunError {
+        bool set = false;
+        size_t line = 0;
+        std::string text;     // the line as written
+        std::string message;  // "script line N: ..."
+        uint64_t wall_ns = 0;
+    };
+    const RunError& run_error() const { return run_error_; }
+    // The line now running (from 1; 0 before the first).
+    size_t current_line() const { return current_line_; }
+    // A check found failed after its line ran (an armed verb whose moment never came).
+    void fail_check(size_t line, const std::string& why);
+    // The program ended before the script's last line ran: the last line run is the error.
+    void program_ended();
+    // The script could not be taken as a whole (it cannot be read): an error of line 0.
+    void script_refused(const std::string& why);
+    // Nanoseconds on the wall clock since the runner was made.
+    uint64_t wall_ns() const;
 
 private:
     struct Line {
@@ -171,18 +193,24 @@ private:
     bool failed_ = false;
     std::vector<Check> checks_;
     std::string stopped_by_;
+    RunError run_error_;
+    uint64_t wall_start_ns_ = 0;
+    void set_run_error(size_t line, const std::string& message);
     Check* check_at(size_t line);
 };
 
 // The checks of a script run as a JUnit XML report: one test case per checking line, named by
-// its line number and text; a failed one carries the reason and the screen, those the run did
-// not reach are skipped. suite: the program's name; script: the script's name.
+// its line number and text; a failed one carries the reason and the screen, the line that
+// ended the run is an error, those the run did not reach are skipped with the reason. suite:
+// the program's name; script: the script's name.
 // Text for an XML attribute or element: the special characters escaped, the characters XML 1.0
 // does not allow (controls other than tab and line feed) left out.
 std::string xml_escaped(const std::string& t);
 
+// seconds: the wall time of the run; bench_seconds: the time on the program's clock (a
+// virtual one runs far ahead of the wall), reported as a property when not negative.
 std::string junit_report(const ScriptRunner& r, const std::string& suite, const std::string& script,
-                         const std::string& timestamp, double seconds);
+                         const std::string& timestamp, double seconds, double bench_seconds = -1);
 
 // The headless front end: output goes straight to standard output, nothing is rendered.
 class HeadlessFrontEnd final : public FrontEnd {

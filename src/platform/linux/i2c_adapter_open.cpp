@@ -1,12 +1,17 @@
 #include "platform/linux/i2c_adapter_open.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
+#include <vector>
 
 namespace platform {
 
@@ -40,9 +45,37 @@ bool is_smbus(const std::string& name) {
     return lower.find("smbus") != std::string::npos;
 }
 
+// The adapter ("i2c-N") a link in sysfs names by its last part; empty when it names none.
+std::string linked_adapter(const std::string& link) {
+    char target[4096];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) return {};
+    target[n] = '\0';
+    const std::string a = base_name(target);
+    return adapter_name(a) ? a : std::string();
+}
+
+struct DisplayAdapter {
+    std::string connector, adapter;  // "card0-HDMI-A-1", "i2c-5"
+};
+
+// The display connectors whose DDC lines are an I2C adapter, in name order.
+std::vector<DisplayAdapter> display_adapters(const std::string& sysfs) {
+    std::vector<DisplayAdapter> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(sysfs + "/class/drm", ec)) {
+        const std::string a = linked_adapter(e.path().string() + "/ddc");
+        if (!a.empty()) found.push_back({e.path().filename().string(), a});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const DisplayAdapter& x, const DisplayAdapter& y) { return x.connector < y.connector; });
+    return found;
+}
+
 }  // namespace
 
-AdapterPath resolve_adapter_path(const std::string& given, const std::string& sysfs, const std::string& dev) {
+AdapterPath resolve_adapter_path(const std::string& given, const std::string& sysfs, const std::string& dev,
+                                 bool any_adapter) {
     AdapterPath a;
     struct stat st {};
     if (::stat(given.c_str(), &st) != 0) {
@@ -67,13 +100,21 @@ AdapterPath resolve_adapter_path(const std::string& given, const std::string& sy
         }
         a.name = first_line(link + "/name");
         a.shown = base_name(given) + " (" + adapter + ")";
+        a.node = dev + "/" + adapter;
     } else if (S_ISCHR(st.st_mode)) {
-        adapter = base_name(given);
-        a.shown = given;
-        if (adapter_name(adapter)) {
-            a.name = first_line(sysfs + "/bus/i2c/devices/" + adapter + "/name");
-            if (a.name.empty()) a.name = first_line(sysfs + "/class/i2c-dev/" + adapter + "/name");
+        // The adapter is the one the node's device number belongs to, whatever the node (or a
+        // link to it) is called.
+        const std::string number = std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+        const std::string entry = sysfs + "/dev/char/" + number;
+        adapter = linked_adapter(entry);
+        if (adapter.empty()) {
+            a.error = given + ": not an I2C adapter (the kernel's character device " + number +
+                      " is no i2c-dev node)";
+            return a;
         }
+        a.name = first_line(entry + "/name");
+        if (a.name.empty()) a.name = first_line(sysfs + "/bus/i2c/devices/" + adapter + "/name");
+        a.shown = base_name(given) == adapter ? given : given + " (" + adapter + ")";
         a.node = given;
     } else {
         a.error = given + ": neither an I2C adapter node (/dev/i2c-N) nor a display connector folder";
@@ -85,7 +126,26 @@ AdapterPath resolve_adapter_path(const std::string& given, const std::string& sy
         a.node.clear();
         return a;
     }
-    if (a.node.empty()) a.node = dev + "/" + adapter;
+    if (S_ISCHR(st.st_mode) && !any_adapter) {
+        // A node is taken only as the DDC lines of a display connector: any other adapter (a
+        // graphics card's power controller, a sensor bus) may hold an EEPROM at 0x50 that is
+        // not a monitor's.
+        const std::vector<DisplayAdapter> displays = display_adapters(sysfs);
+        const bool display = std::any_of(displays.begin(), displays.end(),
+                                         [&](const DisplayAdapter& d) { return d.adapter == adapter; });
+        if (!display) {
+            std::string list;
+            for (const DisplayAdapter& d : displays)
+                list += (list.empty() ? "" : ", ") + d.connector + " " + dev + "/" + d.adapter;
+            a.error = a.shown + (a.name.empty() ? std::string() : " (\"" + a.name + "\")") +
+                      " is not the DDC adapter of a display connector: refused; " +
+                      (list.empty() ? std::string("no display connector with DDC lines was found")
+                                    : "the display adapters: " + list) +
+                      " (--any-adapter takes an adapter known to be a monitor's bus)";
+            a.node.clear();
+            return a;
+        }
+    }
     return a;
 }
 

@@ -17,9 +17,10 @@ struct AdapterPath {
 };
 
 // sysfs: the root the kernel's sysfs is mounted at (tests give a folder of their own); dev:
-// where the device nodes are.
+// where the device nodes are. any_adapter: a node that is no display connector's DDC
+// adapter is taken (the operator knows it is a monitor's bus).
 AdapterPath resolve_adapter_path(const std::string& given, const std::string& sysfs = "/sys",
-                                 const std::string& dev = "/dev");
+                                 const std::string& dev = "/dev", bool any_adapter = false);
 
 // The calls on the running kernel.
 I2cAdapterCalls& linux_i2c_adapter_calls();

@@ -50,6 +50,13 @@ bool TerminalKeyboard::key_waiting() {
 // Keys and mouse events both come on the terminal's input.
 int TerminalKeyboard::wake_fd() { return term_.started() ? STDIN_FILENO : -1; }
 
+bool TerminalKeyboard::took_input_since_asked() {
+    const unsigned long now = term_.inputs_taken();
+    const bool taken = now != asked_at_;
+    asked_at_ = now;
+    return taken;
+}
+
 uint16_t TerminalKeyboard::read_key() {
     for (;;) {
         term_.drain_input();
@@ -251,6 +258,7 @@ bool Terminal::read_pending() {
     for (;;) {
         int ch = getch();
         if (ch == ERR) break;
+        if (!any) ++inputs_taken_;
         any = true;
         if (ch == KEY_MOUSE) {
             MEVENT ev;

@@ -40,9 +40,12 @@ public:
     bool key_waiting() override;
     uint16_t read_key() override;
     int wake_fd() override;
+    // Keys and mouse events alike: whatever the terminal's reads took in since the last ask.
+    bool took_input_since_asked() override;
 
 private:
     Terminal& term_;
+    unsigned long asked_at_ = 0;
 };
 
 class Terminal final : public FrontEnd {
@@ -74,6 +77,8 @@ public:
     // Wait up to ms for terminal input (no busy core), rendering first.
     void wait_input(int ms);
     std::deque<uint16_t>& queue() { return queue_; }
+    // How many reads of the terminal's input found something (keys or mouse events).
+    unsigned long inputs_taken() const { return inputs_taken_; }
 
     // A key word the bench wants for itself (F11, F12); true when taken.
     std::function<bool(uint16_t)> intercept;
@@ -101,6 +106,7 @@ private:
     const TextScreen* screen_ = nullptr;
     std::string pending_console_;
     std::deque<uint16_t> queue_;
+    unsigned long inputs_taken_ = 0;
     TerminalKeyboard keyboard_;
     EventMouse mouse_;
 };
