@@ -5,6 +5,7 @@
 #include "builds/builds.h"
 #include "common/command_line.h"
 #include "platform/files.h"
+#include "station-report/postgres/pg_source.h"
 #include "platform/version.h"
 #include "station-report/report.h"
 
@@ -137,6 +138,7 @@ bool parse(int argc, const char* const* argv, Options& o, std::string& error) {
 
 bool check_sources(const Options& o, std::string& error) {
     for (const std::string& file : o.files) {
+        if (is_server_url(file)) continue;  // the factory's server, not a file
         // A database is a regular file: a directory would be told as a disk I/O error, and a
         // named pipe would hold the report forever.
         std::string why;

@@ -14,6 +14,7 @@
 
 #include "common/command_line.h"
 #include "platform/headless/script.h"
+#include "station-report/postgres/pg_source.h"
 #include "station-report/sqlite/sqlite_source.h"
 
 namespace station_report {
@@ -457,12 +458,7 @@ bool figures(const std::vector<Source*>& sources, const Options& o, Figures& f, 
     for (const auto& [k, n] : reasons) f.reasons.push_back({visible(k.first), visible(k.second), n});
     std::stable_sort(f.reasons.begin(), f.reasons.end(), [](const Reason& a, const Reason& b) { return a.count > b.count; });
 
-    if (!f.hours.empty()) {
-        f.chart_unit = unit_for(f.hours.front().first, f.hours.back().first);
-        std::map<std::string, Count> bars;
-        for (const auto& [hour, c] : f.hours) add_counts(bars[chart_period(hour, f.chart_unit)], c);
-        f.chart.assign(bars.begin(), bars.end());
-    }
+    chart_of(f);
 
     // Each serial number met twice: its good writes, each cycle once, from every source.
     for (const auto& [model, serial] : again) {
@@ -477,6 +473,25 @@ bool figures(const std::vector<Source*>& sources, const Options& o, Figures& f, 
         if (d.cycles.size() > 1) f.duplicates.push_back(std::move(d));
     }
     return true;
+}
+
+void chart_of(Figures& f) {
+    f.chart.clear();
+    if (!f.hours.empty()) {
+        f.chart_unit = unit_for(f.hours.front().first, f.hours.back().first);
+        std::map<std::string, Count> bars;
+        for (const auto& [hour, c] : f.hours) add_counts(bars[chart_period(hour, f.chart_unit)], c);
+        f.chart.assign(bars.begin(), bars.end());
+    }
+}
+
+bool compute_figures(const std::vector<Source*>& sources, const Options& o, Figures& f, std::string& error) {
+    if (sources.size() == 1 && is_server_url(sources[0]->name())) {
+        if (!server_figures(*sources[0], query_of(o), o.per_day, f, error)) return false;
+        chart_of(f);
+        return true;
+    }
+    return figures(sources, o, f, error);
 }
 
 bool serial_cycles(const std::vector<Source*>& sources, const std::string& serial, SerialCycles& s, std::string& error) {
@@ -781,7 +796,7 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
                 continue;
             }
         }
-        std::unique_ptr<Source> s = open_sqlite_source(file, error);
+        std::unique_ptr<Source> s = is_server_url(file) ? open_postgres_source(file, error) : open_sqlite_source(file, error);
         if (!s) {
             std::fprintf(err, "station-report: %s\n", visible(error).c_str());
             return 1;
@@ -801,7 +816,7 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
         return 0;
     }
     Figures f;
-    if (!figures(sources, o, f, error)) {
+    if (!compute_figures(sources, o, f, error)) {
         std::fprintf(err, "station-report: %s\n", visible(error).c_str());
         return 1;
     }

@@ -87,6 +87,11 @@ struct Figures {
 // sources hold it; false with the reason in error.
 bool figures(const std::vector<Source*>& sources, const Options& o, Figures& f, std::string& error);
 
+// The figures as figures() makes them, a server's source's counted by the server itself.
+bool compute_figures(const std::vector<Source*>& sources, const Options& o, Figures& f, std::string& error);
+// The chart's bars of f.hours (figures() draws them itself).
+void chart_of(Figures& f);
+
 std::string table(const Figures& f, const Options& o);
 std::string csv(const Figures& f, const Options& o);
 std::string json(const Figures& f, const Options& o);
