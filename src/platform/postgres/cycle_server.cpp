@@ -58,7 +58,7 @@ const std::vector<std::vector<const char*>> kUpgrades = {
      " last_id BIGINT NOT NULL,"
      " last_cycle_id TEXT NOT NULL,"
      " shipped_at TIMESTAMPTZ NOT NULL DEFAULT now())"},
-    // 2: the report's summaries (summary.h's tables below), kept by the table's own triggers.
+    // 2: the report's summaries (kSummaryTables below), made once the station's columns are there.
     {},
 };
 
