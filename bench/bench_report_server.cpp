@@ -1,7 +1,9 @@
 // station-report on the factory's server: the whole report, and one day of it, over 10 000 000
 // cycles in the server's table (the schema station-sync makes, with its indexes; made here by
 // the server itself), by the built tool as a whole process. The server is the benchmark's own,
-// as the tests start one. STATION_BENCH_SHORT=1 makes the table 100 000 cycles.
+// as the tests start one; the table's triggers count the rows into the report's summaries as
+// they go in (the whole report reads those, a day the rows). STATION_BENCH_SHORT=1 makes the
+// table 100 000 cycles.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

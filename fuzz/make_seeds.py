@@ -218,6 +218,21 @@ def pqs_seeds():
     }
 
 
+# fuzz_station_files: byte 0 bit 0 a model file (bit 1: for stamper2), else a configuration file.
+def station_file_seeds():
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    with open(os.path.join(root, "examples", "models.toml"), "rb") as f:
+        models = f.read()
+    with open(os.path.join(root, "packaging", "station.conf"), "rb") as f:
+        conf = f.read()
+    return {
+        "models_1x": bytes([1]) + models,
+        "models_edid2": bytes([3]) + models,
+        "conf_template": bytes([0]) + conf,
+        "conf_keys": bytes([0]) + b'lpt = "/dev/parport0"\ncom1 = "none"\nrecord = "/var/lib/edid-station/s.db"\nstation = "L1"\n',
+    }
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_seeds.py DIR")
@@ -230,6 +245,7 @@ def main():
         "fuzz_mismatch": mismatch_seeds(),
         "fuzz_labels": label_seeds(),
         "fuzz_pqs_receive": pqs_seeds(),
+        "fuzz_station_files": station_file_seeds(),
     }
     for target, seeds in corpora.items():
         folder = os.path.join(sys.argv[1], target)

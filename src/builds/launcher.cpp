@@ -13,7 +13,10 @@
 
 #include "bench/bench.h"
 #include "bench/preload.h"
+#include "builds/bring_up.h"
 #include "builds/builds.h"
+#include "builds/config_file.h"
+#include "builds/model_file.h"
 #include "builds/launcher_options.h"
 #include "data/loaddata.h"
 #include "platform/headless/script.h"
@@ -48,6 +51,13 @@ const char kPlatformHelp[] =
     "  --bus PATH        write and verify through an I2C adapter of the PC instead of the\n"
     "                    interface board: a display connector (/sys/class/drm/cardN-CONNECTOR,\n"
     "                    its ddc link) or /dev/i2c-N; EEPROM-only models; with --sim: bus=i2c\n"
+    "  --config FILE     read this configuration file (default /etc/edid-station/station.conf,\n"
+    "                    then ~/.config/edid-station/station.conf); the command line wins over it\n"
+    "  --models FILE     add models to the built-in model table, or replace its entries\n"
+    "  --show-config     print each setting in force and where it came from, and end\n"
+    "  --list-models     print the model table in force and where each entry came from, and end\n"
+    "  --check           open each configured device (the bench's with --sim), say what was found\n"
+    "                    and how to mend what does not hold, and end (0: every check holds)\n"
     "  --any-adapter     with --bus /dev/i2c-N: take an adapter that is no display connector's\n"
     "                    DDC lines (the operator knows it is the monitor's bus)\n"
     "  --help, -h        this text\n"
@@ -170,6 +180,33 @@ int program_main(const Build& build, int argc, char** argv) {
                     build.name, build.options_help, kPlatformHelp, bench::settings_help(), kExitHelp);
         return 0;
     }
+    // The configuration file fills in what the command line did not give; the model file
+    // is read and checked before anything is opened.
+    Configuration config;
+    ModelFile models;
+    {
+        std::string error;
+        if (!apply_configuration(o, default_config_files(), config, error)) {
+            std::fprintf(stderr, "%s: configuration: %s\n", build.name, error.c_str());
+            return 1;
+        }
+        if (!o.models.empty() && !load_model_file(o.models, build.program == Program::Stamper2, models, error)) {
+            std::fprintf(stderr, "%s: model file: %s\n", build.name, error.c_str());
+            return 1;
+        }
+    }
+    if (o.show_config) {
+        std::string text = show_configuration(config);
+        if (!models.sha256.empty()) text += "model file sha256 " + models.sha256 + "\n";
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (o.list_models) {
+        const bool edid2 = build.program == Program::Stamper2;
+        std::fputs(list_models(models.table ? *models.table : builtin_model_table(edid2)).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (o.check) return bring_up_check(build, o, config, models, stdout);
     const std::vector<const char*>& args = o.station_args;
     const int nargs = static_cast<int>(args.size());
 
@@ -375,6 +412,8 @@ int program_main(const Build& build, int argc, char** argv) {
                 },
                                "the --sim=load= preload did not run its load (the program never took its F5)");
     }
+    if (models.table) install_model_table(*sp, models.table);
+    sp->models_sha256 = models.sha256;
     // The production record, opened once the station's own start-up checks have passed (the
     // video mode, the board), so a refused start creates no database: at its first look at
     // the keyboard, or at the first row should a cycle come first. One that cannot be opened

@@ -15,13 +15,13 @@ namespace {
 bool takes_one_value(const std::string& opt) {
     return opt == "--sim" || opt == "--lpt" || opt == "--com1" || opt == "--com2" || opt == "--ddc" ||
            opt == "--script" || opt == "--trace" || opt == "--bus" || opt == "--record" || opt == "--junit" ||
-           opt == "--station";
+           opt == "--station" || opt == "--config" || opt == "--models";
 }
 
 }  // namespace
 
 int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const char* prog, std::FILE* err) {
-    std::vector<std::string> given;
+    std::vector<std::string>& given = o.given;
     bool only_station_words = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -114,6 +114,16 @@ int parse_platform(int argc, const char* const* argv, PlatformOptions& o, const 
             if (!take(o.junit)) return -1;
         } else if (opt == "--bus") {
             if (!take(o.bus)) return -1;
+        } else if (opt == "--config") {
+            if (!take(o.config)) return -1;
+        } else if (opt == "--models") {
+            if (!take(o.models)) return -1;
+        } else if (opt == "--show-config" && !has_inline) {
+            o.show_config = true;
+        } else if (opt == "--list-models" && !has_inline) {
+            o.list_models = true;
+        } else if (opt == "--check" && !has_inline) {
+            o.check = true;
         } else if (opt == "--any-adapter" && !has_inline) {
             o.any_adapter = true;
         } else if (opt == "--help" && !has_inline) {

@@ -27,6 +27,10 @@ struct PlatformOptions {
     std::string station;                // --station: the station's name in the record ("" the host name)
     std::string junit;                  // with --script: the JUnit report of the script's checks
     std::string bus;  // --bus: the I2C adapter of the monitor's DDC lines (empty: the board)
+    std::string config;     // --config: the configuration file (empty: the default files)
+    std::string models;     // --models: the model file (empty: the built-in tables alone)
+    bool show_config = false, list_models = false, check = false;
+    std::vector<std::string> given;  // the value options the command line gave ("--lpt", ...)
     bool any_adapter = false;  // --any-adapter: a node that is no display connector's is taken
     bool help = false;     // --help or -h
     bool version = false;  // --version

@@ -1,9 +1,12 @@
 #pragma once
 // Program-wide variables owned by the data modules (part of the Station context).
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace station {
+
+struct ModelTable;  // data/model_lookup.h
 
 // A load whose answers are given ahead (the bench's start-up preload): the next load command
 // takes them instead of asking the operator, and then forgets them.
@@ -33,6 +36,8 @@ struct DataVars {
     // serial number: a cycle started without a label begins from them.
     int16_t lot_data[256] = {};
     int16_t lot_data2[256] = {};
+    // The model table the lookups walk; none: the build's built-in one (data/model_lookup.h).
+    std::shared_ptr<const ModelTable> model_table_in_force;
 };
 
 }  // namespace station

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "data/model_lookup.h"
 #include "data/model_table.h"
 #include "link/iic_com.h"
 #include "link/mcu.h"
@@ -41,15 +42,6 @@ const LookupRules& lookup_rules(const Station& s) {
 void set_buyer(Station& s, Buyer b) { s.WhatModel = buyer_index(s.build.program, b); }
 bool is_buyer(const Station& s, Buyer b) { return buyer_of(s.build.program, s.WhatModel) == b; }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
-}
-
-int hex_pair(const char* p) { return hex_digit(p[0]) * 16 + hex_digit(p[1]); }
-
 size_t record_count() { return std::strlen(ModelInfo) / kModelRecordLength; }
 
 int manufacturer_id(const Station& s) { return ((s.data[8] & 0xFF) << 8) | (s.data[9] & 0xFF); }
@@ -69,15 +61,18 @@ bool is_zel_id(int id) {
     return find_buyer(id, b) && b == Buyer::ZEL;
 }
 
-// The first matching record's storage flags and block addresses.
+// The first matching record's storage flags and block addresses: the built-in positions up
+// to ModelCount, then the entries added after them.
 void apply_model_record(Station& s) {
-    const size_t records = record_count();
-    for (size_t i = 0; i < records && static_cast<long>(i) <= s.ModelCount; ++i) {
-        const char* r = ModelInfo + i * kModelRecordLength;
-        if (hex_pair(r) != (s.data[8] & 0xFF) || hex_pair(r + 2) != (s.data[9] & 0xFF) ||
-            hex_pair(r + 4) != (s.data[10] & 0xFF) || hex_pair(r + 6) != (s.data[11] & 0xFF))
+    const ModelTable& table = model_table(s);
+    for (size_t i = 0; i < table.entries.size(); ++i) {
+        if (i < table.builtin_count && static_cast<long>(i) > s.ModelCount) continue;
+        ModelFields f;
+        if (!read_model_record(table.entries[i].record, false, f)) continue;
+        if (f.id[0] != (s.data[8] & 0xFF) || f.id[1] != (s.data[9] & 0xFF) || f.code[0] != (s.data[10] & 0xFF) ||
+            f.code[1] != (s.data[11] & 0xFF))
             continue;
-        const int start = hex_pair(r + 8);
+        const int start = f.mcu[0];
         if (s.iVeltrinus_Option == 0xFF) {
             // The data file asks for the MCU alone, whatever the model normally does.
             s.EepromSave_FG = 0xAF;
@@ -86,8 +81,8 @@ void apply_model_record(Station& s) {
             for (int k = 0; k < 16; ++k) s.Startaddr[k] = first + 8 * k;
         } else {
             for (int k = 0; k < 16; ++k) s.Startaddr[k] = start + 8 * k;
-            s.EepromSave_FG = hex_pair(r + 10);
-            s.McuSave_FG = hex_pair(r + 12);
+            s.EepromSave_FG = f.eeprom_flag;
+            s.McuSave_FG = f.mcu_flag;
         }
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "data/model_lookup.h"
 #include "data/model_table2.h"
 #include "data/param2.h"
 #include "station/video.h"
@@ -12,19 +13,11 @@ namespace station {
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
-}
-int hex_pair(const char* p) { return hex_digit(p[0]) * 16 + hex_digit(p[1]); }
-
-// Records in use: index 0 to ModelCount - 'a'.
-size_t records_in_use(const Station& s) {
+// Built-in records in use: index 0 to ModelCount - 'a' (the entries added after them always are).
+size_t builtin_in_use(const Station& s, size_t builtin) {
     const long n = static_cast<long>(s.ModelCount) - 'a' + 1;
     if (n <= 0) return 0;
-    return static_cast<size_t>(n) < kModelInfo2Count ? static_cast<size_t>(n) : kModelInfo2Count;
+    return static_cast<size_t>(n) < builtin ? static_cast<size_t>(n) : builtin;
 }
 
 void refuse_key(Station& s) { bioskey_read(s); }
@@ -40,14 +33,18 @@ int R_Model_Info_edid2(Station& s) {
     // A model the table does not know is kept in neither store: the station cannot serve it.
     s.EepromSave_FG = 0xAF;
     s.McuSave_FG = 0xAF;
-    for (size_t i = 0; i < records_in_use(s); ++i) {
-        const char* r = ModelInfo2[i];
-        bool same = true;
-        for (int k = 0; k < 4 && same; ++k) same = hex_pair(r + 2 * k) == (s.data[1 + k] & 0xFF);
-        if (!same) continue;
-        for (int k = 0; k < 16; ++k) s.Startaddr[k] = hex_pair(r + 8 + 2 * k);
-        s.EepromSave_FG = hex_pair(r + 40);
-        s.McuSave_FG = hex_pair(r + 42);
+    const ModelTable& table = model_table(s);
+    const size_t builtin_used = builtin_in_use(s, table.builtin_count);
+    for (size_t i = 0; i < table.entries.size(); ++i) {
+        if (i < table.builtin_count && i >= builtin_used) continue;
+        ModelFields f;
+        if (!read_model_record(table.entries[i].record, true, f)) continue;
+        if (f.id[0] != (s.data[1] & 0xFF) || f.id[1] != (s.data[2] & 0xFF) || f.code[0] != (s.data[3] & 0xFF) ||
+            f.code[1] != (s.data[4] & 0xFF))
+            continue;
+        for (int k = 0; k < 16; ++k) s.Startaddr[k] = f.mcu[k];
+        s.EepromSave_FG = f.eeprom_flag;
+        s.McuSave_FG = f.mcu_flag;
         break;
     }
     const int id = ((s.data[1] & 0xFF) << 8) | (s.data[2] & 0xFF);

@@ -81,7 +81,7 @@ TEST(Terminal, SmallTerminalsAreToldTheSizeFoundAndTheSizeNeeded) {
         SCOPED_TRACE(size);
         const std::string err = stderr_file("small");
         std::remove(err.c_str());
-        TmuxSession t(stamper() + " --sim W 2>" + err, c.cols, c.rows);
+        TmuxSession t(stamper() + " --record off --sim W 2>" + err, c.cols, c.rows);
         ASSERT_TRUE(t.wait_for("rc=")) << t.screen();
         const std::string screen = t.screen();
         EXPECT_NE(screen.find("Video must be in 80 colum text mode."), std::string::npos) << screen;
@@ -108,7 +108,7 @@ TEST(Terminal, TerminalsWithoutCursorAddressingOrFunctionKeysAreRefusedBeforeThe
         SCOPED_TRACE(c.term);
         const std::string err = stderr_file("caps");
         std::remove(err.c_str());
-        TmuxSession t(stamper() + " --sim W 2>" + err, 80, 25, c.term);
+        TmuxSession t(stamper() + " --record off --sim W 2>" + err, 80, 25, c.term);
         ASSERT_TRUE(t.wait_for("rc=", 10000)) << t.screen();
         const std::string screen = t.screen();
         EXPECT_NE(screen.find("rc=1"), std::string::npos) << screen;

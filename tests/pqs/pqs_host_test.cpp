@@ -17,6 +17,7 @@
 #include "jig_station.h"
 #include "pqs/pqs.h"
 #include "pqs/serial.h"
+#include "pqs_host_process.h"
 #include "pty.h"
 #include "serial_no/buyer_table.h"
 #include "support/test_machine.h"
@@ -25,77 +26,8 @@ namespace {
 
 using station_test::Pty;
 using station_test::RecordingModem;
-
-// pqs-host in its own process, told what to do on its standard input.
-class PqsHostProcess {
-public:
-    explicit PqsHostProcess(const std::string& line) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            dup2(out[1], 2);
-            close(in[1]);
-            close(out[0]);
-            const std::string prog = testing_support::program_path("pqs-host");
-            execl(prog.c_str(), prog.c_str(), "--line", line.c_str(), "--script", "-", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
-        fcntl(from_, F_SETFL, fcntl(from_, F_GETFL) | O_NONBLOCK);
-    }
-    ~PqsHostProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        close(to_);
-        close(from_);
-    }
-    bool ok() const { return pid_ > 0; }
-    void say(const std::string& line) { (void)!write(to_, (line + "\n").c_str(), line.size() + 1); }
-    // Waits until the output shows text (after the first from characters).
-    bool wait_for(const std::string& text, int timeout_ms = 5000, size_t from = 0) {
-        for (int waited = 0; waited <= timeout_ms; waited += 10) {
-            collect();
-            if (out_.find(text, from) != std::string::npos) return true;
-            usleep(10000);
-        }
-        return false;
-    }
-    const std::string& output() {
-        collect();
-        return out_;
-    }
-    // The decoded frames in the order received: the texts of the valid ones, "bad" for others.
-    std::vector<std::string> texts() {
-        std::vector<std::string> t;
-        const std::string& o = output();
-        for (size_t at = 0; (at = o.find("  station ", at)) != std::string::npos; ++at) {
-            size_t q1 = o.find('"', at), q2 = o.find('"', q1 + 1);
-            size_t eol = o.find('\n', q2);
-            const bool ok = o.substr(q2, eol - q2).find(" ok") != std::string::npos;
-            t.push_back(ok ? o.substr(q1 + 1, q2 - q1 - 1) : "bad");
-        }
-        return t;
-    }
-
-private:
-    void collect() {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(from_, buf, sizeof buf)) > 0) out_.append(buf, size_t(n));
-    }
-    pid_t pid_ = -1;
-    int to_ = -1, from_ = -1;
-    std::string out_;
-};
+using station_test::PqsHostProcess;
+using station_test::Relay;
 
 std::tm march_3_1998() {
     std::tm t{};
@@ -167,38 +99,6 @@ TEST(PqsHostOverAPty, FramesModemLinesAndASilentHost) {
     for (const auto& e : modem) bits.push_back(e.bits);
     EXPECT_EQ(bits, (std::vector<uint8_t>{0, 1, 3, 1, 3, 1, 3, 1, 3, 1}));
 }
-
-// A relay between two pty masters: a null-modem cable between two programs' serial lines.
-class Relay {
-public:
-    Relay(int a, int b) : a_(a), b_(b) {
-        // What a side cannot take now is lost, as on a cable whose far end is not listening.
-        for (int fd : {a, b}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        t_ = std::thread([this] { run(); });
-    }
-    ~Relay() {
-        stop_ = true;
-        t_.join();
-    }
-
-private:
-    void run() {
-        char buf[512];
-        while (!stop_) {
-            pollfd p[2] = {{a_, POLLIN, 0}, {b_, POLLIN, 0}};
-            if (poll(p, 2, 20) <= 0) continue;
-            for (int i = 0; i < 2; ++i) {
-                if (!(p[i].revents & POLLIN)) continue;
-                ssize_t n = read(p[i].fd, buf, sizeof buf);
-                if (n > 0) (void)!write(p[1 - i].fd, buf, size_t(n));
-            }
-            if ((p[0].revents | p[1].revents) & (POLLHUP | POLLERR)) usleep(5000);
-        }
-    }
-    int a_, b_;
-    std::atomic<bool> stop_{false};
-    std::thread t_;
-};
 
 // stamper on the bench for the board, the monitor (dir/monitor.bin) and the jig, its PQS line a
 // pty to pqs-host (PO range 0000H00000 to 0000H99999), run by dir/station.txt in the given mode

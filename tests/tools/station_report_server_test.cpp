@@ -31,14 +31,27 @@ struct Line {
         b.add_at("2027-01-05 16:07:00", "OK", "QJX 1540", "KR9999998");
         pgpass = d.file("pgpass", "127.0.0.1:" + std::to_string(pg.port()) + ":factory:station:" + pg.password() + "\n");
         ::chmod(pgpass.c_str(), 0600);
-        for (const StationRecord* r : {&a, &b}) {
-            std::string out;
-            EXPECT_EQ(testing_support::run_command(testing_support::program_path("station-sync") + " --once --password-file " +
-                                                       pg.password_file() + " " + r->path() + " '" + pg.conninfo() + "' 2>&1",
-                                                   out),
-                      0)
-                << out;
-        }
+        for (const StationRecord* r : {&a, &b}) sync(pg, r->path());
+        // Rows completed after the sync shipped them: a good write's later facts (nothing the
+        // figures count), and a failed test that the station then records as cancelled (the
+        // monitor's first test is its good one after it; a failure less).
+        a.exec("UPDATE cycles SET utc_end = '2027-01-05 16:00:30', pqs_delivered = 0, message = 'completed'"
+               " WHERE local_start = '2027-01-05 16:00:00'");
+        b.exec("UPDATE cycles SET verdict = 'cancelled', step = '', message = 'completed later', utc_end = '2027-01-05 16:06:30'"
+               " WHERE local_start = '2027-01-05 16:06:00'");
+        sync(pg, a.path());
+        sync(pg, b.path());
+        // The same rows offered again, from a copy of a station's file.
+        a.exec("VACUUM INTO '" + d.file("line1-a-copy.db") + "'");
+        sync(pg, d.file("line1-a-copy.db"));
+    }
+    static void sync(const PgServer& pg, const std::string& record) {
+        std::string out;
+        EXPECT_EQ(testing_support::run_command(testing_support::program_path("station-sync") + " --once --password-file " +
+                                                   pg.password_file() + " " + record + " '" + pg.conninfo() + "' 2>&1",
+                                               out),
+                  0)
+            << out;
     }
     // The report's output for args, run as the program.
     std::string report(const std::string& args, int& status) const {
@@ -89,6 +102,58 @@ TEST(StationReportOnServer, SameReportAsTheStationsFilesInEachFormAndFilter) {
     const std::string json = line.report("--json '" + pg.url() + "'", s);
     EXPECT_NE(json.find("\"serial\": \"KR9999999\""), std::string::npos) << json;
     EXPECT_NE(json.find("EEPROM write-protected"), std::string::npos) << json;
+}
+
+TEST(StationReportOnServer, SummariesMadeByTheUpgradeCountTheRowsAlreadyThere) {
+    PgServer pg;
+    PG_SERVER_OR_SKIP(pg);
+    Line line(pg);
+    // The server as the schema's first version left it: the cycles without their summaries.
+    pg.query("DROP TRIGGER cycles_added ON factory.cycles; DROP TRIGGER cycles_changed ON factory.cycles;"
+             " DROP TRIGGER cycles_removed ON factory.cycles; DROP TRIGGER cycles_emptied ON factory.cycles;"
+             " DROP FUNCTION factory.cycles_added(), factory.cycles_changed(), factory.cycles_removed(), factory.cycles_emptied();"
+             " DROP TABLE factory.hour_counts, factory.monitor_first, factory.model_first, factory.reason_counts,"
+             " factory.serial_writes; DROP INDEX factory.cycles_monitor; UPDATE factory.schema_version SET version = 1");
+    Line::sync(pg, line.a.path());
+    EXPECT_EQ(pg.scalar("SELECT version FROM factory.schema_version"), "2");
+    int s1 = 0, s2 = 0;
+    const std::string from_files = line.report("--json " + line.a.path() + " " + line.b.path(), s1);
+    const std::string from_server = line.report("--json '" + pg.url() + "'", s2);
+    ASSERT_EQ(s2, 0) << from_server;
+    EXPECT_EQ(as_from(from_server, line, pg.url()), as_from(from_files, line, pg.url()));
+    // And they follow the rows from then on: a cycle more at the other station.
+    line.b.add_at("2027-01-05 17:00:00", "NG", "QJX 1540", "KR9999999", "EEPROM fault");
+    Line::sync(pg, line.b.path());
+    EXPECT_EQ(as_from(line.report("--json '" + pg.url() + "'", s2), line, pg.url()),
+              as_from(line.report("--json " + line.a.path() + " " + line.b.path(), s1), line, pg.url()));
+}
+
+TEST(StationReportOnServer, SummariesFollowCyclesRemovedOnTheServer) {
+    PgServer pg;
+    PG_SERVER_OR_SKIP(pg);
+    Line line(pg);
+    // A later test of the monitor written twice, and a model's third cycle of another buyer.
+    line.b.add_at("2027-01-05 18:00:00", "NG", "QJX 1540", "KR9999999", "EEPROM fault");
+    line.b.exec("UPDATE cycles SET buyer = 'Buyer B', utc_end = '2027-01-05 16:06:40' WHERE local_start = '2027-01-05 16:06:00'");
+    Line::sync(pg, line.b.path());
+    // The factory prunes cycles: the model's first two (so its first is of the other buyer),
+    // both good writes of that monitor (so its first test is the failed one, hours later), and
+    // monitors' every test. The files without them report the same.
+    const std::string which = " WHERE local_start IN ('2027-01-05 06:00:00', '2027-01-05 06:00:03', '2027-01-05 16:00:00',"
+                              " '2027-01-05 16:05:00')";
+    pg.query("DELETE FROM factory.cycles" + which);
+    line.a.exec("DELETE FROM cycles" + which);
+    line.b.exec("DELETE FROM cycles" + which);
+    int s1 = 0, s2 = 0;
+    const std::string from_files = line.report("--json " + line.a.path() + " " + line.b.path(), s1);
+    const std::string from_server = line.report("--json '" + pg.url() + "'", s2);
+    ASSERT_EQ(s2, 0) << from_server;
+    EXPECT_EQ(as_from(from_server, line, pg.url()), as_from(from_files, line, pg.url()));
+    EXPECT_NE(from_server.find("\"buyer\": \"Buyer B\""), std::string::npos) << from_server;
+    EXPECT_NE(from_server.find("{\"period\": \"2027-01-05 18\", \"ok\": 0, \"ng\": 1, \"refused\": 0, \"cancelled\": 0,"
+                               " \"monitors\": 1, \"first_pass\": 0}"),
+              std::string::npos)
+        << from_server;
 }
 
 TEST(StationReportOnServer, LiveFiguresFromTheServer) {

@@ -92,7 +92,7 @@ TEST(StationSync, ShipsEveryCycleOnceWithEveryColumnAndItsSchema) {
               "bigint");
     EXPECT_EQ(pg.scalar("SELECT sum(retries) FROM factory.cycles"), std::to_string((0 + 1 + 2) * 12 + 0));
     // The schema's version, and the indexes of the report's questions.
-    EXPECT_EQ(pg.scalar("SELECT version FROM factory.schema_version"), "1");
+    EXPECT_EQ(pg.scalar("SELECT version FROM factory.schema_version"), "2");
     EXPECT_EQ(pg.scalar("SELECT count(*) FROM pg_indexes WHERE schemaname = 'factory' AND indexname IN "
                         "('cycles_utc_start', 'cycles_local_start', 'cycles_model', 'cycles_station', 'cycles_serial')"),
               "5");

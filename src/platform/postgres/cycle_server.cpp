@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <set>
@@ -57,7 +58,165 @@ const std::vector<std::vector<const char*>> kUpgrades = {
      " last_id BIGINT NOT NULL,"
      " last_cycle_id TEXT NOT NULL,"
      " shipped_at TIMESTAMPTZ NOT NULL DEFAULT now())"},
+    // 2: the report's summaries (kSummaryTables below), made once the station's columns are there.
+    {},
 };
+
+// The report's summaries of factory.cycles, so that the report of the whole table reads a few
+// thousand rows and not every cycle: per model and hour the cycles of each verdict and the
+// monitors first tested then (and how many passed that first test); per monitor (model and
+// first label) its first test, by UTC start and then arrival; per model its first cycle's
+// buyer; per failure step and message its count; per model and serial number its good writes.
+// Triggers on the table keep them in the transaction that changes its rows (whoever writes
+// them: station-sync's upsert, or the factory's IT pruning old cycles), one transaction at a
+// time, so that two stations' monitors never race each other; a row updated (the station
+// completes it after its first commit) takes back what its old state counted.
+const char* const kSummaryTables[] = {
+    "CREATE TABLE factory.hour_counts (model TEXT NOT NULL, hour TEXT NOT NULL, ok BIGINT NOT NULL DEFAULT 0,"
+    " ng BIGINT NOT NULL DEFAULT 0, refused BIGINT NOT NULL DEFAULT 0, cancelled BIGINT NOT NULL DEFAULT 0,"
+    " monitors BIGINT NOT NULL DEFAULT 0, first_pass BIGINT NOT NULL DEFAULT 0, PRIMARY KEY (model, hour))",
+    "CREATE TABLE factory.monitor_first (model TEXT NOT NULL, label TEXT NOT NULL, utc_start TEXT, id BIGINT NOT NULL,"
+    " hour TEXT NOT NULL, verdict TEXT NOT NULL, PRIMARY KEY (model, label))",
+    "CREATE INDEX monitor_first_id ON factory.monitor_first (id)",
+    "CREATE TABLE factory.model_first (model TEXT PRIMARY KEY, buyer TEXT NOT NULL, utc_start TEXT, id BIGINT NOT NULL)",
+    "CREATE INDEX model_first_id ON factory.model_first (id)",
+    "CREATE TABLE factory.reason_counts (step TEXT NOT NULL, message TEXT NOT NULL, count BIGINT NOT NULL,"
+    " PRIMARY KEY (step, message))",
+    "CREATE TABLE factory.serial_writes (model TEXT NOT NULL, serial_text TEXT NOT NULL, writes BIGINT NOT NULL,"
+    " PRIMARY KEY (model, serial_text))",
+    // The report asks only for the serial numbers written more than once.
+    "CREATE INDEX serial_writes_again ON factory.serial_writes (model, serial_text) WHERE writes > 1",
+};
+
+// A set of cycles (@R) counted into the summaries with sign @S (1 or -1): the verdicts, the
+// monitors without a label (each a monitor of its own), the failures, the good writes.
+const char* const kCountInto[] = {
+    "INSERT INTO factory.hour_counts AS h (model, hour, ok, ng, refused, cancelled, monitors, first_pass)"
+    " SELECT coalesce(model, ''), coalesce(substr(local_start, 1, 13), ''),"
+    " @S * count(*) FILTER (WHERE verdict = 'OK'), @S * count(*) FILTER (WHERE verdict = 'NG'),"
+    " @S * count(*) FILTER (WHERE verdict = 'refused'),"
+    " @S * count(*) FILTER (WHERE verdict IS NULL OR verdict NOT IN ('OK', 'NG', 'refused')),"
+    " @S * count(*) FILTER (WHERE verdict IN ('OK', 'NG') AND split_part(coalesce(labels, ''), E'\\n', 1) = ''),"
+    " @S * count(*) FILTER (WHERE verdict = 'OK' AND split_part(coalesce(labels, ''), E'\\n', 1) = '')"
+    " FROM @R GROUP BY 1, 2 ORDER BY 1, 2"
+    " ON CONFLICT (model, hour) DO UPDATE SET ok = h.ok + EXCLUDED.ok, ng = h.ng + EXCLUDED.ng,"
+    " refused = h.refused + EXCLUDED.refused, cancelled = h.cancelled + EXCLUDED.cancelled,"
+    " monitors = h.monitors + EXCLUDED.monitors, first_pass = h.first_pass + EXCLUDED.first_pass",
+    "INSERT INTO factory.reason_counts AS x (step, message, count)"
+    " SELECT coalesce(step, ''), coalesce(message, ''), @S * count(*) FROM @R WHERE verdict IN ('NG', 'refused')"
+    " GROUP BY 1, 2 ORDER BY 1, 2 ON CONFLICT (step, message) DO UPDATE SET count = x.count + EXCLUDED.count",
+    "INSERT INTO factory.serial_writes AS w (model, serial_text, writes)"
+    " SELECT coalesce(model, ''), serial_text, @S * count(*) FROM @R"
+    " WHERE verdict = 'OK' AND mode = 'write' AND serial_text <> '' GROUP BY 1, 2 ORDER BY 1, 2"
+    " ON CONFLICT (model, serial_text) DO UPDATE SET writes = w.writes + EXCLUDED.writes",
+};
+
+// New cycles (@R) against the first tests and first cycles known: an earlier one takes the
+// place, and the monitor's count moves from the hour of the test it replaces to its own.
+const char* const kFirstsOf[] = {
+    "WITH cand AS (SELECT DISTINCT ON (model, label) model, label, utc_start, id, hour, verdict FROM"
+    " (SELECT coalesce(model, '') AS model, split_part(coalesce(labels, ''), E'\\n', 1) AS label, utc_start, id,"
+    " coalesce(substr(local_start, 1, 13), '') AS hour, verdict FROM @R WHERE verdict IN ('OK', 'NG')) t"
+    " WHERE label <> '' ORDER BY model, label, utc_start, id),"
+    " cur AS (SELECT m.* FROM factory.monitor_first m JOIN cand c ON m.model = c.model AND m.label = c.label),"
+    " win AS (SELECT c.* FROM cand c LEFT JOIN cur m ON m.model = c.model AND m.label = c.label"
+    " WHERE m.model IS NULL OR ROW(c.utc_start, c.id) < ROW(m.utc_start, m.id)),"
+    " lost AS (SELECT m.* FROM cur m JOIN win c ON m.model = c.model AND m.label = c.label),"
+    " put AS (INSERT INTO factory.monitor_first AS f (model, label, utc_start, id, hour, verdict)"
+    " SELECT model, label, utc_start, id, hour, verdict FROM win ORDER BY model, label"
+    " ON CONFLICT (model, label) DO UPDATE SET utc_start = EXCLUDED.utc_start, id = EXCLUDED.id, hour = EXCLUDED.hour,"
+    " verdict = EXCLUDED.verdict),"
+    " d AS (SELECT model, hour, sum(n) AS n, sum(p) AS p FROM (SELECT model, hour, 1 AS n, (verdict = 'OK')::int AS p FROM win"
+    " UNION ALL SELECT model, hour, -1, -(verdict = 'OK')::int FROM lost) x GROUP BY 1, 2)"
+    " INSERT INTO factory.hour_counts AS h (model, hour, monitors, first_pass) SELECT model, hour, n, p FROM d ORDER BY 1, 2"
+    " ON CONFLICT (model, hour) DO UPDATE SET monitors = h.monitors + EXCLUDED.monitors,"
+    " first_pass = h.first_pass + EXCLUDED.first_pass",
+    "INSERT INTO factory.model_first AS f (model, buyer, utc_start, id)"
+    " SELECT DISTINCT ON (coalesce(model, '')) coalesce(model, ''), coalesce(buyer, ''), utc_start, id FROM @R"
+    " ORDER BY coalesce(model, ''), utc_start, id"
+    " ON CONFLICT (model) DO UPDATE SET buyer = EXCLUDED.buyer, utc_start = EXCLUDED.utc_start, id = EXCLUDED.id"
+    " WHERE ROW(EXCLUDED.utc_start, EXCLUDED.id) < ROW(f.utc_start, f.id)",
+};
+
+// Changed or removed cycles (old_rows, new_rows after the change): a first test or first cycle
+// whose row left or changed what it decides is found again in the table (by the monitor's
+// index; a model's first cycle, rarely lost, by a scan of the model's cycles).
+const char kRefind[] =
+    " FOR k IN SELECT f.model, f.label, f.hour, f.verdict FROM factory.monitor_first f JOIN old_rows o ON o.id = f.id"
+    " LEFT JOIN @N n ON n.id = o.id WHERE n.id IS NULL OR coalesce(n.model, '') <> f.model"
+    " OR split_part(coalesce(n.labels, ''), E'\\n', 1) <> f.label OR n.utc_start IS DISTINCT FROM f.utc_start"
+    " OR n.verdict IS DISTINCT FROM f.verdict OR coalesce(substr(n.local_start, 1, 13), '') <> f.hour LOOP"
+    "  UPDATE factory.hour_counts SET monitors = monitors - 1, first_pass = first_pass - (k.verdict = 'OK')::int"
+    "   WHERE model = k.model AND hour = k.hour;"
+    "  DELETE FROM factory.monitor_first WHERE model = k.model AND label = k.label;"
+    "  INSERT INTO factory.monitor_first (model, label, utc_start, id, hour, verdict)"
+    "   SELECT k.model, k.label, utc_start, id, coalesce(substr(local_start, 1, 13), ''), verdict FROM factory.cycles"
+    "   WHERE coalesce(model, '') = k.model AND split_part(coalesce(labels, ''), E'\\n', 1) = k.label"
+    "   AND verdict IN ('OK', 'NG') ORDER BY utc_start, id LIMIT 1 RETURNING hour, verdict INTO at_hour, at_verdict;"
+    "  IF FOUND THEN"
+    "   INSERT INTO factory.hour_counts AS c (model, hour, monitors, first_pass) VALUES (k.model, at_hour, 1, (at_verdict = 'OK')::int)"
+    "    ON CONFLICT (model, hour) DO UPDATE SET monitors = c.monitors + 1, first_pass = c.first_pass + EXCLUDED.first_pass;"
+    "  END IF;"
+    " END LOOP;"
+    " FOR k IN SELECT f.model FROM factory.model_first f JOIN old_rows o ON o.id = f.id LEFT JOIN @N n ON n.id = o.id"
+    " WHERE n.id IS NULL OR coalesce(n.model, '') <> f.model OR n.utc_start IS DISTINCT FROM f.utc_start LOOP"
+    "  DELETE FROM factory.model_first WHERE model = k.model;"
+    "  INSERT INTO factory.model_first (model, buyer, utc_start, id) SELECT k.model, coalesce(buyer, ''), utc_start, id"
+    "   FROM factory.cycles WHERE coalesce(model, '') = k.model ORDER BY utc_start, id LIMIT 1;"
+    " END LOOP;"
+    " UPDATE factory.model_first f SET buyer = coalesce(n.buyer, '') FROM @N n WHERE n.id = f.id;";
+
+std::string replaced(std::string text, const std::string& what, const std::string& by) {
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += by.size()) text.replace(at, what.size(), by);
+    return text;
+}
+
+// The statements that count rows into the summaries (the new cycles of a statement, or every
+// cycle when the summaries are made for a table that has rows).
+std::vector<std::string> count_in(const std::string& rows) {
+    std::vector<std::string> out;
+    for (const char* sql : kCountInto) out.push_back(replaced(replaced(sql, "@R", rows), "@S", "1"));
+    for (const char* sql : kFirstsOf) out.push_back(replaced(sql, "@R", rows));
+    return out;
+}
+
+const char kSummaryLock[] = "PERFORM pg_advisory_xact_lock(hashtext('factory.summaries'));";
+
+// The triggers' functions and the triggers themselves.
+std::vector<std::string> summary_triggers() {
+    std::string added = "CREATE FUNCTION factory.cycles_added() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN ";
+    added += kSummaryLock;
+    for (const std::string& sql : count_in("new_rows")) added += " " + sql + ";";
+    added += " RETURN NULL; END $body$";
+    auto changed = [](const std::string& name, bool now) {
+        std::string f = "CREATE FUNCTION factory." + name +
+                        "() RETURNS trigger LANGUAGE plpgsql AS $body$ DECLARE k record; at_hour text; at_verdict text; BEGIN ";
+        f += kSummaryLock;
+        for (const char* sql : kCountInto) f += " " + replaced(replaced(sql, "@R", "old_rows"), "@S", "-1") + ";";
+        // Removed rows (no new_rows) only take back what they counted.
+        const std::string after = now ? "new_rows" : "(SELECT * FROM factory.cycles LIMIT 0)";
+        if (now)
+            for (const char* sql : kCountInto) f += " " + replaced(replaced(sql, "@R", after), "@S", "1") + ";";
+        f += replaced(kRefind, "@N", after);
+        if (now)
+            for (const char* sql : kFirstsOf) f += " " + replaced(sql, "@R", after) + ";";
+        return f + " RETURN NULL; END $body$";
+    };
+    return {added,
+            changed("cycles_changed", true),
+            changed("cycles_removed", false),
+            "CREATE FUNCTION factory.cycles_emptied() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
+            "TRUNCATE factory.hour_counts, factory.monitor_first, factory.model_first, factory.reason_counts,"
+            " factory.serial_writes; RETURN NULL; END $body$",
+            "CREATE TRIGGER cycles_added AFTER INSERT ON factory.cycles REFERENCING NEW TABLE AS new_rows"
+            " FOR EACH STATEMENT EXECUTE FUNCTION factory.cycles_added()",
+            "CREATE TRIGGER cycles_changed AFTER UPDATE ON factory.cycles REFERENCING OLD TABLE AS old_rows"
+            " NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION factory.cycles_changed()",
+            "CREATE TRIGGER cycles_removed AFTER DELETE ON factory.cycles REFERENCING OLD TABLE AS old_rows"
+            " FOR EACH STATEMENT EXECUTE FUNCTION factory.cycles_removed()",
+            "CREATE TRIGGER cycles_emptied AFTER TRUNCATE ON factory.cycles FOR EACH STATEMENT"
+            " EXECUTE FUNCTION factory.cycles_emptied()"};
+}
 
 }  // namespace
 
@@ -242,6 +401,7 @@ bool CycleServer::prepare(const std::vector<FeedColumn>& columns, std::string& e
         return fail("the server's schema is of version " + std::to_string(version) + ", newer than this program's (" +
                     std::to_string(kServerSchemaVersion) + ")");
     const bool fresh = version == 0;
+    const int before = version;
     for (; version < kServerSchemaVersion; ++version)
         for (const char* sql : kUpgrades[version])
             if (!c.run(sql, error)) return fail(error);
@@ -271,6 +431,29 @@ bool CycleServer::prepare(const std::vector<FeedColumn>& columns, std::string& e
         }
         if (all && !c.run(std::string("CREATE INDEX IF NOT EXISTS ") + ix.name + " ON factory.cycles (" + cols + ")", error))
             return fail(error);
+    }
+    if (before < 2) {
+        // The summaries need the station's columns: made after them, and filled from the rows
+        // the table has already (none when it is new).
+        for (const char* col : {"model", "labels", "verdict", "local_start", "utc_start", "buyer", "mode", "serial_text",
+                                "step", "message"})
+            if (!have.count(col)) return fail(std::string("the record has no column ") + col + ", which the report counts by");
+        std::vector<std::string> make(std::begin(kSummaryTables), std::end(kSummaryTables));
+        // A monitor's cycles, for finding its first test again when that cycle changes.
+        make.push_back("CREATE INDEX IF NOT EXISTS cycles_monitor ON factory.cycles"
+                       " (coalesce(model, ''), split_part(coalesce(labels, ''), E'\\n', 1))");
+        for (const std::string& sql : summary_triggers()) make.push_back(sql);
+        make.push_back("LOCK TABLE factory.cycles IN SHARE MODE");
+        for (const std::string& sql : count_in("factory.cycles")) make.push_back(sql);
+        // Counting a large table in takes longer than an answer is waited for otherwise.
+        const int timeout_ms = c.timeout_ms;
+        c.timeout_ms = std::max(timeout_ms, 3600 * 1000);
+        for (const std::string& sql : make)
+            if (!c.run(sql, error)) {
+                c.timeout_ms = timeout_ms;
+                return fail(error);
+            }
+        c.timeout_ms = timeout_ms;
     }
     if (!c.run("COMMIT", error)) return fail(error);
     columns_.clear();

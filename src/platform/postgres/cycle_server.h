@@ -14,7 +14,7 @@
 namespace platform {
 
 // The schema's version on the server (factory.schema_version).
-constexpr int kServerSchemaVersion = 1;
+constexpr int kServerSchemaVersion = 2;
 
 // The connection string (key=value words or a postgresql:// URL) is one libpq reads and holds
 // no password (a command line is seen by every user of the machine); false with the reason.

@@ -138,7 +138,8 @@ private:
 class PgSource final : public Source {
 public:
     PGconn* connection() const { return c_; }
-    PgSource(std::string url, PGconn* c) : url_(std::move(url)), c_(c) {}
+    PgSource(std::string url, PGconn* c, int version) : url_(std::move(url)), c_(c), version_(version) {}
+    int version() const { return version_; }
     ~PgSource() override { PQfinish(c_); }
     const std::string& name() const override { return url_; }
     std::unique_ptr<Cursor> cycles(const Query& q) override { return std::make_unique<PgCursor>(c_, q, ++cursors_); }
@@ -183,8 +184,98 @@ public:
 private:
     std::string url_;
     PGconn* c_;
+    int version_ = 0;
     int cursors_ = 0;
 };
+
+// The serial numbers written twice, as (model, serial number, "start\x1fstation\x1e...").
+void add_duplicates(Source& s, const Result& twice, Figures& f) {
+    std::map<std::pair<std::string, std::string>, std::string> dups;
+    for (int i = 0; i < PQntuples(twice.r); ++i) dups[{PQgetvalue(twice.r, i, 0), PQgetvalue(twice.r, i, 1)}] = PQgetvalue(twice.r, i, 2);
+    for (const auto& [k, list] : dups) {
+        Duplicate d;
+        d.serial = visible(k.second);
+        d.model = visible(screen_model(k.first));
+        size_t at = 0;
+        while (at <= list.size()) {
+            const size_t end = std::min(list.find('\x1e', at), list.size());
+            const std::string one = list.substr(at, end - at);
+            const size_t sep = one.find('\x1f');
+            d.cycles.push_back({s.name(), one.substr(0, sep), visible(one.substr(sep + 1))});
+            at = end + 1;
+        }
+        f.duplicates.push_back(std::move(d));
+    }
+}
+
+// The figures of the whole table from the summaries the server keeps beside it (a few
+// thousand rows however many cycles), read in one snapshot so that a sync's commit between
+// two of the queries cannot count a cycle in one figure and not in another.
+bool summary_figures(Source& s, PGconn* c, bool per_day, Figures& f, std::string& error) {
+    f = Figures{};
+    f.databases = 1;
+    std::vector<std::unique_ptr<Result>> r;
+    const char* const queries[] = {
+        "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY",
+        "SELECT model, hour, ok, ng, refused, cancelled, monitors, first_pass FROM factory.hour_counts"
+        " WHERE ok + ng + refused + cancelled > 0",
+        "SELECT min(local_start), max(local_start) FROM factory.cycles",
+        "SELECT model, buyer FROM factory.model_first",
+        "SELECT step, message, count FROM factory.reason_counts WHERE count > 0",
+        // The few serial numbers written more than once, their writes by the serial index.
+        "SELECT c.model, c.serial_text, string_agg(c.local_start || E'\\x1f' || c.station, E'\\x1e' ORDER BY c.utc_start, c.id)"
+        " FROM factory.cycles c JOIN (SELECT model, serial_text FROM factory.serial_writes WHERE writes > 1) w"
+        " ON c.serial_text = w.serial_text AND coalesce(c.model, '') = w.model"
+        " WHERE c.verdict = 'OK' AND c.mode = 'write' GROUP BY 1, 2 HAVING count(*) > 1",
+        "COMMIT"};
+    for (const char* sql : queries) {
+        r.push_back(std::make_unique<Result>(PQexec(c, sql)));
+        if (!r.back()->ok()) {
+            error = s.name() + ": " + r.back()->error();
+            Result end(PQexec(c, "ROLLBACK"));
+            return false;
+        }
+    }
+    const Result &counts = *r[1], &span = *r[2], &buyers = *r[3], &reasons = *r[4], &twice = *r[5];
+    auto num = [](const Result& x, int i, int k) { return std::atoi(PQgetvalue(x.r, i, k)); };
+    std::map<std::string, Count> models, periods, hours;
+    const size_t period_len = per_day ? 10 : 13;
+    for (int i = 0; i < PQntuples(counts.r); ++i) {
+        Count n;
+        n.ok = num(counts, i, 2);
+        n.ng = num(counts, i, 3);
+        n.refused = num(counts, i, 4);
+        n.cancelled = num(counts, i, 5);
+        n.monitors = num(counts, i, 6);
+        n.first_pass = num(counts, i, 7);
+        const std::string hour = PQgetvalue(counts.r, i, 1);
+        for (Count* into : {&models[PQgetvalue(counts.r, i, 0)], &periods[hour.substr(0, period_len)], &hours[hour], &f.total}) {
+            into->ok += n.ok;
+            into->ng += n.ng;
+            into->refused += n.refused;
+            into->cancelled += n.cancelled;
+            into->monitors += n.monitors;
+            into->first_pass += n.first_pass;
+        }
+    }
+    if (PQntuples(span.r) == 1) {
+        f.first = PQgetvalue(span.r, 0, 0);
+        f.last = PQgetvalue(span.r, 0, 1);
+    }
+    for (const auto& [model, n] : models) f.models.emplace_back(visible(screen_model(model)), n);
+    for (int i = 0; i < PQntuples(buyers.r); ++i)
+        if (models.count(PQgetvalue(buyers.r, i, 0)))
+            f.buyers.emplace_back(visible(screen_model(PQgetvalue(buyers.r, i, 0))), visible(PQgetvalue(buyers.r, i, 1)));
+    std::sort(f.buyers.begin(), f.buyers.end());
+    f.periods.assign(periods.begin(), periods.end());
+    f.hours.assign(hours.begin(), hours.end());
+    std::map<std::pair<std::string, std::string>, int> by_reason;
+    for (int i = 0; i < PQntuples(reasons.r); ++i) by_reason[{PQgetvalue(reasons.r, i, 0), PQgetvalue(reasons.r, i, 1)}] = num(reasons, i, 2);
+    for (const auto& [k, n] : by_reason) f.reasons.push_back({visible(k.first), visible(k.second), n});
+    std::stable_sort(f.reasons.begin(), f.reasons.end(), [](const Reason& a, const Reason& b) { return a.count > b.count; });
+    add_duplicates(s, twice, f);
+    return true;
+}
 
 }  // namespace
 
@@ -195,6 +286,9 @@ bool server_figures(Source& s, const Query& q, bool per_day, Figures& f, std::st
         return false;
     }
     PGconn* c = pg->connection();
+    // The whole table is what the summaries count; a window or a model is counted from the rows.
+    if (pg->version() >= 2 && q.since.empty() && q.until.empty() && q.model.empty() && q.buyer.empty())
+        return summary_figures(s, c, per_day, f, error);
     f = Figures{};
     f.databases = 1;
     std::vector<std::string> values;
@@ -275,22 +369,7 @@ bool server_figures(Source& s, const Query& q, bool per_day, Figures& f, std::st
     for (int i = 0; i < PQntuples(reasons->r); ++i) by_reason[{PQgetvalue(reasons->r, i, 0), PQgetvalue(reasons->r, i, 1)}] = num(*reasons, i, 2);
     for (const auto& [k, n] : by_reason) f.reasons.push_back({visible(k.first), visible(k.second), n});
     std::stable_sort(f.reasons.begin(), f.reasons.end(), [](const Reason& a, const Reason& b) { return a.count > b.count; });
-    std::map<std::pair<std::string, std::string>, std::string> dups;
-    for (int i = 0; i < PQntuples(twice->r); ++i) dups[{PQgetvalue(twice->r, i, 0), PQgetvalue(twice->r, i, 1)}] = PQgetvalue(twice->r, i, 2);
-    for (const auto& [k, list] : dups) {
-        Duplicate d;
-        d.serial = visible(k.second);
-        d.model = visible(screen_model(k.first));
-        size_t at = 0;
-        while (at <= list.size()) {
-            const size_t end = std::min(list.find('\x1e', at), list.size());
-            const std::string one = list.substr(at, end - at);
-            const size_t sep = one.find('\x1f');
-            d.cycles.push_back({s.name(), one.substr(0, sep), visible(one.substr(sep + 1))});
-            at = end + 1;
-        }
-        f.duplicates.push_back(std::move(d));
-    }
+    add_duplicates(s, *twice, f);
     return true;
 }
 
@@ -318,7 +397,8 @@ std::unique_ptr<Source> open_postgres_source(const std::string& url, std::string
         PQfinish(c);
         return nullptr;
     }
-    return std::make_unique<PgSource>(url, c);
+    const int version = std::atoi(PQgetvalue(r.r, 0, 0));
+    return std::make_unique<PgSource>(url, c, version);
 }
 
 }  // namespace station_report
