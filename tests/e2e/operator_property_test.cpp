@@ -333,6 +333,15 @@ std::vector<std::string> run_episode(const Program& p, uint64_t seed, int steps,
 
     std::optional<Lot> lot;          // the last completed load, with its date
     std::optional<Demands> demand;   // the labels or clicks the next cycle may answer
+    // A label or click given while the station is still inside a cycle (its write, read-back
+    // and their questions, which take keys and see no click) does not end that cycle: its OK
+    // may still come, for the running cycle's demand. The new demand waits for that cycle's end.
+    std::optional<Demands> queued;
+    auto in_cycle = [&] { return b.s->key == 26 || b.s->key == 27 || b.s->key == 30; };
+    auto cycle_ended = [&] {
+        demand = queued;
+        queued.reset();
+    };
     bool declined = false;
     op.declined = &declined;
     std::string label;  // the last label typed, for the second one
@@ -353,9 +362,12 @@ std::vector<std::string> run_episode(const Program& p, uint64_t seed, int steps,
             if (b.s->key == 0 || b.s->key == 33) {
                 b.bench->new_monitor();
                 demand.reset();
+                queued.reset();
             }
             return true;
         }
+        // A cycle that ended without a pulse (a failed step reset) gives way to the waiting demand.
+        if (queued && !in_cycle()) cycle_ended();
         if (what == "look") {
             op.look();
             if (declined) demand.reset();  // N to its question refuses the label
@@ -377,9 +389,11 @@ std::vector<std::string> run_episode(const Program& p, uint64_t seed, int steps,
             // A label typed at the idle screen is not read, and a button held there is a
             // click: a held label's cycle may be either.
             if (s.kind == Step::Label || s.kind == Step::HeldLabel) label = s.text;
-            if (s.kind == Step::Label) demand = Demands{s.text};
-            if (s.kind == Step::HeldLabel) demand = Demands{s.text, kRightButton};
-            if (s.kind == Step::Click) demand = Demands{kRightButton};
+            std::optional<Demands> given;
+            if (s.kind == Step::Label) given = Demands{s.text};
+            if (s.kind == Step::HeldLabel) given = Demands{s.text, kRightButton};
+            if (s.kind == Step::Click) given = Demands{kRightButton};
+            if (given) (in_cycle() ? queued : demand) = given;
         } else if (what == "end") {
             // A load or a date the station took, as its screen shows them: the keys of a step
             // may go to a dialogue the station was still in (the mismatch check's second label).
@@ -396,7 +410,7 @@ std::vector<std::string> run_episode(const Program& p, uint64_t seed, int steps,
     jig.on_pulse = [&, bench_hook = jig.on_pulse](const Pulse& pulse) {
         if (bench_hook) bench_hook(pulse);
         if (pulse.line == Pulse::NG) {
-            demand.reset();
+            cycle_ended();
             return;
         }
         auto fail = [&](const std::string& why) {
@@ -428,7 +442,7 @@ std::vector<std::string> run_episode(const Program& p, uint64_t seed, int steps,
             }
             if (!held) fail(why);
         }
-        demand.reset();
+        cycle_ended();
         if (failures.size() >= 3) throw Runaway{};
     };
 
@@ -520,6 +534,10 @@ const Regression kRegressionSeeds[] = {
     // The keys of a load went to the mismatch check's second label, which was still asked: the
     // station rightly kept its lot, the episode's model had taken the new one.
     {"Stamp440", 416670169, "F9's second label, then a load"},
+    // A wrong second label kept the label's cycle in the mismatch check past the next step, a
+    // right click the station (blocked on keys) never saw: the label's late OK was taken as the
+    // click's.
+    {"Stamp440", 462071386, "the mismatch check's retries, then the right button"},
 };
 
 TEST(OperatorPropertyRegressions, FormerFailuresHold) {
