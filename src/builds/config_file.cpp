@@ -105,17 +105,8 @@ std::string where(const std::string& path, const toml::source_region& r) {
 // One file's keys into the settings (a later file wins over an earlier one).
 bool read_config(const std::string& path, const std::string& text, std::vector<ConfigSetting>& from_files,
                  std::string& error) {
-    if (size_t line = non_ascii_line(text)) {
-        error = path + ":" + std::to_string(line) + ": a character outside ASCII (the file is plain ASCII text)";
-        return false;
-    }
     toml::table t;
-    try {
-        t = toml::parse(text, path);
-    } catch (const toml::parse_error& e) {
-        error = path + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
-        return false;
-    }
+    if (!parse_toml_file(text, path, t, error)) return false;
     for (const TomlKey& tk : keys_in_file_order(t)) {
         const toml::key& name = *tk.key;
         const toml::node& node = *tk.node;

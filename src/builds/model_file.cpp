@@ -155,17 +155,8 @@ struct Reader {
 }  // namespace
 
 bool read_model_text(const std::string& text, const std::string& path, bool edid2, ModelTable& t, std::string& error) {
-    if (size_t line = non_ascii_line(text)) {
-        error = path + ":" + std::to_string(line) + ": a character outside ASCII (the file is plain ASCII text)";
-        return false;
-    }
     toml::table doc;
-    try {
-        doc = toml::parse(text, path);
-    } catch (const toml::parse_error& e) {
-        error = path + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
-        return false;
-    }
+    if (!parse_toml_file(text, path, doc, error)) return false;
     Reader r{path, error};
     // The other program kind's table is checked as well, so a file is found wrong on any PC.
     ModelTable other = builtin_model_table(!edid2);

@@ -3,6 +3,7 @@
 // the first fault a reader names is the first in the file.
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,22 @@ inline size_t non_ascii_line(std::string_view t) {
         else if (static_cast<unsigned char>(c) >= 0x80) return line;
     }
     return 0;
+}
+
+// Parses a configuration or model file's text into doc; false with "PATH:LINE: reason" in
+// error (a byte outside ASCII is refused before the parser looks).
+inline bool parse_toml_file(const std::string& text, const std::string& path, toml::table& doc, std::string& error) {
+    if (size_t line = non_ascii_line(text)) {
+        error = path + ":" + std::to_string(line) + ": a character outside ASCII (the file is plain ASCII text)";
+        return false;
+    }
+    try {
+        doc = toml::parse(text, path);
+    } catch (const toml::parse_error& e) {
+        error = path + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace station
