@@ -3,9 +3,9 @@
 # so that a program carries its page and script in itself.
 set(text "// Made by cmake/embed.cmake from the files named below; not to be edited.\n#include <cstddef>\n")
 foreach(pair ${FILES})
-  string(REPLACE "=" ";" parts "${pair}")
-  list(GET parts 0 name)
-  list(GET parts 1 path)
+  string(REPLACE "=" ";" fields "${pair}")
+  list(GET fields 0 name)
+  list(GET fields 1 path)
   file(READ "${path}" hex HEX)
   string(LENGTH "${hex}" n)
   math(EXPR size "${n} / 2")

@@ -5,16 +5,16 @@
 
 namespace tools {
 
-bool CommandLine::parse(int argc, const char* const* argv, const std::vector<OptionSpec>& options,
+bool CommandLine::parse(int argc, const char* const* argv, const std::vector<OptionRule>& options,
                         std::string& error) {
     given_.clear();
     operands_.clear();
-    auto spec = [&](const std::string& name) -> const OptionSpec* {
-        for (const OptionSpec& o : options)
+    auto rule_of = [&](const std::string& name) -> const OptionRule* {
+        for (const OptionRule& o : options)
             if (name == o.name) return &o;
         return nullptr;
     };
-    static const OptionSpec kHelp{"--help", false}, kVersion{"--version", false};
+    static const OptionRule kHelp{"--help", false}, kVersion{"--version", false};
     bool only_operands = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
@@ -34,7 +34,7 @@ bool CommandLine::parse(int argc, const char* const* argv, const std::vector<Opt
             name = name.substr(0, eq);
             inline_value = true;
         }
-        const OptionSpec* o = name == "--help" ? &kHelp : name == "--version" ? &kVersion : spec(name);
+        const OptionRule* o = name == "--help" ? &kHelp : name == "--version" ? &kVersion : rule_of(name);
         if (!o) {
             error = "unknown option " + name;
             return false;

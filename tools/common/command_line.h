@@ -17,7 +17,7 @@ namespace tools {
 // Status of a usage error.
 constexpr int kUsageStatus = 2;
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;  // with its dashes: "--tno"
     bool takes_value;
 };
@@ -26,7 +26,7 @@ class CommandLine {
 public:
     // Reads the words (without the program's name) against the options; false with the reason
     // in error ("unknown option --x", "option --id needs a value", ...).
-    bool parse(int argc, const char* const* argv, const std::vector<OptionSpec>& options, std::string& error);
+    bool parse(int argc, const char* const* argv, const std::vector<OptionRule>& options, std::string& error);
     bool has(const std::string& name) const { return given_.count(name) != 0; }
     // The option's value, or fallback when it was not given.
     std::string value(const std::string& name, const std::string& fallback = "") const;

@@ -256,7 +256,7 @@ int serve(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     }
     httplib::Server http;
     // Each answer leaves at once: without TCP_NODELAY a kept-alive connection (the page's
-    // refreshes) waits for the peer's delayed acknowledgement between a reply's parts.
+    // refreshes) waits for the peer's delayed acknowledgement between a reply's pieces.
     http.set_socket_options([](int sock) {
         const int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);

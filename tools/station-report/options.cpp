@@ -54,7 +54,7 @@ TimeText full_time(const std::string& t, std::string& into) {
     full[10] = ' ';
     const int y = std::stoi(full.substr(0, 4)), mo = std::stoi(full.substr(5, 2)), d = std::stoi(full.substr(8, 2));
     const int h = std::stoi(full.substr(11, 2)), mi = std::stoi(full.substr(14, 2)), se = std::stoi(full.substr(17, 2));
-    // The widened parts of a date alone are zeros: a day of 00 comes from no text given.
+    // The widened fields of a date alone are zeros: a day of 00 comes from no text given.
     if (mo < 1 || mo > 12 || d < 1 || d > days_in(y, mo) || h > 23 || mi > 59 || se > 59) return TimeText::NoSuchTime;
     into = full;
     return TimeText::Good;
