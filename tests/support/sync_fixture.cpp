@@ -19,23 +19,6 @@ namespace testing_support {
 
 namespace {
 
-// The station's table of layout 2, as the station makes it (a test's own rows, written with SQL,
-// where a test needs to say what each row holds).
-const char kCreate[] =
-    "CREATE TABLE IF NOT EXISTS cycles ("
-    " id INTEGER PRIMARY KEY,"
-    " local_start TEXT NOT NULL, utc_start TEXT NOT NULL, local_end TEXT NOT NULL, utc_end TEXT NOT NULL,"
-    " program TEXT NOT NULL, release TEXT NOT NULL, mode TEXT NOT NULL, options TEXT NOT NULL,"
-    " station TEXT NOT NULL, data_file TEXT NOT NULL, data_sha256 TEXT NOT NULL,"
-    " buyer TEXT NOT NULL, model TEXT NOT NULL, labels TEXT NOT NULL,"
-    " serial_hex TEXT NOT NULL, serial_text TEXT NOT NULL, edid_written TEXT NOT NULL, edid_read TEXT NOT NULL,"
-    " verdict TEXT NOT NULL CHECK (verdict IN ('OK', 'NG', 'refused', 'cancelled')),"
-    " step TEXT NOT NULL, message TEXT NOT NULL, cycle_s REAL NOT NULL,"
-    " pqs_delivered INTEGER NOT NULL, cms_written INTEGER NOT NULL,"
-    " cycle_id TEXT NOT NULL UNIQUE, utc_offset_min INTEGER NOT NULL, build_id TEXT NOT NULL,"
-    " production_date TEXT NOT NULL, pqs_label TEXT NOT NULL, box_label TEXT NOT NULL,"
-    " retries INTEGER NOT NULL, bus_speed INTEGER NOT NULL, models_sha256 TEXT NOT NULL)";
-
 std::string random_id() {
     static thread_local std::mt19937_64 g{std::random_device{}()};
     char b[33];
@@ -57,11 +40,11 @@ const std::vector<std::string> kLayout2Columns = {
     "build_id", "production_date", "pqs_label", "box_label", "retries", "bus_speed", "models_sha256"};
 
 StationRecord::StationRecord(const std::string& path, int rows) : path_(path) {
+    // The file as the station makes it (layout 2, write-ahead log); the test writes its own rows.
+    if (const std::string why = platform::RecordStore::open(path)->trouble(); !why.empty())
+        throw std::runtime_error(path + ": " + why);
     check(sqlite3_open(path.c_str(), &db_), db_, path);
     sqlite3_busy_timeout(db_, 5000);
-    check(sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), db_, "WAL");
-    check(sqlite3_exec(db_, kCreate, nullptr, nullptr, nullptr), db_, "create");
-    check(sqlite3_exec(db_, "PRAGMA user_version=2", nullptr, nullptr, nullptr), db_, "version");
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db_, "SELECT count(*) FROM cycles", -1, &st, nullptr);
     if (sqlite3_step(st) == SQLITE_ROW) n_ = sqlite3_column_int(st, 0);
