@@ -12,31 +12,24 @@ namespace platform {
 
 namespace {
 
+// The columns of layout 1, in the text SQLite keeps of the table.
+#define STATION_LAYOUT1_COLUMNS \
+    " id INTEGER PRIMARY KEY," \
+    " local_start TEXT NOT NULL, utc_start TEXT NOT NULL, local_end TEXT NOT NULL, utc_end TEXT NOT NULL," \
+    " program TEXT NOT NULL, release TEXT NOT NULL, mode TEXT NOT NULL, options TEXT NOT NULL," \
+    " station TEXT NOT NULL, data_file TEXT NOT NULL, data_sha256 TEXT NOT NULL," \
+    " buyer TEXT NOT NULL, model TEXT NOT NULL, labels TEXT NOT NULL," \
+    " serial_hex TEXT NOT NULL, serial_text TEXT NOT NULL, edid_written TEXT NOT NULL, edid_read TEXT NOT NULL," \
+    " verdict TEXT NOT NULL CHECK (verdict IN ('OK', 'NG', 'refused', 'cancelled'))," \
+    " step TEXT NOT NULL, message TEXT NOT NULL, cycle_s REAL NOT NULL," \
+    " pqs_delivered INTEGER NOT NULL, cms_written INTEGER NOT NULL"
+
 // The layout-1 table as the stations before layout 2 made it (the text SQLite keeps of it).
-const char kTableV1[] =
-    "CREATE TABLE cycles ("
-    " id INTEGER PRIMARY KEY,"
-    " local_start TEXT NOT NULL, utc_start TEXT NOT NULL, local_end TEXT NOT NULL, utc_end TEXT NOT NULL,"
-    " program TEXT NOT NULL, release TEXT NOT NULL, mode TEXT NOT NULL, options TEXT NOT NULL,"
-    " station TEXT NOT NULL, data_file TEXT NOT NULL, data_sha256 TEXT NOT NULL,"
-    " buyer TEXT NOT NULL, model TEXT NOT NULL, labels TEXT NOT NULL,"
-    " serial_hex TEXT NOT NULL, serial_text TEXT NOT NULL, edid_written TEXT NOT NULL, edid_read TEXT NOT NULL,"
-    " verdict TEXT NOT NULL CHECK (verdict IN ('OK', 'NG', 'refused', 'cancelled')),"
-    " step TEXT NOT NULL, message TEXT NOT NULL, cycle_s REAL NOT NULL,"
-    " pqs_delivered INTEGER NOT NULL, cms_written INTEGER NOT NULL)";
+const char kTableV1[] = "CREATE TABLE cycles (" STATION_LAYOUT1_COLUMNS ")";
 
 // Layout 2: the layout-1 columns, then the ones it added.
 const char kTableV2[] =
-    "CREATE TABLE cycles ("
-    " id INTEGER PRIMARY KEY,"
-    " local_start TEXT NOT NULL, utc_start TEXT NOT NULL, local_end TEXT NOT NULL, utc_end TEXT NOT NULL,"
-    " program TEXT NOT NULL, release TEXT NOT NULL, mode TEXT NOT NULL, options TEXT NOT NULL,"
-    " station TEXT NOT NULL, data_file TEXT NOT NULL, data_sha256 TEXT NOT NULL,"
-    " buyer TEXT NOT NULL, model TEXT NOT NULL, labels TEXT NOT NULL,"
-    " serial_hex TEXT NOT NULL, serial_text TEXT NOT NULL, edid_written TEXT NOT NULL, edid_read TEXT NOT NULL,"
-    " verdict TEXT NOT NULL CHECK (verdict IN ('OK', 'NG', 'refused', 'cancelled')),"
-    " step TEXT NOT NULL, message TEXT NOT NULL, cycle_s REAL NOT NULL,"
-    " pqs_delivered INTEGER NOT NULL, cms_written INTEGER NOT NULL,"
+    "CREATE TABLE cycles (" STATION_LAYOUT1_COLUMNS ","
     " cycle_id TEXT NOT NULL UNIQUE, utc_offset_min INTEGER NOT NULL, build_id TEXT NOT NULL,"
     " production_date TEXT NOT NULL, pqs_label TEXT NOT NULL, box_label TEXT NOT NULL,"
     " retries INTEGER NOT NULL, bus_speed INTEGER NOT NULL, models_sha256 TEXT NOT NULL)";
