@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -474,25 +475,33 @@ void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
 class OperatorProperty : public ::testing::TestWithParam<Program> {};
 
-TEST_P(OperatorProperty, EveryOkIsForWhatTheOperatorDemanded) {
-    const Program& p = GetParam();
+// Episodes from the seed given (or a fresh one) until the time budget is spent or one fails;
+// the number of episodes run.
+int run_episodes(const char* name, const std::function<std::vector<std::string>(uint64_t)>& episode) {
     const uint64_t seed = seed_from_environment();
     const double budget = seconds_from_environment();
-    std::printf("%s: seed %llu, %.1f s (STATION_PROPERTY_SEED, STATION_PROPERTY_SECONDS)\n", p.name,
+    std::printf("%s: seed %llu, %.1f s (STATION_PROPERTY_SEED, STATION_PROPERTY_SECONDS)\n", name,
                 static_cast<unsigned long long>(seed), budget);
     const auto start = std::chrono::steady_clock::now();
     int episodes = 0;
-    unsigned oks = 0;
     do {
         const uint64_t episode_seed = seed + static_cast<uint64_t>(episodes);
-        const std::vector<std::string> failures = run_episode(p, episode_seed, kStepsPerEpisode, &oks);
+        const std::vector<std::string> failures = episode(episode_seed);
         ++episodes;
         if (!failures.empty()) {
-            ADD_FAILURE() << p.name << ", episode seed " << episode_seed
+            ADD_FAILURE() << name << ", episode seed " << episode_seed
                           << " (keep it in kRegressionSeeds): " << failures.front();
             break;
         }
     } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < budget);
+    return episodes;
+}
+
+TEST_P(OperatorProperty, EveryOkIsForWhatTheOperatorDemanded) {
+    const Program& p = GetParam();
+    unsigned oks = 0;
+    const int episodes =
+        run_episodes(p.name, [&](uint64_t seed) { return run_episode(p, seed, kStepsPerEpisode, &oks); });
     std::printf("%s: %d episodes, %u OK pulses checked\n", p.name, episodes, oks);
     // The sequences reach good results: the property was put to the test.
     EXPECT_GT(oks, 0u);
@@ -869,23 +878,9 @@ class VerifyProperty : public ::testing::TestWithParam<VerifyMode> {};
 
 TEST_P(VerifyProperty, EveryOkIsForTheReferenceAndNoNearMissGetsOne) {
     const VerifyMode& v = GetParam();
-    const uint64_t seed = seed_from_environment();
-    const double budget = seconds_from_environment();
-    std::printf("%s: seed %llu, %.1f s (STATION_PROPERTY_SEED, STATION_PROPERTY_SECONDS)\n", v.name,
-                static_cast<unsigned long long>(seed), budget);
-    const auto start = std::chrono::steady_clock::now();
-    int episodes = 0;
     unsigned oks = 0, refused = 0;
-    do {
-        const uint64_t episode_seed = seed + static_cast<uint64_t>(episodes);
-        const std::vector<std::string> failures = run_verify_episode(v, episode_seed, kCyclesPerEpisode, &oks, &refused);
-        ++episodes;
-        if (!failures.empty()) {
-            ADD_FAILURE() << v.name << ", episode seed " << episode_seed
-                          << " (keep it in kRegressionSeeds): " << failures.front();
-            break;
-        }
-    } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < budget);
+    const int episodes = run_episodes(
+        v.name, [&](uint64_t seed) { return run_verify_episode(v, seed, kCyclesPerEpisode, &oks, &refused); });
     std::printf("%s: %d episodes, %u OK pulses checked, %u near misses refused\n", v.name, episodes, oks, refused);
     EXPECT_GT(oks, 0u);
     EXPECT_GT(refused, 0u);
