@@ -248,8 +248,20 @@ TEST(StationReportSources, ReaderLeavesNoFilesAndReadsWhereItCannotWrite) {
         sqlite3_close(station);
     }
 
-    // A folder of another user: read-only, the file left as it was, nothing made beside it.
-    const std::string other = scratch.file("other.db");
+    // A folder of another user: read-only, the file left as it was, nothing made beside it. The
+    // folder is under /tmp, which that user can reach wherever the build tree lies (a clone in a
+    // folder of mode 0700 would hide the build tree's scratch folders from it).
+    char other_dir[] = "/tmp/report-other.XXXXXX";
+    ASSERT_NE(mkdtemp(other_dir), nullptr);
+    ::chmod(other_dir, 0755);
+    struct Removed {
+        std::string dir;
+        ~Removed() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } removed{other_dir};
+    const std::string other = std::string(other_dir) + "/other.db";
     make_record(other, kStation1);
     const std::string before = contents(other);
     r = shell("setpriv --reuid=65534 --regid=65534 --clear-groups " + tool + " --json " + other);
